@@ -1,0 +1,205 @@
+#include "admincli.h"
+
+#include "accountregistry.h"
+#include "accountsets.h"
+#include "db/backup.h"
+#include "db/connection.h"
+#include "db/dbutils.h"
+#include "db/dialect.h"
+#include "db/schema.h"
+#include "db/showmsg.h"
+
+#include <QFileInfo>
+#include <algorithm>
+
+namespace zg::app {
+
+using db::Connection;
+using db::DbError;
+using db::ServerSettings;
+
+namespace {
+
+const char *kUsage =
+    "usage: zhanggui-admin [--sqlite DIR | --pg HOST[:PORT] --user LOGIN | --ini FILE] COMMAND\n"
+    "commands:\n"
+    "  accounts list                 AccSetID<TAB>AccSetName<TAB>DBName<TAB>IsPos\n"
+    "  accounts create NAME DBNAME   create and register an account set\n"
+    "  accounts delete DBNAME        drop an account set and its registry row\n"
+    "  demo                          create the demo account set unless present\n"
+    "  backup DBNAME FILE            write an account set into a backup file\n"
+    "  restore FILE DBNAME           create or replace an account set from a backup\n"
+    "  tables DBNAME                 table<TAB>rowcount for every table\n"
+    "The PostgreSQL password is read from the environment variable ZG_PASSWORD.\n";
+
+struct Usage
+{
+    QString text;
+};
+
+bool parseConnection(QStringList &args, ServerSettings *s, QString *error)
+{
+    bool chosen = false;
+    QString user;
+    bool pg = false;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString opt = args.takeFirst();
+        if (args.isEmpty()) {
+            *error = QStringLiteral("%1 needs a value").arg(opt);
+            return false;
+        }
+        const QString value = args.takeFirst();
+        if (opt == QLatin1String("--sqlite")) {
+            s->driver = db::Driver::Sqlite;
+            s->server = QFileInfo(value).absoluteFilePath();
+            chosen = true;
+        } else if (opt == QLatin1String("--pg")) {
+            s->driver = db::Driver::Postgres;
+            s->server = value;
+            s->password = qEnvironmentVariable("ZG_PASSWORD");
+            pg = true;
+            chosen = true;
+        } else if (opt == QLatin1String("--user")) {
+            user = value;
+        } else if (opt == QLatin1String("--ini")) {
+            if (!QFileInfo::exists(value)) {
+                *error = QStringLiteral("%1 does not exist").arg(value);
+                return false;
+            }
+            *s = db::readConnectionIni(value);
+            chosen = true;
+        } else {
+            *error = QStringLiteral("unknown option %1").arg(opt);
+            return false;
+        }
+    }
+    if (pg) {
+        if (user.isEmpty()) {
+            *error = QStringLiteral("--pg needs --user LOGIN");
+            return false;
+        }
+        s->login = user;
+    } else if (!user.isEmpty()) {
+        *error = QStringLiteral("--user only goes with --pg");
+        return false;
+    }
+    if (!chosen)
+        *s = db::readConnectionIni(db::defaultIniPath());
+    return true;
+}
+
+int tablesCommand(Connection &c, const QString &dbName, QTextStream &out, QTextStream &err)
+{
+    Connection target;
+    QString e;
+    if (!target.open(c.settings(), dbName, &e)) {
+        err << "不能打开数据库 " << dbName << ": " << e << "\n";
+        return 1;
+    }
+    QStringList present;
+    for (const QString &t : target.dialect().tables(target)) {
+        const db::TableDef *def = db::Schema::account().table(t);
+        present << (def ? def->name : t);
+    }
+    std::sort(present.begin(), present.end());
+    for (const QString &t : present)
+        out << t << '\t' << target.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toLongLong() << '\n';
+    return 0;
+}
+
+} // namespace
+
+int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
+{
+    QStringList args = argsIn;
+    ServerSettings settings;
+    QString error;
+    if (!parseConnection(args, &settings, &error)) {
+        err << error << "\n" << kUsage;
+        return 2;
+    }
+    if (args.isEmpty()) {
+        err << kUsage;
+        return 2;
+    }
+    const QString cmd = args.takeFirst();
+    auto need = [&](int n) { return args.size() == n; };
+    // Messages of the database routines go to stderr.
+    const auto previous = setMsgSink([&err](const QString &text, MsgKind, const QString &) { err << text << "\n"; });
+    struct Restore
+    {
+        MsgSink sink;
+        ~Restore() { setMsgSink(sink); }
+    } restoreSink{previous};
+
+    const bool known = (cmd == QLatin1String("accounts") && !args.isEmpty()
+                        && ((args[0] == QLatin1String("list") && need(1))
+                            || (args[0] == QLatin1String("create") && need(3))
+                            || (args[0] == QLatin1String("delete") && need(2))))
+                       || (cmd == QLatin1String("demo") && need(0)) || (cmd == QLatin1String("backup") && need(2))
+                       || (cmd == QLatin1String("restore") && need(2)) || (cmd == QLatin1String("tables") && need(1));
+    if (!known) {
+        err << kUsage;
+        return 2;
+    }
+
+    Connection c;
+    if (!c.open(settings, QStringLiteral("msdb"), &error)) {
+        err << "不能连接到服务器 " << settings.server << ": " << error << "\n";
+        return 1;
+    }
+    AccountRegistry registry(settings);
+    try {
+        registry.connection();
+        if (cmd == QLatin1String("accounts")) {
+            const QString sub = args.takeFirst();
+            if (sub == QLatin1String("list")) {
+                for (const AccountSetInfo &a : registry.list())
+                    out << a.accSetId << '\t' << a.accSetName << '\t' << a.dbName << '\t' << (a.isPos ? 1 : 0) << '\n';
+                return 0;
+            }
+            if (sub == QLatin1String("create")) {
+                const CreateResult r = createAccountSet(c, registry, args[0], args[1]);
+                (r.ok ? out : err) << r.message.trimmed() << "\n";
+                return r.ok ? 0 : 1;
+            }
+            const QString why = deleteAccountSet(c, registry, args[0]);
+            if (!why.isEmpty()) {
+                err << why << "\n";
+                return 1;
+            }
+            return 0;
+        }
+        if (cmd == QLatin1String("demo")) {
+            if (EnsureDemoAccountSet(c, registry))
+                out << "已创建演示帐套 " << demoAccountSetName() << " (" << kDemoDbName << ")\n";
+            else
+                out << "演示帐套无需创建\n";
+            return 0;
+        }
+        if (cmd == QLatin1String("backup")) {
+            db::backupAccountDatabase(c, args[0], QFileInfo(args[1]).absoluteFilePath());
+            return 0;
+        }
+        if (cmd == QLatin1String("restore")) {
+            const QString dbName = args[1];
+            db::restoreAccountDatabase(c, QFileInfo(args[0]).absoluteFilePath(), dbName);
+            if (!registry.byDbName(dbName)) {
+                QString name = dbName;
+                for (int n = 2; registry.byName(name); ++n)
+                    name = QStringLiteral("%1(%2)").arg(dbName).arg(n);
+                registry.insert(name, dbName, db::GetServerDataPath(c), AccountKind, false);
+            }
+            return 0;
+        }
+        return tablesCommand(c, args[0], out, err);
+    } catch (const DbError &e) {
+        err << e.text() << "\n";
+        return 1;
+    } catch (const std::exception &e) {
+        err << QString::fromUtf8(e.what()) << "\n";
+        return 1;
+    }
+}
+
+} // namespace zg::app

@@ -1,0 +1,138 @@
+#include "accountdatabase.h"
+
+#include "connection.h"
+#include "dialect.h"
+#include "schema.h"
+#include "tsv.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <stdexcept>
+
+namespace zg::db {
+
+void createAccountObjects(Connection &c)
+{
+    const Dialect &d = c.dialect();
+    const Schema &s = Schema::account();
+    Transaction tx(c);
+    for (const QString &sql : d.markAccountDatabase())
+        c.exec(sql);
+    for (const QString &sql : d.installFunctions())
+        c.exec(sql);
+    for (const TableDef &t : s.tables())
+        for (const QString &sql : d.createTable(t))
+            c.exec(sql);
+    for (const ViewDef &v : s.views())
+        c.exec(QStringLiteral("CREATE VIEW %1 AS\n%2").arg(v.name, v.sql));
+    tx.commit();
+}
+
+QStringList seedResources()
+{
+    QStringList out;
+    QDirIterator it(QStringLiteral(":/dict"), {QStringLiteral("*.tsv")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << it.next();
+    out.sort();
+    return out;
+}
+
+namespace {
+QVariant typed(const ColumnDef &col, const QVariant &v)
+{
+    if (v.isNull())
+        return QVariant();
+    const QString s = v.toString();
+    if (col.isNumeric()) {
+        if (s.trimmed().isEmpty())
+            return QVariant();
+        bool ok = false;
+        const qlonglong i = s.toLongLong(&ok);
+        if (ok)
+            return i;
+        const double dv = s.toDouble(&ok);
+        if (!ok)
+            throw std::runtime_error(QStringLiteral("%1: '%2' is not a number").arg(col.name, s).toStdString());
+        return dv;
+    }
+    if (col.isTemporal() && s.trimmed().isEmpty())
+        return QVariant();
+    return s;
+}
+} // namespace
+
+void insertRows(Connection &c, const TableDef &t, const QStringList &columns, const QList<QVariantList> &rows)
+{
+    QList<const ColumnDef *> cols;
+    QStringList names, params;
+    for (int i = 0; i < columns.size(); ++i) {
+        const ColumnDef *col = t.column(columns[i]);
+        if (!col)
+            throw std::runtime_error(QStringLiteral("%1 has no column %2").arg(t.name, columns[i]).toStdString());
+        cols << col;
+        names << col->name;
+        params << QStringLiteral(":p%1").arg(i);
+    }
+    QSqlQuery q = c.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(t.name, names.join(QLatin1String(", ")), params.join(QLatin1String(", "))));
+    for (const QVariantList &row : rows) {
+        QVariantMap values;
+        for (int i = 0; i < cols.size(); ++i)
+            values.insert(QStringLiteral("p%1").arg(i), typed(*cols[i], row.value(i)));
+        c.run(q, values);
+    }
+    if (!t.identityColumn.isEmpty() && columns.contains(t.identityColumn, Qt::CaseInsensitive))
+        c.dialect().resetIdentity(c, t.name, t.identityColumn);
+}
+
+void seedAccountDatabase(Connection &c)
+{
+    const Schema &s = Schema::account();
+    Transaction tx(c);
+    for (const QString &res : seedResources()) {
+        QFile f(res);
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("cannot read %1").arg(res).toStdString());
+        const QString table = QFileInfo(res).fileName().section(QLatin1Char('.'), 0, 0);
+        const TableDef *t = s.table(table);
+        if (!t)
+            throw std::runtime_error(QStringLiteral("%1: no table %2").arg(res, table).toStdString());
+        const TsvTable rows = parseTsv(QString::fromUtf8(f.readAll()), res);
+        insertRows(c, *t, rows.columns, rows.rows);
+    }
+    QList<QVariantList> catalogue;
+    for (const TableDef &t : s.tables())
+        catalogue << QVariantList{t.name, QString::number(t.tableType), QString::number(t.rlevel)};
+    insertRows(c, *s.table(QStringLiteral("S_Tables")),
+               {QStringLiteral("TableName"), QStringLiteral("TableType"), QStringLiteral("RLevel")}, catalogue);
+    c.exec(QStringLiteral("INSERT INTO S_Version (VID, Version) VALUES (1, :v)"),
+           {{QStringLiteral("v"), kSchemaVersion}});
+    tx.commit();
+}
+
+void buildAccountDatabase(Connection &c)
+{
+    Transaction tx(c);
+    createAccountObjects(c);
+    seedAccountDatabase(c);
+    tx.commit();
+}
+
+bool ensureRegistryTable(Connection &msdb)
+{
+    const Dialect &d = msdb.dialect();
+    const QStringList existing = d.tables(msdb);
+    const TableDef *t = Schema::msdb().table(QStringLiteral("AccountSet"));
+    for (const QString &n : existing)
+        if (n.compare(t->name, Qt::CaseInsensitive) == 0)
+            return false;
+    Transaction tx(msdb);
+    for (const QString &sql : d.createTable(*t))
+        msdb.exec(sql);
+    tx.commit();
+    return true;
+}
+
+} // namespace zg::db

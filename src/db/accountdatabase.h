@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace zg::db {
+
+class Connection;
+struct TableDef;
+
+/// Schema version written into `S_Version` of new account sets.
+constexpr double kSchemaVersion = 1.0;
+
+/// Creates every table, index, view and helper function of an account
+/// database in the current (empty) database of `c`, without rows. Runs in the
+/// caller's transaction when there is one.
+void createAccountObjects(Connection &c);
+
+/// Fills a new account database with the dictionary seed: every `dict/*.tsv`
+/// resource, the `S_Tables` catalogue derived from the schema and the
+/// `S_Version` row.
+void seedAccountDatabase(Connection &c);
+
+/// createAccountObjects + seedAccountDatabase in one transaction.
+void buildAccountDatabase(Connection &c);
+
+/// Creates the registry table `AccountSet` in `msdb` when it is missing.
+/// Returns true when it had to be created.
+bool ensureRegistryTable(Connection &msdb);
+
+/// Inserts rows of text values into a table, converting each value to the
+/// declared column type (empty text in a numeric or date column is NULL).
+void insertRows(Connection &c, const TableDef &t, const QStringList &columns, const QList<QVariantList> &rows);
+
+/// Names of the seed resources, for tests and the seed listing.
+QStringList seedResources();
+
+} // namespace zg::db

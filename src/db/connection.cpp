@@ -1,0 +1,269 @@
+#include "connection.h"
+
+#include "dialect.h"
+
+#include <QAtomicInt>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlRecord>
+
+namespace zg::db {
+
+namespace {
+QAtomicInt g_connectionCounter;
+
+std::function<void()> &unrecoverableHandler()
+{
+    static std::function<void()> h;
+    return h;
+}
+
+// Names of the ":Name" placeholders in a statement, outside quoted text.
+QStringList placeholders(const QString &sql)
+{
+    QStringList out;
+    QChar quote;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar ch = sql[i];
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+            continue;
+        }
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+        } else if (ch == QLatin1Char(':') && i + 1 < sql.size()
+                   && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))
+                   && (i == 0 || sql[i - 1] != QLatin1Char(':'))) {
+            int j = i + 1;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+                ++j;
+            out << sql.mid(i + 1, j - i - 1);
+            i = j - 1;
+        }
+    }
+    return out;
+}
+} // namespace
+
+bool isValidDatabaseName(const QString &name)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,59}$"));
+    return re.match(name).hasMatch();
+}
+
+Connection::Connection()
+    : m_name(QStringLiteral("zg_conn_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)))
+{
+}
+
+Connection::~Connection()
+{
+    close();
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+const Dialect &Connection::dialect() const
+{
+    return Dialect::of(m_settings.driver);
+}
+
+QSqlDatabase Connection::db() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Connection::open(const ServerSettings &settings, const QString &database, QString *error)
+{
+    close();
+    m_settings = settings;
+    return openInternal(database.isEmpty() ? QStringLiteral("msdb") : database, error);
+}
+
+bool Connection::openInternal(const QString &database, QString *error)
+{
+    if (!isValidDatabaseName(database)) {
+        if (error)
+            *error = QStringLiteral("数据库名称不合法：%1").arg(database);
+        return false;
+    }
+    const Dialect &d = dialect();
+    if (!d.prepareServer(m_settings, database, error))
+        return false;
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(d.qtDriver(), m_name);
+    d.configure(db, m_settings, database);
+    if (!db.open()) {
+        if (error)
+            *error = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        return false;
+    }
+    d.afterOpen(db);
+    m_database = database;
+    m_txDepth = 0;
+    return true;
+}
+
+void Connection::close()
+{
+    if (QSqlDatabase::contains(m_name)) {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        db.close();
+    }
+    m_txDepth = 0;
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && db().isOpen();
+}
+
+bool Connection::use(const QString &database, QString *error)
+{
+    if (!isValidDatabaseName(database)) {
+        if (error)
+            *error = QStringLiteral("数据库名称不合法：%1").arg(database);
+        return false;
+    }
+    if (isOpen() && database == m_database)
+        return true;
+    const QString previous = m_database;
+    if (openInternal(database, error))
+        return true;
+    if (!previous.isEmpty())
+        openInternal(previous, nullptr);
+    return false;
+}
+
+bool Connection::reopen(QString *error)
+{
+    const QString database = m_database;
+    close();
+    return openInternal(database.isEmpty() ? QStringLiteral("msdb") : database, error);
+}
+
+void Connection::setUnrecoverableHandler(std::function<void()> handler)
+{
+    unrecoverableHandler() = std::move(handler);
+}
+
+void Connection::fail(const QSqlError &error)
+{
+    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const bool lost = isOpen() ? dialect().isConnectionLost(db(), error) : true;
+    if (lost && !m_recovering) {
+        // One attempt to reopen; the statement itself is not repeated, the
+        // caller reports its failure as for any other error.
+        m_recovering = true;
+        const bool ok = reopen();
+        m_recovering = false;
+        if (!ok && unrecoverableHandler())
+            unrecoverableHandler()();
+    }
+    throw DbError(text, error.nativeErrorCode(), lost);
+}
+
+void Connection::run(QSqlQuery &query, const QVariantMap &params)
+{
+    if (!params.isEmpty()) {
+        const QStringList names = placeholders(query.lastQuery());
+        for (const QString &n : names) {
+            const auto it = params.constFind(n);
+            query.bindValue(QLatin1Char(':') + n, it == params.constEnd() ? QVariant() : dialect().bindValue(*it));
+        }
+    }
+    if (!query.exec())
+        fail(query.lastError());
+}
+
+QSqlQuery Connection::prepare(const QString &sql)
+{
+    if (!isOpen())
+        fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fail(q.lastError());
+    return q;
+}
+
+QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
+{
+    if (!isOpen())
+        fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
+    QSqlQuery q(db());
+    q.setForwardOnly(true);
+    if (placeholders(sql).isEmpty()) {
+        if (!q.exec(sql))
+            fail(q.lastError());
+        return q;
+    }
+    if (!q.prepare(sql))
+        fail(q.lastError());
+    run(q, params);
+    return q;
+}
+
+QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery q = exec(sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void Connection::execBatch(const QString &sql)
+{
+    if (!isOpen())
+        fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
+    try {
+        dialect().execBatch(*this, sql);
+    } catch (const DbError &e) {
+        if (e.connectionLost() && !m_recovering) {
+            m_recovering = true;
+            const bool ok = reopen();
+            m_recovering = false;
+            if (!ok && unrecoverableHandler())
+                unrecoverableHandler()();
+        }
+        throw;
+    }
+}
+
+void Connection::begin()
+{
+    if (m_txDepth++ > 0)
+        return;
+    try {
+        exec(dialect().beginTransaction());
+    } catch (...) {
+        m_txDepth = 0;
+        throw;
+    }
+}
+
+void Connection::commit()
+{
+    if (m_txDepth == 0)
+        throw DbError(QStringLiteral("没有进行中的事务"));
+    if (--m_txDepth > 0)
+        return;
+    exec(QStringLiteral("COMMIT"));
+}
+
+void Connection::rollback()
+{
+    if (m_txDepth == 0)
+        return;
+    // A rollback at any depth ends the whole transaction; outer guards then
+    // find nothing left to commit.
+    m_txDepth = 0;
+    if (isOpen()) {
+        QSqlQuery q(db());
+        q.exec(QStringLiteral("ROLLBACK"));
+    }
+}
+
+} // namespace zg::db

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "dberror.h"
+#include "serversettings.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariantMap>
+#include <functional>
+#include <memory>
+
+namespace zg::db {
+
+class Dialect;
+
+/// One database connection of the program: a Qt connection plus the settings
+/// it was opened with and the database that is current on it. The program
+/// shares one instance between all its forms; helpers that must not disturb
+/// the shared connection (the registry, a restore) open their own.
+///
+/// Statements take named parameters (":Name") in a QVariantMap; dates and
+/// times are bound in the fixed text forms of the database layer. Failures
+/// throw DbError. A statement that fails because the connection was lost
+/// triggers one attempt to reopen it (same settings, same database) before the
+/// error is thrown; if that attempt fails the unrecoverable handler runs.
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    /// Opens the connection on `database` (empty: the registry `msdb`).
+    /// Returns false and fills `error` when it cannot be opened.
+    bool open(const ServerSettings &settings, const QString &database, QString *error = nullptr);
+    void close();
+    bool isOpen() const;
+
+    /// Makes another database current on this connection (the connection is
+    /// reopened on it). On failure the previous database stays current.
+    bool use(const QString &database, QString *error = nullptr);
+    /// Reopens the connection with the same settings and current database.
+    bool reopen(QString *error = nullptr);
+
+    const ServerSettings &settings() const { return m_settings; }
+    QString database() const { return m_database; }
+    Driver driver() const { return m_settings.driver; }
+    const Dialect &dialect() const;
+    QSqlDatabase db() const;
+
+    /// Runs one statement with bound parameters; returns the positioned-before-
+    /// first query (forward only).
+    QSqlQuery exec(const QString &sql, const QVariantMap &params = {});
+    /// First column of the first row, or an invalid QVariant without rows.
+    QVariant scalar(const QString &sql, const QVariantMap &params = {});
+    /// Prepares a statement for repeated execution (a loop of inserts).
+    QSqlQuery prepare(const QString &sql);
+    /// Binds and runs a prepared statement.
+    void run(QSqlQuery &query, const QVariantMap &params = {});
+    /// Runs a text that may hold several statements, without parameters.
+    void execBatch(const QString &sql);
+
+    void begin();
+    void commit();
+    void rollback();
+    bool inTransaction() const { return m_txDepth > 0; }
+
+    /// Called when a lost connection could not be reopened. The desktop
+    /// program ends itself there; the default does nothing.
+    static void setUnrecoverableHandler(std::function<void()> handler);
+
+    /// Throws DbError built from a Qt error, after trying to recover a lost
+    /// connection.
+    [[noreturn]] void fail(const QSqlError &error);
+
+private:
+    bool openInternal(const QString &database, QString *error);
+
+    QString m_name;
+    ServerSettings m_settings;
+    QString m_database;
+    int m_txDepth = 0;
+    bool m_recovering = false;
+};
+
+/// Rolls back unless committed. Nested guards on the same connection share
+/// the outermost transaction.
+class Transaction
+{
+public:
+    explicit Transaction(Connection &c) : m_c(c) { m_c.begin(); }
+    ~Transaction()
+    {
+        if (!m_done) {
+            try {
+                m_c.rollback();
+            } catch (...) {
+            }
+        }
+    }
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+    void commit()
+    {
+        m_c.commit();
+        m_done = true;
+    }
+
+private:
+    Connection &m_c;
+    bool m_done = false;
+};
+
+/// True when `name` may be used as a database name: letters, digits and
+/// underscores, not starting with a digit, at most 60 characters.
+bool isValidDatabaseName(const QString &name);
+
+} // namespace zg::db

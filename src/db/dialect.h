@@ -1,0 +1,77 @@
+#pragma once
+
+#include "serversettings.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QStringList>
+#include <QVariant>
+
+namespace zg::db {
+
+class Connection;
+struct TableDef;
+struct ColumnDef;
+enum class ColType;
+
+/// Everything that differs between the two backends, and nothing else. The
+/// rest of the program speaks one SQL dialect; code outside db/ never asks
+/// which backend it runs on.
+class Dialect
+{
+public:
+    virtual ~Dialect() = default;
+
+    static const Dialect &of(Driver d);
+
+    virtual Driver driver() const = 0;
+    virtual QString qtDriver() const = 0;
+
+    /// Sets database name, host and options on a fresh Qt connection.
+    virtual void configure(QSqlDatabase &db, const ServerSettings &s, const QString &database) const = 0;
+    /// Runs right after a successful open (pragmas, helper functions).
+    virtual void afterOpen(QSqlDatabase &db) const = 0;
+    /// Prepares the server side before a database is opened: creates the data
+    /// folder, or the registry database `msdb` on a server that lacks it.
+    virtual bool prepareServer(const ServerSettings &s, const QString &database, QString *error) const = 0;
+
+    // Databases on the server.
+    virtual bool databaseExists(Connection &c, const QString &name) const = 0;
+    virtual void createDatabase(Connection &c, const QString &name) const = 0;
+    virtual void dropDatabase(Connection &c, const QString &name) const = 0;
+    virtual QStringList databases(Connection &c) const = 0;
+    /// Where the server keeps its databases (SQLite: the data folder with a
+    /// trailing separator; PostgreSQL: the server's data directory when the
+    /// login may read it, else an empty text).
+    virtual QString dataPath(Connection &c) const = 0;
+
+    // Schema.
+    virtual QString columnType(const ColumnDef &col) const = 0;
+    /// CREATE TABLE and its indexes.
+    virtual QStringList createTable(const TableDef &t) const;
+    /// Statements that install the portable helper functions in a database
+    /// (PostgreSQL); SQLite registers them on every connection instead.
+    virtual QStringList installFunctions() const = 0;
+    /// Statements run once on a new account database.
+    virtual QStringList markAccountDatabase() const = 0;
+    /// User tables and views of the current database.
+    virtual QStringList tables(Connection &c) const = 0;
+    virtual QStringList views(Connection &c) const = 0;
+    /// After rows with explicit values went into an identity column, moves the
+    /// generator past the highest value.
+    virtual void resetIdentity(Connection &c, const QString &table, const QString &column) const = 0;
+
+    // Statements.
+    virtual QString beginTransaction() const = 0;
+    /// A query returning the server's local date and time as one column.
+    virtual QString serverNowSql() const = 0;
+    virtual QVariant bindValue(const QVariant &v) const;
+    virtual bool isConnectionLost(const QSqlDatabase &db, const QSqlError &e) const = 0;
+    /// Runs text holding several statements.
+    virtual void execBatch(Connection &c, const QString &sql) const = 0;
+
+    /// Quotes a text as a SQL string literal (single quotes doubled).
+    static QString quoteText(const QString &s);
+};
+
+} // namespace zg::db

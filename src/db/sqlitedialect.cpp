@@ -1,0 +1,235 @@
+#include "connection.h"
+#include "dialect.h"
+#include "schema.h"
+#include "sqlfunctions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlQuery>
+#include <sqlite3.h>
+
+namespace zg::db {
+
+namespace {
+
+sqlite3 *handleOf(const QSqlDatabase &db)
+{
+    const QVariant v = db.driver()->handle();
+    if (v.isValid() && qstrcmp(v.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(v.data());
+    return nullptr;
+}
+
+QString fileOf(const QString &folder, const QString &database)
+{
+    return QDir(folder).filePath(database + QStringLiteral(".db"));
+}
+
+/// SQLite: the "server" is a data folder; every database is one file in it.
+class SqliteDialect final : public Dialect
+{
+public:
+    Driver driver() const override { return Driver::Sqlite; }
+    QString qtDriver() const override { return QStringLiteral("QSQLITE"); }
+
+    void configure(QSqlDatabase &db, const ServerSettings &s, const QString &database) const override
+    {
+        db.setDatabaseName(s.sqliteFile.isEmpty() ? fileOf(s.server, database) : s.sqliteFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    }
+
+    void afterOpen(QSqlDatabase &db) const override
+    {
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        if (sqlite3 *h = handleOf(db))
+            registerSqliteFunctions(h);
+    }
+
+    bool prepareServer(const ServerSettings &s, const QString &database, QString *error) const override
+    {
+        if (!s.sqliteFile.isEmpty())
+            return true;
+        if (s.server.isEmpty()) {
+            if (error)
+                *error = QStringLiteral("没有指定数据文件夹");
+            return false;
+        }
+        if (!QDir().mkpath(s.server)) {
+            if (error)
+                *error = QStringLiteral("不能创建数据文件夹 %1").arg(s.server);
+            return false;
+        }
+        // Opening a missing file would create it: only the registry may come
+        // into being that way, account databases are created explicitly.
+        if (database.compare(QLatin1String("msdb"), Qt::CaseInsensitive) != 0
+            && !QFileInfo::exists(fileOf(s.server, database))) {
+            if (error)
+                *error = QStringLiteral("数据库 %1 不存在").arg(database);
+            return false;
+        }
+        return true;
+    }
+
+    bool databaseExists(Connection &c, const QString &name) const override
+    {
+        return QFileInfo::exists(fileOf(c.settings().server, name));
+    }
+
+    void createDatabase(Connection &c, const QString &name) const override
+    {
+        const QString path = fileOf(c.settings().server, name);
+        if (QFileInfo::exists(path))
+            throw DbError(QStringLiteral("数据库 %1 已存在").arg(name));
+        sqlite3 *h = nullptr;
+        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                                       nullptr);
+        if (rc == SQLITE_OK)
+            sqlite3_exec(h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
+        sqlite3_close(h);
+        if (rc != SQLITE_OK)
+            throw DbError(QStringLiteral("不能创建数据库 %1：%2").arg(name, msg));
+    }
+
+    void dropDatabase(Connection &c, const QString &name) const override
+    {
+        const QString path = fileOf(c.settings().server, name);
+        if (!QFileInfo::exists(path))
+            throw DbError(QStringLiteral("数据库 %1 不存在").arg(name));
+        if (c.isOpen() && c.database().compare(name, Qt::CaseInsensitive) == 0)
+            throw DbError(QStringLiteral("数据库 %1 正在使用").arg(name));
+        // Refuse while another connection holds the database: an exclusive
+        // lock is only granted when nobody else reads or writes it.
+        sqlite3 *h = nullptr;
+        int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
+        if (rc == SQLITE_OK) {
+            sqlite3_exec(h, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+            rc = sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK)
+                sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(h);
+        if (rc != SQLITE_OK)
+            throw DbError(QStringLiteral("数据库 %1 正在使用，不能删除").arg(name));
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        if (!QFile::remove(path))
+            throw DbError(QStringLiteral("不能删除数据库文件 %1").arg(path));
+    }
+
+    QStringList databases(Connection &c) const override
+    {
+        QStringList out;
+        const QStringList files = QDir(c.settings().server).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
+        for (const QString &f : files) {
+            const QString n = f.chopped(3);
+            if (n.compare(QLatin1String("msdb"), Qt::CaseInsensitive) != 0 && isValidDatabaseName(n))
+                out << n;
+        }
+        return out;
+    }
+
+    QString dataPath(Connection &c) const override
+    {
+        return QDir(c.settings().server).absolutePath() + QLatin1Char('/');
+    }
+
+    QString columnType(const ColumnDef &col) const override
+    {
+        switch (col.type) {
+        case ColType::Int:
+        case ColType::BigInt:
+        case ColType::Bit:
+            return QStringLiteral("INTEGER");
+        case ColType::Identity:
+            return QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
+        case ColType::Text:
+        case ColType::Memo:
+        case ColType::Date:
+        case ColType::DateTime:
+            return QStringLiteral("TEXT");
+        case ColType::Money:
+        case ColType::Qty:
+        case ColType::Price:
+        case ColType::Rate:
+            return QStringLiteral("NUMERIC");
+        case ColType::Float:
+            return QStringLiteral("REAL");
+        case ColType::Blob:
+            return QStringLiteral("BLOB");
+        }
+        return QStringLiteral("TEXT");
+    }
+
+    QStringList installFunctions() const override { return {}; }
+
+    QStringList markAccountDatabase() const override
+    {
+        // 'ZGAC': tells an account database (and its backups) from any other
+        // SQLite file.
+        return {QStringLiteral("PRAGMA application_id = 1514619203")};
+    }
+
+    QStringList tables(Connection &c) const override
+    {
+        return names(c, QStringLiteral("table"));
+    }
+    QStringList views(Connection &c) const override { return names(c, QStringLiteral("view")); }
+
+    void resetIdentity(Connection &, const QString &, const QString &) const override
+    {
+        // AUTOINCREMENT keeps its counter in sqlite_sequence, which explicit
+        // inserts already move forward.
+    }
+
+    QString beginTransaction() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString serverNowSql() const override { return QStringLiteral("SELECT datetime('now', 'localtime')"); }
+
+    bool isConnectionLost(const QSqlDatabase &, const QSqlError &e) const override
+    {
+        const int code = e.nativeErrorCode().toInt() & 0xff;
+        return code == SQLITE_IOERR || code == SQLITE_CANTOPEN || code == SQLITE_NOTADB;
+    }
+
+    void execBatch(Connection &c, const QString &sql) const override
+    {
+        sqlite3 *h = handleOf(c.db());
+        if (!h)
+            throw DbError(QStringLiteral("连接没有打开"));
+        char *err = nullptr;
+        const int rc = sqlite3_exec(h, sql.toUtf8().constData(), nullptr, nullptr, &err);
+        if (rc != SQLITE_OK) {
+            const QString msg = err ? QString::fromUtf8(err) : QStringLiteral("SQLite error %1").arg(rc);
+            sqlite3_free(err);
+            const int code = rc & 0xff;
+            throw DbError(msg, QString::number(rc), code == SQLITE_IOERR || code == SQLITE_CANTOPEN);
+        }
+    }
+
+private:
+    static QStringList names(Connection &c, const QString &type)
+    {
+        QStringList out;
+        QSqlQuery q = c.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = :t AND name NOT LIKE "
+                                            "'sqlite\\_%' ESCAPE '\\' ORDER BY name"),
+                             {{QStringLiteral("t"), type}});
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+};
+
+} // namespace
+
+const Dialect &sqliteDialect()
+{
+    static const SqliteDialect d;
+    return d;
+}
+
+} // namespace zg::db

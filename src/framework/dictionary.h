@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <optional>
+
+namespace zg::db {
+class Connection;
+}
+
+namespace zg::framework {
+
+/// One column of a dictionary view: what a grid shows for it.
+struct FieldDef
+{
+    QString viewId;
+    int itemNo = 0;
+    QString fieldName;
+    QString cFieldName;
+    int fWidth = 0;       ///< 0 or less: the grid's default width
+    bool isReadOnly = false;
+    bool isVisible = true;
+    bool isFix = false;   ///< kept out of the column chooser
+    bool isKey = false;
+};
+using FieldList = QList<FieldDef>;
+
+/// Field lists are stored as JSON text in S_VTable.Fields: an array of
+/// objects with the FieldDef names as keys.
+QString fieldListToJson(const FieldList &fields);
+/// Parses a stored field list; an empty or unreadable text gives no fields.
+FieldList fieldListFromJson(const QString &json);
+/// The first key field's name; empty when no field is a key.
+QString GetKeyField(const FieldList &fields);
+
+struct ModuleInfo
+{
+    QString code;
+    QString name;
+    QString groupCode;
+    int mid = 0;
+};
+
+struct RightInfo
+{
+    QString code;
+    QString name;
+    bool isBase = false;
+    QString active; ///< acNew, acEdit, acDel, acMakeRed, acPrint, acExport or other
+};
+
+struct BillNoRule
+{
+    QString billId;
+    QString prefix;
+    QString machineId;
+    QDate billDate;
+    int num = 1;
+};
+
+struct QueryField
+{
+    QString queryCode;
+    QString cName;
+    QString eName;
+    QString tableName;
+    int dType = 0;
+    int rType = 0;
+    bool isBase = false;
+};
+
+struct TemplateInfo
+{
+    int rptId = 0;
+    QString moduleId;
+    QString rptName;
+};
+
+struct LogEntry
+{
+    QDateTime occurTime;
+    QString computerName;
+    QString userName;
+    QString explain;
+};
+
+/// Read access to the dictionary tables of the current account database.
+/// Every value travels as a bound parameter.
+class Dictionary
+{
+public:
+    explicit Dictionary(db::Connection &c) : m_c(c) {}
+
+    /// The view's SQL text, trimmed; empty when the view is not defined.
+    QString GetViewSql(const QString &viewId) const;
+    FieldList LoadFieldList(const QString &viewId) const;
+    /// Stores a field list with ItemNo renumbered 1..n in the given order.
+    void saveFieldList(const QString &viewId, const FieldList &fields) const;
+
+    std::optional<ModuleInfo> module(const QString &code) const;
+    QList<ModuleInfo> modules() const;
+    QList<RightInfo> rights() const;
+    /// Rights codes granted to an operator in a module (or pseudo-module).
+    QStringList grantedRights(const QString &userCode, const QString &moduleCode) const;
+
+    std::optional<BillNoRule> billNoRule(const QString &billId) const;
+    QList<BillNoRule> billNoRules() const;
+
+    /// The query definition of a module's condition dialog; empty when none.
+    QString queryCode(const QString &moduleCode) const;
+    QList<QueryField> queryFields(const QString &queryCode) const;
+
+    QList<TemplateInfo> templates(const QString &moduleCode) const;
+
+    /// Log rows between two times (inclusive), oldest first.
+    QList<LogEntry> log(const QDateTime &from, const QDateTime &to) const;
+
+private:
+    db::Connection &m_c;
+};
+
+} // namespace zg::framework

@@ -1,0 +1,279 @@
+#include "demodata.h"
+
+#include "db/accountdatabase.h"
+#include "db/connection.h"
+#include "db/schema.h"
+#include "db/tsv.h"
+
+#include <QFile>
+#include <QHash>
+#include <QSet>
+#include <stdexcept>
+
+namespace zg::maintenance {
+
+using db::Connection;
+
+namespace {
+
+db::TsvTable demoList(const QString &name)
+{
+    QFile f(QStringLiteral(":/demo/%1.tsv").arg(name));
+    if (!f.open(QIODevice::ReadOnly))
+        throw std::runtime_error(QStringLiteral("demo list %1 missing").arg(name).toStdString());
+    return db::parseTsv(QString::fromUtf8(f.readAll()), f.fileName());
+}
+
+// Cell of a demo row by column name.
+struct Rows
+{
+    db::TsvTable t;
+    QString at(int row, const char *col) const
+    {
+        const int i = t.columns.indexOf(QLatin1String(col));
+        return i < 0 ? QString() : t.rows[row].value(i).toString();
+    }
+    int size() const { return t.rows.size(); }
+};
+
+void insert(Connection &c, const QString &table, const QStringList &cols, const QList<QVariantList> &rows)
+{
+    db::insertRows(c, *db::Schema::account().table(table), cols, rows);
+}
+
+/// EAN-13 check digit of 12 digits.
+QChar ean13Check(const QString &digits12)
+{
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += (digits12[i].digitValue()) * (i % 2 ? 3 : 1);
+    return QChar(QLatin1Char(char('0' + (10 - sum % 10) % 10)));
+}
+
+QString money(double v)
+{
+    return QString::number(v, 'f', 2);
+}
+
+} // namespace
+
+void generateDemoData(Connection &c)
+{
+    db::Transaction tx(c);
+
+    insert(c, QStringLiteral("B_Operator"),
+           {QStringLiteral("OperatorId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("SysManager")},
+           {{1, QStringLiteral("01"), QStringLiteral("系统管理员"), 1}});
+
+    auto tree = [&](const QString &list, const QString &table) {
+        const Rows r{demoList(list)};
+        QList<QVariantList> rows;
+        for (int i = 0; i < r.size(); ++i)
+            rows << QVariantList{r.at(i, "Code"), r.at(i, "Name")};
+        insert(c, table, {QStringLiteral("Code"), QStringLiteral("Name")}, rows);
+    };
+    tree(QStringLiteral("goodstypes"), QStringLiteral("B_GoodsType"));
+    tree(QStringLiteral("areas"), QStringLiteral("B_Area"));
+    tree(QStringLiteral("clienttypes"), QStringLiteral("B_ClientType"));
+
+    {
+        const Rows r{demoList(QStringLiteral("ietypes"))};
+        QList<QVariantList> rows;
+        for (int i = 0; i < r.size(); ++i)
+            rows << QVariantList{r.at(i, "Code"), r.at(i, "Name"), r.at(i, "IsIncome")};
+        insert(c, QStringLiteral("B_IEType"), {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Flag")},
+               rows);
+    }
+
+    insert(c, QStringLiteral("B_PriceLevel"), {QStringLiteral("LID"), QStringLiteral("Name")},
+           {{1, QStringLiteral("零售价")}, {2, QStringLiteral("批发价一")}, {3, QStringLiteral("批发价二")},
+            {4, QStringLiteral("批发价三")}});
+
+    // Suppliers first: goods name their usual supplier.
+    const Rows sup{demoList(QStringLiteral("suppliers"))};
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < sup.size(); ++i)
+            rows << QVariantList{i + 1,
+                                 QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')),
+                                 sup.at(i, "ShortName"),
+                                 sup.at(i, "Name"),
+                                 sup.at(i, "Contact"),
+                                 sup.at(i, "Phone"),
+                                 sup.at(i, "Mobile"),
+                                 sup.at(i, "Address"),
+                                 sup.at(i, "TypeName")};
+        insert(c, QStringLiteral("B_Supplier"),
+               {QStringLiteral("SupplierId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("FullName"),
+                QStringLiteral("Contactor"), QStringLiteral("Phone"), QStringLiteral("MobilePhone"),
+                QStringLiteral("Address"), QStringLiteral("SupplyGoods")},
+               rows);
+    }
+
+    // Goods: code = type code + running number within the type; own bar
+    // codes 5168 + goods id + EAN-13 check digit; price levels below retail.
+    const Rows goods{demoList(QStringLiteral("goods"))};
+    QHash<QString, int> goodsIdByName;
+    QHash<QString, int> perType;
+    {
+        QList<QVariantList> rows;
+        for (int i = 0; i < goods.size(); ++i) {
+            const int id = i + 1;
+            const QString type = goods.at(i, "TypeCode");
+            const int seq = ++perType[type];
+            const QString code = type + QStringLiteral("%1").arg(seq, 3, 10, QLatin1Char('0'));
+            const QString body = QStringLiteral("5168%1").arg(id, 8, 10, QLatin1Char('0'));
+            const double buy = goods.at(i, "BuyPrice").toDouble();
+            const double sale = goods.at(i, "SalePrice").toDouble();
+            const QString packUnit = goods.at(i, "PackUnit");
+            const double packQty = packUnit.isEmpty() ? 1 : goods.at(i, "PackQty").toDouble();
+            goodsIdByName.insert(goods.at(i, "Name"), id);
+            rows << QVariantList{id,
+                                 code,
+                                 goods.at(i, "Name"),
+                                 body + ean13Check(body),
+                                 goods.at(i, "Spec"),
+                                 goods.at(i, "BrandOrMaker"),
+                                 type,
+                                 (i % sup.size()) + 1,
+                                 goods.at(i, "Unit"),
+                                 packUnit,
+                                 QString::number(packQty),
+                                 packUnit.isEmpty() ? QString() : money(sale * packQty * 0.95),
+                                 QString::number(buy, 'f', 6),
+                                 money(sale),
+                                 money(sale * 0.95),
+                                 money(sale * 0.92),
+                                 money(sale * 0.90),
+                                 money(buy * 1.05),
+                                 money(sale * 0.95)};
+        }
+        insert(c, QStringLiteral("B_Goods"),
+               {QStringLiteral("GoodsId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("BarCode"),
+                QStringLiteral("Model"), QStringLiteral("PArea"), QStringLiteral("TypeCode"),
+                QStringLiteral("SupplierId"), QStringLiteral("Unit1"), QStringLiteral("Unit2"),
+                QStringLiteral("UnitRate"), QStringLiteral("PKPrice"), QStringLiteral("CPrice"),
+                QStringLiteral("SPrice1"), QStringLiteral("SPrice2"), QStringLiteral("SPrice3"),
+                QStringLiteral("SPrice4"), QStringLiteral("MinSalePrice"), QStringLiteral("InsiderPrice")},
+               rows);
+    }
+    {
+        const Rows comb{demoList(QStringLiteral("combine"))};
+        QList<QVariantList> rows;
+        QSet<int> products;
+        for (int i = 0; i < comb.size(); ++i) {
+            const int product = goodsIdByName.value(comb.at(i, "ProductName"));
+            const int part = goodsIdByName.value(comb.at(i, "PartName"));
+            if (!product || !part)
+                throw std::runtime_error("demo combine list names unknown goods");
+            products.insert(product);
+            rows << QVariantList{product, part, comb.at(i, "Quantity")};
+        }
+        insert(c, QStringLiteral("B_GoodsCombine"),
+               {QStringLiteral("GoodsId"), QStringLiteral("CGoodsId"), QStringLiteral("Quantity")}, rows);
+        for (int id : std::as_const(products))
+            c.exec(QStringLiteral("UPDATE B_Goods SET IsCombine = 1 WHERE GoodsId = :id"), {{QStringLiteral("id"), id}});
+    }
+
+    {
+        // The walk-in client comes first; level 1 is the retail price, the
+        // wholesale levels go to the trade clients.
+        const Rows r{demoList(QStringLiteral("clients"))};
+        QList<QVariantList> rows;
+        rows << QVariantList{1, QStringLiteral("SK9898"), QStringLiteral("散客"), QStringLiteral("散客"), QString(),
+                             QString(), QString(), QString(), QString(), QString(), 1, QStringLiteral("0")};
+        for (int i = 0; i < r.size(); ++i) {
+            const int level = 5 - r.at(i, "PriceLevel").toInt(); // 1 -> 4 (cheapest) ... 3 -> 2
+            rows << QVariantList{i + 2,
+                                 QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')),
+                                 r.at(i, "ShortName"),
+                                 r.at(i, "Name"),
+                                 r.at(i, "AreaCode"),
+                                 r.at(i, "TypeCode"),
+                                 r.at(i, "Contact"),
+                                 r.at(i, "Phone"),
+                                 r.at(i, "Mobile"),
+                                 r.at(i, "Address"),
+                                 level,
+                                 r.at(i, "CreditLimit")};
+        }
+        insert(c, QStringLiteral("B_Client"),
+               {QStringLiteral("ClientId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("FullName"),
+                QStringLiteral("AreaCode"), QStringLiteral("TypeCode"), QStringLiteral("Contactor"),
+                QStringLiteral("Phone"), QStringLiteral("MobilePhone"), QStringLiteral("Address"),
+                QStringLiteral("PriceLevel"), QStringLiteral("Credit")},
+               rows);
+    }
+
+    {
+        const Rows r{demoList(QStringLiteral("stores"))};
+        QList<QVariantList> rows;
+        for (int i = 0; i < r.size(); ++i)
+            rows << QVariantList{i + 1, r.at(i, "Code"), r.at(i, "Name"), r.at(i, "Address"), i == 1 ? 1 : 0};
+        insert(c, QStringLiteral("B_Store"),
+               {QStringLiteral("StoreId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Location"),
+                QStringLiteral("IsPos")},
+               rows);
+    }
+
+    QHash<QString, int> dptIdByCode;
+    {
+        const Rows r{demoList(QStringLiteral("departments"))};
+        QList<QVariantList> rows;
+        for (int i = 0; i < r.size(); ++i) {
+            dptIdByCode.insert(r.at(i, "Code"), i + 1);
+            rows << QVariantList{i + 1, r.at(i, "Code"), r.at(i, "Name")};
+        }
+        insert(c, QStringLiteral("B_Department"), {QStringLiteral("DptId"), QStringLiteral("Code"), QStringLiteral("Name")},
+               rows);
+    }
+    {
+        const Rows r{demoList(QStringLiteral("employees"))};
+        QList<QVariantList> rows;
+        for (int i = 0; i < r.size(); ++i)
+            rows << QVariantList{i + 1,
+                                 r.at(i, "Code"),
+                                 r.at(i, "Name"),
+                                 r.at(i, "Sex"),
+                                 dptIdByCode.value(r.at(i, "DepartmentCode")),
+                                 r.at(i, "Education"),
+                                 r.at(i, "Mobile"),
+                                 r.at(i, "IsSalesman")};
+        insert(c, QStringLiteral("B_Employ"),
+               {QStringLiteral("EmployId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Sex"),
+                QStringLiteral("DptId"), QStringLiteral("Culture"), QStringLiteral("MobilePhone"),
+                QStringLiteral("IsExeMan")},
+               rows);
+    }
+    {
+        const Rows r{demoList(QStringLiteral("banks"))};
+        QList<QVariantList> rows;
+        for (int i = 0; i < r.size(); ++i)
+            rows << QVariantList{i + 1, r.at(i, "Code"), r.at(i, "Name"), r.at(i, "AccountNo"),
+                                 r.at(i, "OpeningBalance"), r.at(i, "OpeningBalance")};
+        insert(c, QStringLiteral("B_Bank"),
+               {QStringLiteral("BankId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("BankCode"),
+                QStringLiteral("FirstAmount"), QStringLiteral("Amount")},
+               rows);
+    }
+    {
+        const Rows r{demoList(QStringLiteral("paytypes"))};
+        QList<QVariantList> rows;
+        for (int i = 0; i < r.size(); ++i)
+            rows << QVariantList{i + 1, r.at(i, "Code"), r.at(i, "Name")};
+        insert(c, QStringLiteral("B_PayType"), {QStringLiteral("PayTypeId"), QStringLiteral("Code"), QStringLiteral("Name")},
+               rows);
+    }
+    {
+        const Rows r{demoList(QStringLiteral("siotypes"))};
+        QList<QVariantList> rows;
+        for (int i = 0; i < r.size(); ++i)
+            rows << QVariantList{i + 1, r.at(i, "Code"), r.at(i, "Name"), r.at(i, "InOut")};
+        insert(c, QStringLiteral("B_SIOType"),
+               {QStringLiteral("TypeId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("IsIn")}, rows);
+    }
+
+    tx.commit();
+}
+
+} // namespace zg::maintenance
