@@ -1,0 +1,18 @@
+// Test entry: a Qt application object (GUI tests need QApplication, logic
+// tests a core application) around GoogleTest.
+#include <gtest/gtest.h>
+
+#ifdef ZG_TEST_GUI
+#include <QApplication>
+using TestApp = QApplication;
+#else
+#include <QCoreApplication>
+using TestApp = QCoreApplication;
+#endif
+
+int main(int argc, char **argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    TestApp app(argc, argv);
+    return RUN_ALL_TESTS();
+}
