@@ -32,11 +32,6 @@ const char *kUsage =
     "  tables DBNAME                 table<TAB>rowcount for every table\n"
     "The PostgreSQL password is read from the environment variable ZG_PASSWORD.\n";
 
-struct Usage
-{
-    QString text;
-};
-
 bool parseConnection(QStringList &args, ServerSettings *s, QString *error)
 {
     bool chosen = false;
