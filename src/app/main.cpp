@@ -96,6 +96,10 @@ int main(int argc, char **argv)
     }
 
     app::TfrmMain main;
+    // Without a window manager (a bare X server) maximising does nothing: start
+    // from the screen's available size.
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        main.resize(screen->availableGeometry().size());
     main.showMaximized();
     if (!opt.screenshot.isEmpty()) {
         QTimer::singleShot(opt.after, &app, [&] {

@@ -95,8 +95,8 @@ bool Connection::openInternal(const QString &database, QString *error)
         QSqlDatabase::removeDatabase(m_name);
     QSqlDatabase db = QSqlDatabase::addDatabase(d.qtDriver(), m_name);
     d.configure(db, m_settings, database);
-    if (!db.open()) {
-        if (error)
+    if (!db.open() && !(d.createOnDemand(m_settings, database, error) && db.open())) {
+        if (error && error->isEmpty())
             *error = db.lastError().text();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);

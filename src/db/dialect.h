@@ -31,9 +31,15 @@ public:
     virtual void configure(QSqlDatabase &db, const ServerSettings &s, const QString &database) const = 0;
     /// Runs right after a successful open (pragmas, helper functions).
     virtual void afterOpen(QSqlDatabase &db) const = 0;
-    /// Prepares the server side before a database is opened: creates the data
-    /// folder, or the registry database `msdb` on a server that lacks it.
+    /// Prepares the server side before a database is opened (the data folder
+    /// of the embedded backend). False refuses the open.
     virtual bool prepareServer(const ServerSettings &s, const QString &database, QString *error) const = 0;
+    /// Called after a failed open: creates the registry database `msdb` on a
+    /// server that lacks it. True when the open should be tried again.
+    virtual bool createOnDemand(const ServerSettings &s, const QString &database, QString *error) const
+    {
+        return false;
+    }
 
     // Databases on the server.
     virtual bool databaseExists(Connection &c, const QString &name) const = 0;

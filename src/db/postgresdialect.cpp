@@ -45,10 +45,12 @@ public:
         q.exec(QStringLiteral("SET datestyle TO ISO, YMD"));
     }
 
-    bool prepareServer(const ServerSettings &s, const QString &database, QString *error) const override
+    bool prepareServer(const ServerSettings &, const QString &, QString *) const override { return true; }
+
+    bool createOnDemand(const ServerSettings &s, const QString &database, QString *error) const override
     {
         if (database.compare(QLatin1String("msdb"), Qt::CaseInsensitive) != 0)
-            return true;
+            return false;
         // The registry database is created on first use, as the embedded
         // backend creates its file.
         const QString name = QStringLiteral("zg_prep_") + QUuid::createUuid().toString(QUuid::Id128);

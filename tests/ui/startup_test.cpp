@@ -1,0 +1,61 @@
+// The desktop program starts on the embedded default with no Connection.ini:
+// it creates the registry and the demo account set in the user's data folder
+// and shows its main window with the account set and operator.
+#include "app/appcontext.h"
+#include "app/ui/tfrmmain.h"
+
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Startup, FreshUserGetsDemoAccountSetAndMainWindow)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    p.setProcessEnvironment(env);
+    const QString shot = home.filePath(QStringLiteral("main.png"));
+    p.start(QStringLiteral(ZG_DESKTOP_EXE), {QStringLiteral("--screenshot"), shot, QStringLiteral("--after"),
+                                             QStringLiteral("300")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+
+    EXPECT_FALSE(QFileInfo::exists(home.path() + QStringLiteral("/config/Zhanggui/Connection.ini")))
+        << "the embedded default needs no settings file";
+    const QString data = home.path() + QStringLiteral("/data/Zhanggui/");
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("msdb.db")));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("VSample03.db")));
+
+    const QImage img(shot);
+    ASSERT_FALSE(img.isNull()) << "no screenshot written";
+    EXPECT_GT(img.width(), 300);
+    EXPECT_GT(img.height(), 200);
+}
+
+TEST(MainWindow, StatusBarShowsAccountSetAndOperator)
+{
+    zg::app::AppContext &ctx = zg::app::appContext();
+    ctx.AccSetName = QStringLiteral("演示帐套(标准版)");
+    ctx.OperatorName = QStringLiteral("系统管理员");
+    ctx.AccountStatus = 0; // the panel reads 已启用 whatever the options say
+    zg::app::TfrmMain w;
+    QStringList texts;
+    for (QLabel *l : w.statusBar()->findChildren<QLabel *>())
+        texts << l->text();
+    EXPECT_TRUE(texts.contains(QStringLiteral("帐套状态：已启用")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("当前帐套：演示帐套(标准版)")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("当前操作员：系统管理员")));
+}
+
+} // namespace
