@@ -1,6 +1,7 @@
 #include "serversettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -106,6 +107,8 @@ bool writeConnectionIni(const QString &path, const ServerSettings &s)
     ini.setValue(QStringLiteral("LoginPwd"), QString::fromLatin1(ScramblePassword(s.password.toUtf8())));
     ini.endGroup();
     ini.sync();
+    // The password is only scrambled: keep the file to its owner.
+    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return ini.status() == QSettings::NoError;
 }
 

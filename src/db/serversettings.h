@@ -44,8 +44,9 @@ QString defaultIniPath();
 /// default data folder). A missing `Driver` key with a server name means
 /// PostgreSQL, without one SQLite.
 ServerSettings readConnectionIni(const QString &path);
-/// Writes `Driver`, `ServerName`, `LoginName` and the scrambled `LoginPwd`.
-/// Returns false when the file cannot be written.
+/// Writes `Driver`, `ServerName`, `LoginName` and the scrambled `LoginPwd`,
+/// and makes the file readable by its owner only. Returns false when the
+/// file cannot be written.
 bool writeConnectionIni(const QString &path, const ServerSettings &s);
 
 } // namespace zg::db
