@@ -13,6 +13,11 @@ using TestApp = QCoreApplication;
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
+#ifdef ZG_TEST_GUI
+    // Widgets are tested on the offscreen platform unless told otherwise.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     TestApp app(argc, argv);
     return RUN_ALL_TESTS();
 }
