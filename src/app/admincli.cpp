@@ -8,6 +8,7 @@
 #include "db/dialect.h"
 #include "db/schema.h"
 #include "db/showmsg.h"
+#include "framework/billno.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -30,6 +31,7 @@ const char *kUsage =
     "  backup DBNAME FILE            write an account set into a backup file\n"
     "  restore FILE DBNAME           create or replace an account set from a backup\n"
     "  tables DBNAME                 table<TAB>rowcount for every table\n"
+    "  billno DBNAME KIND [COUNT]    draw COUNT (default 1) bill numbers of a kind, one per line\n"
     "The PostgreSQL password is read from the environment variable ZG_PASSWORD.\n";
 
 bool parseConnection(QStringList &args, ServerSettings *s, QString *error)
@@ -102,6 +104,31 @@ int tablesCommand(Connection &c, const QString &dbName, QTextStream &out, QTextS
     return 0;
 }
 
+int billNoCommand(Connection &c, const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    bool ok = true;
+    const int count = args.size() > 2 ? args[2].toInt(&ok) : 1;
+    if (!ok || count < 1) {
+        err << "COUNT must be a positive number\n";
+        return 2;
+    }
+    Connection target;
+    QString e;
+    if (!target.open(c.settings(), args[0], &e)) {
+        err << "不能打开数据库 " << args[0] << ": " << e << "\n";
+        return 1;
+    }
+    for (int i = 0; i < count; ++i) {
+        const QString no = framework::NewBillNo(target, args[1]);
+        if (no.isEmpty()) {
+            err << "不能生成单据号：" << args[1] << "\n";
+            return 1;
+        }
+        out << no << '\n';
+    }
+    return 0;
+}
+
 } // namespace
 
 int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
@@ -132,7 +159,8 @@ int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
                             || (args[0] == QLatin1String("create") && need(3))
                             || (args[0] == QLatin1String("delete") && need(2))))
                        || (cmd == QLatin1String("demo") && need(0)) || (cmd == QLatin1String("backup") && need(2))
-                       || (cmd == QLatin1String("restore") && need(2)) || (cmd == QLatin1String("tables") && need(1));
+                       || (cmd == QLatin1String("restore") && need(2)) || (cmd == QLatin1String("tables") && need(1))
+                       || (cmd == QLatin1String("billno") && (need(2) || need(3)));
     if (!known) {
         err << kUsage;
         return 2;
@@ -187,6 +215,8 @@ int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
             }
             return 0;
         }
+        if (cmd == QLatin1String("billno"))
+            return billNoCommand(c, args, out, err);
         return tablesCommand(c, args[0], out, err);
     } catch (const DbError &e) {
         err << e.text() << "\n";

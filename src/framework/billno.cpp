@@ -1,0 +1,59 @@
+#include "billno.h"
+
+#include "db/connection.h"
+#include "db/dialect.h"
+
+#include <QSqlQuery>
+
+namespace zg::framework {
+
+QString formatBillNo(const QString &prefix, const QString &machineId, const QDate &date, qint64 num)
+{
+    QString no = prefix.trimmed() + machineId.trimmed() + date.toString(QStringLiteral("yyyyMMdd"));
+    const QString n = QString::number(num);
+    if (n.size() <= 4)
+        return no + QStringLiteral("0000").left(4 - n.size()) + n;
+    return no.left(17 - n.size()) + n;
+}
+
+QString NewBillNo(db::Connection &c, const QString &billKind)
+{
+    try {
+        const QString now = c.scalar(c.dialect().serverNowSql()).toString();
+        return NewBillNo(c, billKind, QDate::fromString(now.left(10), QStringLiteral("yyyy-MM-dd")));
+    } catch (const db::DbError &) {
+        return {};
+    }
+}
+
+QString NewBillNo(db::Connection &c, const QString &billKind, const QDate &today)
+{
+    // One UPDATE reads and advances the counter: the row is locked for the
+    // statement on every backend, and RETURNING hands back the values it
+    // wrote. The number drawn is the counter before the increment.
+    try {
+        // A write transaction from the start: on SQLite a plain statement
+        // could find its snapshot outdated by another writer and fail
+        // instead of waiting its turn.
+        db::Transaction tx(c);
+        QSqlQuery q = c.exec(QStringLiteral("UPDATE B_BillNo SET "
+                                            "Num = CASE WHEN BillDate IS NULL OR BillDate < :today THEN 2 "
+                                            "ELSE COALESCE(Num, 1) + 1 END, "
+                                            "BillDate = CASE WHEN BillDate IS NULL OR BillDate < :today THEN :today "
+                                            "ELSE BillDate END "
+                                            "WHERE BillID = :kind "
+                                            "RETURNING Prefix, MachineID, BillDate, Num"),
+                             {{QStringLiteral("today"), today}, {QStringLiteral("kind"), billKind}});
+        if (!q.next())
+            return {};
+        const QDate date = QDate::fromString(q.value(2).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        const QString no = formatBillNo(q.value(0).toString(), q.value(1).toString(), date, q.value(3).toLongLong() - 1);
+        q.finish();
+        tx.commit();
+        return no;
+    } catch (const db::DbError &) {
+        return {};
+    }
+}
+
+} // namespace zg::framework
