@@ -48,7 +48,8 @@ QStringList placeholders(const QString &sql)
 
 bool isValidDatabaseName(const QString &name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]{0,59}$"));
+    static const QRegularExpression re(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]{0,59}")));
     return re.match(name).hasMatch();
 }
 
@@ -95,9 +96,10 @@ bool Connection::openInternal(const QString &database, QString *error)
         QSqlDatabase::removeDatabase(m_name);
     QSqlDatabase db = QSqlDatabase::addDatabase(d.qtDriver(), m_name);
     d.configure(db, m_settings, database);
-    if (!db.open() && !(d.createOnDemand(m_settings, database, error) && db.open())) {
-        if (error && error->isEmpty())
-            *error = db.lastError().text();
+    QString created;
+    if (!db.open() && !(d.createOnDemand(m_settings, database, &created) && db.open())) {
+        if (error)
+            *error = created.isEmpty() ? db.lastError().text() : created;
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
         return false;

@@ -245,19 +245,29 @@ Schema Schema::parse(const QList<QPair<QString, QString>> &files)
 
 void Schema::finish()
 {
-    // Check references and key columns.
+    // Check key columns first, then the references that point at them.
     for (TableDef &t : m_tables) {
+        if (!t.identityColumn.isEmpty() && t.primaryKey.isEmpty())
+            t.primaryKey = {t.identityColumn};
         if (t.columns.isEmpty())
             throw std::runtime_error(QStringLiteral("table %1 has no columns").arg(t.name).toStdString());
-        for (const QString &k : t.primaryKey)
+        // Key and index lines may spell a column in another case: keep the
+        // declared spelling everywhere.
+        for (QString &k : t.primaryKey) {
             if (!t.column(k))
                 throw std::runtime_error(
                     QStringLiteral("%1: key column %2 not declared").arg(t.name, k).toStdString());
-        for (const IndexDef &ix : t.indexes)
-            for (const QString &k : ix.columns)
+            k = t.column(k)->name;
+        }
+        for (IndexDef &ix : t.indexes)
+            for (QString &k : ix.columns) {
                 if (!t.column(k))
                     throw std::runtime_error(
                         QStringLiteral("%1: index column %2 not declared").arg(t.name, k).toStdString());
+                k = t.column(k)->name;
+            }
+    }
+    for (TableDef &t : m_tables) {
         for (const ColumnDef &c : t.columns) {
             if (c.refTable.isEmpty())
                 continue;
@@ -266,10 +276,10 @@ void Schema::finish()
                 throw std::runtime_error(QStringLiteral("%1.%2 refers to unknown %3.%4")
                                              .arg(t.name, c.name, c.refTable, c.refColumn)
                                              .toStdString());
-            bool keyed = target->primaryKey == QStringList{target->column(c.refColumn)->name};
+            const QString refName = target->column(c.refColumn)->name;
+            bool keyed = target->primaryKey == QStringList{refName};
             for (const IndexDef &ix : target->indexes)
-                keyed = keyed || (ix.unique && ix.columns.size() == 1
-                                  && ix.columns[0].compare(c.refColumn, Qt::CaseInsensitive) == 0);
+                keyed = keyed || (ix.unique && ix.columns == QStringList{refName});
             if (!keyed)
                 throw std::runtime_error(QStringLiteral("%1.%2 refers to %3.%4, which is not a key")
                                              .arg(t.name, c.name, c.refTable, c.refColumn)

@@ -12,20 +12,51 @@ namespace {
 constexpr char kScrambleKey = 0x2B;
 }
 
+namespace {
+// Splits "host", "host:port", "[v6]" and "[v6]:port"; a bare IPv6 address
+// (more than one colon, no brackets) is all host.
+void splitServer(const QString &server, QString *host, int *port)
+{
+    *port = 5432;
+    if (server.startsWith(QLatin1Char('[')) && server.contains(QLatin1Char(']'))) {
+        const int close = server.indexOf(QLatin1Char(']'));
+        *host = server.mid(1, close - 1);
+        const QString rest = server.mid(close + 1);
+        if (rest.startsWith(QLatin1Char(':'))) {
+            bool ok = false;
+            const int p = rest.mid(1).toInt(&ok);
+            if (ok)
+                *port = p;
+        }
+        return;
+    }
+    if (server.count(QLatin1Char(':')) != 1) {
+        *host = server;
+        return;
+    }
+    const int colon = server.indexOf(QLatin1Char(':'));
+    *host = server.left(colon);
+    bool ok = false;
+    const int p = server.mid(colon + 1).toInt(&ok);
+    if (ok)
+        *port = p;
+}
+} // namespace
+
 QString ServerSettings::host() const
 {
-    const int colon = server.lastIndexOf(QLatin1Char(':'));
-    return colon < 0 ? server : server.left(colon);
+    QString h;
+    int p;
+    splitServer(server, &h, &p);
+    return h;
 }
 
 int ServerSettings::port() const
 {
-    const int colon = server.lastIndexOf(QLatin1Char(':'));
-    if (colon < 0)
-        return 5432;
-    bool ok = false;
-    const int p = server.mid(colon + 1).toInt(&ok);
-    return ok ? p : 5432;
+    QString h;
+    int p;
+    splitServer(server, &h, &p);
+    return p;
 }
 
 QString driverName(Driver d)

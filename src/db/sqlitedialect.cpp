@@ -108,7 +108,12 @@ public:
         sqlite3 *h = nullptr;
         int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr);
         if (rc == SQLITE_OK) {
-            sqlite3_exec(h, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+            // Leaving WAL mode needs the only connection to the file; in WAL
+            // mode an exclusive transaction alone would not notice idle
+            // readers.
+            rc = sqlite3_exec(h, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr);
+        }
+        if (rc == SQLITE_OK) {
             rc = sqlite3_exec(h, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
             if (rc == SQLITE_OK)
                 sqlite3_exec(h, "ROLLBACK", nullptr, nullptr, nullptr);
