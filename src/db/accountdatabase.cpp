@@ -123,15 +123,29 @@ void buildAccountDatabase(Connection &c)
 bool ensureRegistryTable(Connection &msdb)
 {
     const Dialect &d = msdb.dialect();
-    const QStringList existing = d.tables(msdb);
     const TableDef *t = Schema::msdb().table(QStringLiteral("AccountSet"));
-    for (const QString &n : existing)
-        if (n.compare(t->name, Qt::CaseInsensitive) == 0)
+    auto exists = [&] {
+        for (const QString &n : d.tables(msdb))
+            if (n.compare(t->name, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    if (exists())
+        return false;
+    // Two programs starting at once may both find the table missing: the
+    // loser of the race sees the winner's table and goes on.
+    try {
+        Transaction tx(msdb);
+        if (exists())
             return false;
-    Transaction tx(msdb);
-    for (const QString &sql : d.createTable(*t))
-        msdb.exec(sql);
-    tx.commit();
+        for (const QString &sql : d.createTable(*t))
+            msdb.exec(sql);
+        tx.commit();
+    } catch (const DbError &) {
+        if (exists())
+            return false;
+        throw;
+    }
     return true;
 }
 
