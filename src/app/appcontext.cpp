@@ -11,12 +11,6 @@ namespace zg::app {
 
 using db::Connection;
 
-AppContext &appContext()
-{
-    static AppContext ctx;
-    return ctx;
-}
-
 namespace {
 const QString kNotFound = QStringLiteral("初始化帐套参数错误！原因：未找到指定帐套。");
 

@@ -1,0 +1,109 @@
+#pragma once
+
+#include "framework/rights.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QHash>
+#include <QMenu>
+
+namespace zg::db {
+class Connection;
+}
+
+namespace zg::framework {
+
+/// Base of every window: date formats, icon, key preview, the font of the
+/// program. Module forms and dialogs are QDialogs shown modally by their
+/// opener; the main window is the one exception (a QMainWindow).
+class TfrmBase : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmBase(QWidget *parent = nullptr);
+};
+
+/// The equipment of every module form: the standard actions with their
+/// captions, hints and shortcuts, keyboard navigation, the module's caption
+/// and rights from the dictionary, the system log on show and close, the
+/// print menu.
+///
+/// Life of a form: the opener creates it, calls SetConnection, sets any
+/// properties and calls exec(). On show, InitView() runs (module name,
+/// rights, caption; derived forms override it, call the base first and stop
+/// when RightsRefused() is set), then "进入" + module name is logged. On close
+/// "正常退出" + module name is logged. Without the module's base right the
+/// form shows "您没有授权使用该功能！ " and closes itself once the current
+/// event has finished.
+class TfrmCommonBase : public TfrmBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmCommonBase(QWidget *parent = nullptr);
+    ~TfrmCommonBase() override;
+
+    void SetConnection(db::Connection *c) { m_conn = c; }
+    db::Connection *connection() const { return m_conn; }
+
+    QString ModuleCode() const { return m_moduleCode; }
+    void setModuleCode(const QString &code) { m_moduleCode = code; }
+    QString ViewId() const { return m_viewId; }
+    void setViewId(const QString &id) { m_viewId = id; }
+    QString ModuleName() const { return m_moduleName; }
+    bool RightsRefused() const { return m_rightsRefused; }
+
+    /// The standard action by its name ("acNew", "acSave", ...), or nullptr.
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+    /// 1 when the operator was granted the rights-controlled action, else 0
+    /// (the tag the bill forms respect when they enable actions later).
+    int actionTag(const QString &name) const;
+
+    /// `S_Module.ModuleName` of ModuleCode, empty when none.
+    QString GetModuleName() const;
+    /// Fills a print menu from the module's templates: one item per
+    /// template named "R<RptId>", a separator, and "设计报表..." named "New".
+    void BuildPrintMenu(QMenu *menu);
+    /// True for a system manager or when the operator holds any right in the
+    /// module or pseudo-module.
+    bool HasModuleRight(const QString &moduleCode) const;
+    /// Appends to the system log with the current operator.
+    void WriteLog(const QString &text) const;
+
+protected:
+    /// Module name, rights, caption. Derived forms set ModuleCode/ViewId
+    /// before calling it and stop loading when RightsRefused() is set.
+    virtual void InitView();
+    /// Enables the rights-controlled actions the operator was granted.
+    virtual void ApplyRights();
+    /// Handler of the print-menu items; does nothing here.
+    virtual void PrintMenuClick(QAction *item);
+
+    void showEvent(QShowEvent *e) override;
+    void done(int r) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void createActions();
+    bool navigate(QWidget *focus, QKeyEvent *e);
+
+    db::Connection *m_conn = nullptr;
+    QString m_moduleCode;
+    QString m_viewId;
+    QString m_moduleName;
+    bool m_rightsRefused = false;
+    bool m_shown = false;
+    bool m_closeLogged = false;
+    QHash<QString, QAction *> m_actions;
+    QHash<QString, int> m_tags;
+};
+
+/// A dialog of the framework (selection, condition, edit dialogs, logins).
+class TfrmDialogBase : public TfrmCommonBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmDialogBase(QWidget *parent = nullptr);
+};
+
+} // namespace zg::framework
