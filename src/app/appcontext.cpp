@@ -36,16 +36,18 @@ bool LoadAccountOptions(Connection &c, AccountRegistry &registry, int accSetId, 
     if (!c.scalar(QStringLiteral("SELECT 1 FROM S_AccountInfo WHERE AccountId = :id"), id).isValid())
         c.exec(QStringLiteral("INSERT INTO S_AccountInfo (AccountId, Status) VALUES (:id, 1)"), id);
 
+    // A missing registry row keeps the previous identity, but the options of
+    // the open database are still read.
     const auto row = registry.byId(accSetId);
-    if (!row) {
+    if (row) {
+        ctx.AccSetID = row->accSetId;
+        ctx.AccSetName = row->accSetName;
+        ctx.DBName = row->dbName;
+        ctx.SQLPath = row->sqlPath;
+        ctx.IsPos = row->isPos;
+    } else {
         ShowMsg(kNotFound, MsgKind::Info);
-        return false;
     }
-    ctx.AccSetID = row->accSetId;
-    ctx.AccSetName = row->accSetName;
-    ctx.DBName = row->dbName;
-    ctx.SQLPath = row->sqlPath;
-    ctx.IsPos = row->isPos;
 
     QSqlQuery q = c.exec(QStringLiteral("SELECT Status, Preview, GetPrice, NegStock, SeleStore, BuyDispCPrice "
                                         "FROM S_AccountInfo WHERE AccountId = :id"),
@@ -60,7 +62,7 @@ bool LoadAccountOptions(Connection &c, AccountRegistry &registry, int accSetId, 
     ctx.NegStock = q.value(3).toInt() == 1;
     ctx.SeleStore = q.value(4).toInt() == 1;
     ctx.BuyDispCPrice = q.value(5).toInt() == 1;
-    return true;
+    return row.has_value();
 }
 
 QDateTime GetServerDateTime(Connection &c)

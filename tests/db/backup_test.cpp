@@ -1,0 +1,492 @@
+// Account-set backups: a backup made on either backend restores onto either
+// backend with every row and value intact, replaces the target completely,
+// and anything that is not a good backup is refused without touching the
+// target.
+#include "common/testenv.h"
+#include "db/accountdatabase.h"
+#include "db/backup.h"
+#include "db/dialect.h"
+#include "db/schema.h"
+#include "maintenance/demodata.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <random>
+#include <sqlite3.h>
+
+using namespace zg;
+using namespace zg::test;
+
+namespace {
+
+// ------------------------------------------------------------ comparing rows
+
+/// A value as text that is the same on both backends for the same stored
+/// value: numbers at the scale of their column type, dates and times in
+/// their fixed text forms, blobs in hex; NULL differs from an empty text.
+QString norm(const db::ColumnDef &col, const QVariant &v)
+{
+    if (v.isNull())
+        return QStringLiteral("<NULL>");
+    switch (col.type) {
+    case db::ColType::Int:
+    case db::ColType::BigInt:
+    case db::ColType::Identity:
+    case db::ColType::Bit:
+        return QString::number(v.toLongLong());
+    case db::ColType::Money:
+    case db::ColType::Qty:
+        return QString::number(v.toDouble(), 'f', 4);
+    case db::ColType::Price:
+    case db::ColType::Rate:
+        return QString::number(v.toDouble(), 'f', 6);
+    case db::ColType::Float:
+        return QString::number(v.toDouble(), 'g', 15);
+    case db::ColType::Date:
+        return v.typeId() == QMetaType::QDate ? v.toDate().toString(QStringLiteral("yyyy-MM-dd")) : v.toString();
+    case db::ColType::DateTime:
+        return v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                                                  : v.toString();
+    case db::ColType::Blob:
+        return QStringLiteral("x") + QString::fromLatin1(v.toByteArray().toHex());
+    case db::ColType::Text:
+    case db::ColType::Memo:
+        return QLatin1Char('\'') + v.toString() + QLatin1Char('\'');
+    }
+    return v.toString();
+}
+
+/// Every row of a declared table, normalised and sorted (the backends
+/// collate texts differently, so no ORDER BY).
+QStringList dumpTable(db::Connection &c, const db::TableDef &t)
+{
+    QSqlQuery q = c.exec(QStringLiteral("SELECT %1 FROM %2").arg(t.columnNames().join(QLatin1String(", ")), t.name));
+    QStringList rows;
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < t.columns.size(); ++i)
+            cells << norm(t.columns[i], q.value(i));
+        rows << cells.join(QLatin1Char('|'));
+    }
+    rows.sort();
+    return rows;
+}
+
+using Dump = QMap<QString, QStringList>; // table -> rows
+
+Dump dumpAll(db::Connection &c)
+{
+    Dump d;
+    for (const db::TableDef &t : db::Schema::account().tables())
+        d.insert(t.name, dumpTable(c, t));
+    return d;
+}
+
+/// Empty when equal, else the first difference of each differing table.
+std::string differences(const Dump &want, const Dump &got)
+{
+    std::string out;
+    for (auto it = want.begin(); it != want.end(); ++it) {
+        const QStringList &a = it.value();
+        const QStringList b = got.value(it.key());
+        if (a == b)
+            continue;
+        out += it.key().toStdString() + ": " + std::to_string(a.size()) + " rows wanted, " + std::to_string(b.size())
+               + " found";
+        for (int i = 0; i < std::max(a.size(), b.size()); ++i) {
+            if (a.value(i) != b.value(i)) {
+                out += "; first difference: wanted [" + a.value(i).toStdString() + "] found [" + b.value(i).toStdString()
+                       + "]";
+                break;
+            }
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+QString cell(db::Connection &c, const QString &table, const QString &column, const QString &where)
+{
+    const db::ColumnDef *col = db::Schema::account().table(table)->column(column);
+    QSqlQuery q = c.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(column, table, where));
+    if (!q.next())
+        return QStringLiteral("<no row>");
+    return norm(*col, q.value(0));
+}
+
+// ------------------------------------------------------------ raw SQLite files
+
+void sqliteExec(const QString &file, const char *sql)
+{
+    sqlite3 *h = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
+    char *err = nullptr;
+    const int rc = sqlite3_exec(h, sql, nullptr, nullptr, &err);
+    const std::string msg = err ? err : "";
+    sqlite3_free(err);
+    sqlite3_close(h);
+    ASSERT_EQ(rc, SQLITE_OK) << msg;
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// ------------------------------------------------------------ fixture
+
+/// The values that must cross any backend unchanged.
+const QString kOddName = QStringLiteral("O'Brien \"双引号\" 50% off; DROP TABLE B_Goods;--");
+const QString kOddCode = QStringLiteral("Q'1%;_");
+const QString kOddMemo = QStringLiteral("第一行\n第二行\t制表 \\ 反斜杠 '%'");
+
+QByteArray allBytes()
+{
+    QByteArray b;
+    for (int i = 0; i < 256; ++i)
+        b.append(char(i));
+    return b;
+}
+
+class Backup : public BackendTest
+{
+protected:
+    void TearDown() override
+    {
+        otherMsdb.close();
+        otherServer.reset();
+        BackendTest::TearDown();
+    }
+
+    /// Server and registry connection of a backend: the fixture's own for
+    /// the backend under test, a second one for the other backend. Null
+    /// when that backend is not available.
+    struct Place
+    {
+        TestServer *server = nullptr;
+        db::Connection *msdb = nullptr;
+        explicit operator bool() const { return server; }
+    };
+
+    Place place(Backend b)
+    {
+        if (b == GetParam())
+            return {server.get(), &msdb};
+        if (b == Backend::Postgres && !postgresAvailable())
+            return {};
+        if (!otherServer) {
+            otherServer = std::make_unique<TestServer>(b);
+            QString err;
+            if (!otherMsdb.open(otherServer->settings(), QStringLiteral("msdb"), &err))
+                throw db::DbError(err);
+        }
+        return {otherServer.get(), &otherMsdb};
+    }
+
+    QList<Backend> targets()
+    {
+        QList<Backend> out{Backend::Sqlite};
+        if (postgresAvailable())
+            out << Backend::Postgres;
+        return out;
+    }
+
+    static std::unique_ptr<db::Connection> open(Place p, const QString &name)
+    {
+        auto c = std::make_unique<db::Connection>();
+        QString err;
+        if (!c->open(p.server->settings(), name, &err))
+            throw db::DbError(err);
+        return c;
+    }
+
+    static std::unique_ptr<db::Connection> newAccountDb(Place p, const QString &stem, QString *name)
+    {
+        *name = p.server->uniqueName(stem);
+        p.msdb->dialect().createDatabase(*p.msdb, *name);
+        auto c = open(p, *name);
+        db::buildAccountDatabase(*c);
+        return c;
+    }
+
+    /// A demo account set plus rows holding awkward values.
+    static void fillShop(db::Connection &c)
+    {
+        maintenance::generateDemoData(c);
+        c.exec(QStringLiteral("INSERT INTO B_Goods (GoodsId, Code, Name, FullName, Model, PArea, Memo, SupplierId, "
+                              "CPrice, SPrice1, TopQty, DownQty, IsUsed, SPBeginDate, EndBuy) VALUES (9001, :code, "
+                              ":name, :full, '', NULL, :memo, 1, 0.000001, 1234567.891234, 12345678901.2345, -0.5, 0, "
+                              ":begin, :endbuy)"),
+               {{QStringLiteral("code"), kOddCode},
+                {QStringLiteral("name"), kOddName},
+                {QStringLiteral("full"), QStringLiteral("掌柜·测试商品（全称）")},
+                {QStringLiteral("memo"), kOddMemo},
+                {QStringLiteral("begin"), QDateTime(QDate(2026, 3, 1), QTime(23, 59, 59))},
+                {QStringLiteral("endbuy"), QDate(2024, 2, 29)}});
+        c.exec(QStringLiteral("INSERT INTO M_Report (ModuleId, RptName, RptData) VALUES ('frmBuy', :n, :d)"),
+               {{QStringLiteral("n"), QStringLiteral("模板 'A' 100%;")}, {QStringLiteral("d"), allBytes()}});
+        c.exec(QStringLiteral("INSERT INTO M_Report (ModuleId, RptName, RptData) VALUES ('frmSale1', NULL, NULL)"));
+        c.exec(QStringLiteral("INSERT INTO M_SystemLog (OccurTime, ComputerName, UserName, ExPlain) VALUES "
+                              "(:t, 'PC-01', '系统管理员', :e)"),
+               {{QStringLiteral("t"), QDateTime(QDate(2025, 12, 31), QTime(0, 0, 1))},
+                {QStringLiteral("e"), QStringLiteral("登录;'%'")}});
+        c.exec(QStringLiteral("INSERT INTO S_AccountInfo (AccountId, Status, Preview, GetPrice, CPriceRate, CorpName) "
+                              "VALUES (1, 1, 1, 2, 1.2, :n)"),
+               {{QStringLiteral("n"), QStringLiteral("杭州'惠丰'商贸 100%;")}});
+        c.exec(QStringLiteral("INSERT INTO I_Buy (BillNo, BillDate, SupplierId, StoreId, Amount, Memo) VALUES "
+                              "('JH202601310001', :d, 1, 1, 125.5, '备注''x''')"),
+               {{QStringLiteral("d"), QDate(2026, 1, 31)}});
+        c.exec(QStringLiteral("INSERT INTO I_BuyDetail (BillNo, ItemNo, GoodsId, Quantity, Price, Amount) VALUES "
+                              "('JH202601310001', 1, 9001, 10, 12.55, 125.5)"));
+    }
+
+    /// Name of a new shop database on the backend under test and its backup.
+    QString shopBackup(const QString &file, QString *dbName = nullptr)
+    {
+        QString name;
+        auto c = newAccountDb(place(GetParam()), QStringLiteral("shop"), &name);
+        fillShop(*c);
+        c->close();
+        db::backupAccountDatabase(msdb, name, file);
+        if (dbName)
+            *dbName = name;
+        return name;
+    }
+
+    std::unique_ptr<TestServer> otherServer;
+    db::Connection otherMsdb;
+    QTemporaryDir files;
+};
+
+TEST_P(Backup, RoundTripKeepsEveryRowOnEitherBackend)
+{
+    ASSERT_TRUE(files.isValid());
+    const QString file = files.filePath(QStringLiteral("shop.bak"));
+    QString sourceName;
+    shopBackup(file, &sourceName);
+    EXPECT_EQ(db::checkBackupFile(file), QString());
+    const Dump want = dumpAll(*open(place(GetParam()), sourceName));
+    ASSERT_GT(want.value(QStringLiteral("B_Goods")).size(), 200);
+    ASSERT_GT(want.value(QStringLiteral("S_Module")).size(), 10);
+
+    for (Backend to : targets()) {
+        SCOPED_TRACE(std::string("restored onto ") + (to == Backend::Sqlite ? "SQLite" : "PostgreSQL"));
+        Place p = place(to);
+        ASSERT_TRUE(p);
+        const QString target = p.server->uniqueName(QStringLiteral("restored"));
+        ASSERT_NO_THROW(db::restoreAccountDatabase(*p.msdb, file, target));
+        auto c = open(p, target);
+
+        EXPECT_EQ(differences(want, dumpAll(*c)), "");
+
+        const QString odd = QStringLiteral("GoodsId = 9001");
+        EXPECT_EQ(cell(*c, "B_Goods", "Code", odd), "'" + kOddCode + "'");
+        EXPECT_EQ(cell(*c, "B_Goods", "Name", odd), "'" + kOddName + "'");
+        EXPECT_EQ(cell(*c, "B_Goods", "FullName", odd), QStringLiteral("'掌柜·测试商品（全称）'"));
+        EXPECT_EQ(cell(*c, "B_Goods", "Model", odd), QStringLiteral("''")) << "an empty text is not NULL";
+        EXPECT_EQ(cell(*c, "B_Goods", "PArea", odd), QStringLiteral("<NULL>"));
+        EXPECT_EQ(cell(*c, "B_Goods", "Memo", odd), "'" + kOddMemo + "'");
+        EXPECT_EQ(cell(*c, "B_Goods", "CPrice", odd), QStringLiteral("0.000001"));
+        EXPECT_EQ(cell(*c, "B_Goods", "SPrice1", odd), QStringLiteral("1234567.891234"));
+        EXPECT_EQ(cell(*c, "B_Goods", "TopQty", odd), QStringLiteral("12345678901.2345"));
+        EXPECT_EQ(cell(*c, "B_Goods", "DownQty", odd), QStringLiteral("-0.5000"));
+        EXPECT_EQ(cell(*c, "B_Goods", "IsUsed", odd), QStringLiteral("0"));
+        EXPECT_EQ(cell(*c, "B_Goods", "SPBeginDate", odd), QStringLiteral("2026-03-01 23:59:59"));
+        EXPECT_EQ(cell(*c, "B_Goods", "EndBuy", odd), QStringLiteral("2024-02-29"));
+        EXPECT_EQ(cell(*c, "M_Report", "RptData", "ModuleId = 'frmBuy'"),
+                  QStringLiteral("x") + QString::fromLatin1(allBytes().toHex()));
+        EXPECT_EQ(cell(*c, "M_Report", "RptData", "ModuleId = 'frmSale1'"), QStringLiteral("<NULL>"));
+        EXPECT_EQ(cell(*c, "M_SystemLog", "OccurTime", "UserName = '系统管理员'"), QStringLiteral("2025-12-31 00:00:01"));
+        EXPECT_EQ(cell(*c, "S_AccountInfo", "CorpName", "AccountId = 1"), QStringLiteral("'杭州'惠丰'商贸 100%;'"));
+        EXPECT_EQ(cell(*c, "I_Buy", "BillDate", "BillNo = 'JH202601310001'"), QStringLiteral("2026-01-31"));
+        EXPECT_EQ(cell(*c, "B_Client", "Name", "Code = 'SK9898'"), QStringLiteral("'散客'"));
+
+        // A complete account database: views, helper functions, and keys
+        // assigned by the server continue after the restored ones.
+        EXPECT_NO_THROW(c->exec(QStringLiteral("SELECT * FROM O_Sale WHERE 1 = 0")));
+        EXPECT_EQ(c->scalar(QStringLiteral("SELECT PadLeft('7', 3, '0')")).toString(), QStringLiteral("007"));
+        const int maxId = c->scalar(QStringLiteral("SELECT max(RptId) FROM M_Report")).toInt();
+        const int newId = c->scalar(QStringLiteral("INSERT INTO M_Report (ModuleId) VALUES ('frmNew') RETURNING RptId"))
+                              .toInt();
+        EXPECT_GT(newId, maxId);
+        // The restored keys are real keys.
+        EXPECT_THROW(c->exec(QStringLiteral("DELETE FROM B_Goods WHERE GoodsId = 9001")), db::DbError);
+    }
+}
+
+TEST_P(Backup, RestoreReplacesTheWholeTarget)
+{
+    const QString file = files.filePath(QStringLiteral("shop.bak"));
+    QString sourceName;
+    shopBackup(file, &sourceName);
+    const Dump want = dumpAll(*open(place(GetParam()), sourceName));
+
+    for (Backend to : targets()) {
+        SCOPED_TRACE(std::string("restored onto ") + (to == Backend::Sqlite ? "SQLite" : "PostgreSQL"));
+        Place p = place(to);
+        QString target;
+        {
+            auto old = newAccountDb(p, QStringLiteral("old"), &target);
+            old->exec(QStringLiteral("INSERT INTO B_Goods (GoodsId, Code, Name) VALUES (1, 'ONLYOLD', '旧商品')"));
+            old->exec(QStringLiteral("INSERT INTO B_Goods (GoodsId, Code, Name) VALUES (77777, 'OLD2', '旧商品二')"));
+            old->exec(QStringLiteral("INSERT INTO S_AccountInfo (AccountId, Status, CorpName) VALUES (42, 1, '旧公司')"));
+            old->exec(QStringLiteral("CREATE TABLE X_Local (Id integer, Note varchar(20))"));
+            old->exec(QStringLiteral("INSERT INTO X_Local VALUES (1, 'local')"));
+        }
+        ASSERT_NO_THROW(db::restoreAccountDatabase(*p.msdb, file, target));
+        auto c = open(p, target);
+        EXPECT_EQ(differences(want, dumpAll(*c)), "");
+        EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM B_Goods WHERE Code IN ('ONLYOLD', 'OLD2')")).toInt(), 0);
+        EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM S_AccountInfo WHERE AccountId = 42")).toInt(), 0);
+        bool localLeft = false;
+        for (const QString &t : c->dialect().tables(*c))
+            localLeft = localLeft || t.compare(QLatin1String("X_Local"), Qt::CaseInsensitive) == 0;
+        EXPECT_FALSE(localLeft) << "a table of the old database survived the restore";
+    }
+}
+
+// ------------------------------------------------------------ refusals
+
+struct Fingerprint
+{
+    QMap<QString, qlonglong> counts;
+    QStringList goods;
+    bool operator==(const Fingerprint &o) const { return counts == o.counts && goods == o.goods; }
+};
+
+Fingerprint fingerprint(db::Connection &c)
+{
+    Fingerprint f;
+    for (const db::TableDef &t : db::Schema::account().tables())
+        f.counts.insert(t.name, c.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t.name)).toLongLong());
+    f.goods = dumpTable(c, *db::Schema::account().table(QStringLiteral("B_Goods")));
+    return f;
+}
+
+void expectUsable(db::Connection &c)
+{
+    EXPECT_NO_THROW({
+        c.exec(QStringLiteral("INSERT INTO B_Area (Code, Name) VALUES ('zz9', '测试')"));
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT Name FROM B_Area WHERE Code = 'zz9'")).toString(), QStringLiteral("测试"));
+        c.exec(QStringLiteral("DELETE FROM B_Area WHERE Code = 'zz9'"));
+    });
+}
+
+/// True when nothing of database `name` is left on the server (SQLite: no
+/// file of that name, not even a journal).
+bool leftBehind(db::Connection &msdb, const QString &name)
+{
+    if (msdb.dialect().databaseExists(msdb, name))
+        return true;
+    if (msdb.driver() == db::Driver::Sqlite)
+        return !QDir(msdb.settings().server).entryList({name + QStringLiteral("*")}, QDir::Files).isEmpty();
+    return false;
+}
+
+TEST_P(Backup, FilesThatAreNoBackupAreRefusedAndTheTargetKeepsItsRows)
+{
+    const QString good = files.filePath(QStringLiteral("good.bak"));
+    QString targetName;
+    shopBackup(good, &targetName);
+    const QByteArray goodBytes = readFile(good);
+    ASSERT_GT(goodBytes.size(), 8192);
+    auto target = open(place(GetParam()), targetName);
+    const Fingerprint before = fingerprint(*target);
+
+    std::mt19937 gen(20260301);
+    QByteArray noise(65536, '\0');
+    for (char &ch : noise)
+        ch = char(gen() & 0xff);
+
+    const struct
+    {
+        const char *what;
+        std::function<void(const QString &)> make;
+        const char *reason; ///< part of the message
+    } cases[] = {
+        {"first half of a backup",
+         [&](const QString &f) { writeFile(f, goodBytes.left(goodBytes.size() / 2)); },
+         "不是有效的帐套备份文件"},
+        {"backup without its last page",
+         [&](const QString &f) { writeFile(f, goodBytes.left(goodBytes.size() - 4096)); },
+         "不是有效的帐套备份文件"},
+        {"only the file header", [&](const QString &f) { writeFile(f, goodBytes.left(100)); }, "不是有效的帐套备份文件"},
+        {"random bytes", [&](const QString &f) { writeFile(f, noise); }, "不是有效的帐套备份文件"},
+        {"empty file", [&](const QString &f) { writeFile(f, {}); }, "不是有效的帐套备份文件"},
+        {"another program's database",
+         [&](const QString &f) {
+             sqliteExec(f, "CREATE TABLE customers (id INTEGER PRIMARY KEY, name TEXT);"
+                           "INSERT INTO customers (name) VALUES ('Ann'), ('Bob');");
+         },
+         "不是本系统的帐套备份"},
+        {"our mark but no account tables",
+         [&](const QString &f) {
+             sqliteExec(f, "PRAGMA application_id = 1514619203; CREATE TABLE B_Goods (GoodsId INTEGER);");
+         },
+         "缺少帐套的系统表"},
+        {"missing file", [](const QString &) {}, "不存在"},
+    };
+    int n = 0;
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString f = files.filePath(QStringLiteral("bad%1.bak").arg(++n));
+        k.make(f);
+        const QString why = db::checkBackupFile(f);
+        EXPECT_TRUE(why.contains(QString::fromUtf8(k.reason))) << why.toStdString();
+
+        try {
+            db::restoreAccountDatabase(msdb, f, targetName);
+            ADD_FAILURE() << "restored over the target";
+        } catch (const db::DbError &e) {
+            EXPECT_EQ(e.text(), why);
+        }
+        ASSERT_TRUE(target->reopen());
+        EXPECT_TRUE(fingerprint(*target) == before) << "the target changed";
+        expectUsable(*target);
+
+        const QString fresh = server->uniqueName(QStringLiteral("fresh%1").arg(n));
+        EXPECT_THROW(db::restoreAccountDatabase(msdb, f, fresh), db::DbError);
+        EXPECT_FALSE(leftBehind(msdb, fresh));
+    }
+}
+
+// A file that passes the checks but whose rows the new database refuses
+// (two goods with one code): the restore fails half-way and must undo
+// everything.
+TEST_P(Backup, RestoreFailingHalfWayUndoesItself)
+{
+    const QString file = files.filePath(QStringLiteral("dup.bak"));
+    QString targetName;
+    shopBackup(file, &targetName);
+    sqliteExec(file, "DROP INDEX IF EXISTS ix_b_goods_code;"
+                     "UPDATE B_Goods SET Code = (SELECT Code FROM B_Goods WHERE GoodsId = 1) WHERE GoodsId = 2;");
+    ASSERT_EQ(db::checkBackupFile(file), QString()) << "the damage must be in the rows only";
+
+    auto target = open(place(GetParam()), targetName);
+    const Fingerprint before = fingerprint(*target);
+    EXPECT_THROW(db::restoreAccountDatabase(msdb, file, targetName), db::DbError);
+    ASSERT_TRUE(target->reopen());
+    EXPECT_TRUE(fingerprint(*target) == before) << "the target changed";
+    expectUsable(*target);
+    EXPECT_EQ(target->dialect().views(*target).size(), db::Schema::account().views().size());
+
+    const QString fresh = server->uniqueName(QStringLiteral("halfway"));
+    EXPECT_THROW(db::restoreAccountDatabase(msdb, file, fresh), db::DbError);
+    EXPECT_FALSE(leftBehind(msdb, fresh));
+}
+
+ZG_BOTH_BACKENDS(Backup);
+
+} // namespace
