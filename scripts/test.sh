@@ -4,11 +4,12 @@
 # on the offscreen platform. The server is stopped at the end, also on failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 scripts/deps.sh
 scripts/build.sh
 
 pgdir=$(mktemp -d /tmp/zg-pg.XXXXXX)
-cleanup() { scripts/pgserver.sh stop "$pgdir"; }
+cleanup() { "$root/scripts/pgserver.sh" stop "$pgdir"; }
 trap cleanup EXIT INT TERM
 read -r port password < <(scripts/pgserver.sh start "$pgdir")
 export ZG_TEST_PG="127.0.0.1:$port"

@@ -15,6 +15,11 @@ std::string backendName(const testing::TestParamInfo<Backend> &info)
     return info.param == Backend::Sqlite ? "SQLite" : "PostgreSQL";
 }
 
+void PrintTo(Backend b, std::ostream *os)
+{
+    *os << (b == Backend::Sqlite ? "SQLite" : "PostgreSQL");
+}
+
 bool postgresAvailable()
 {
     return !qEnvironmentVariable("ZG_TEST_PG").isEmpty();

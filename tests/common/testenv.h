@@ -17,6 +17,8 @@ namespace zg::test {
 enum class Backend { Sqlite, Postgres };
 
 std::string backendName(const testing::TestParamInfo<Backend> &info);
+/// Lets test listings name the backend instead of dumping its bytes.
+void PrintTo(Backend b, std::ostream *os);
 bool postgresAvailable();
 
 /// Server settings for a backend: for SQLite a fresh data folder that lives
