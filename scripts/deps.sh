@@ -9,7 +9,7 @@ PKGS=(
   libsqlite3-dev libpq-dev postgresql
   libsodium-dev libxlsxwriter-dev libzint-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-noto-cjk iproute2 util-linux
+  xvfb xauth fonts-noto-cjk iproute2 util-linux unzip
 )
 missing=()
 for p in "${PKGS[@]}"; do
