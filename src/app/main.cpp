@@ -1,46 +1,33 @@
-// The desktop program: connects on the settings of Connection.ini (the
-// embedded data folder when there is none), makes sure the registry and the
-// demo account set exist, opens an account set and shows the main window.
+// The desktop program: start-up (server, registry, demo account set, account
+// set, login), then the main window until the operator closes it.
+//
+// Options (all optional; without any the normal start-up runs):
+//   --sqlite DIR | --pg HOST[:PORT] --user LOGIN | --ini FILE
+//                         where the account sets live (PostgreSQL password
+//                         from ZG_PASSWORD); default: Connection.ini
+//   --account DBNAME      open this account set instead of showing the chooser
+//   --user CODE           log in as this operator (after --pg: a second
+//                         --user, or --operator CODE); password from
+//                         ZG_OPERATOR_PASSWORD; a wrong one shows the login
+//   --open MODULECODE     open this module once the main window is ready
+//   --screenshot FILE.png --after MS
+//                         after MS ms write a picture of the active window
+//                         (the modal dialog on top, if any) and quit
 
 #include "app/accountregistry.h"
-#include "app/accountsets.h"
 #include "app/appcontext.h"
+#include "app/ui/startup.h"
 #include "app/ui/tfrmmain.h"
-#include "db/connection.h"
-#include "db/showmsg.h"
+#include "framework/ui/modules.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QMessageBox>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
+#include <cstdio>
 
 using namespace zg;
-
-namespace {
-
-struct Options
-{
-    QString ini;
-    QString screenshot;
-    int after = 1000;
-};
-
-Options parseOptions(const QStringList &args)
-{
-    Options o;
-    for (int i = 1; i + 1 < args.size(); ++i) {
-        if (args[i] == QLatin1String("--ini"))
-            o.ini = args[++i];
-        else if (args[i] == QLatin1String("--screenshot"))
-            o.screenshot = args[++i];
-        else if (args[i] == QLatin1String("--after"))
-            o.after = args[++i].toInt();
-    }
-    return o;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -50,63 +37,49 @@ int main(int argc, char **argv)
     QFont font(QStringLiteral("Noto Sans CJK SC"));
     font.setPointSize(10);
     QApplication::setFont(font);
-    setMsgSink([](const QString &text, MsgKind kind, const QString &caption) {
-        const auto icon = kind == MsgKind::Error     ? QMessageBox::Critical
-                          : kind == MsgKind::Warning ? QMessageBox::Warning
-                                                     : QMessageBox::Information;
-        QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
-        box.exec();
-    });
 
-    const Options opt = parseOptions(QApplication::arguments());
-    const db::ServerSettings settings = db::readConnectionIni(opt.ini.isEmpty() ? db::defaultIniPath() : opt.ini);
-
-    db::Connection conn;
+    app::StartupOptions options;
     QString error;
-    if (!conn.open(settings, QStringLiteral("msdb"), &error)) {
-        ShowMsg(QStringLiteral("不能连接到指定的服务器！请确认输入的信息正确。 ") + QLatin1Char('\n') + error, MsgKind::Info);
-        return 1;
+    if (!app::StartupOptions::parse(QApplication::arguments().mid(1), &options, &error)) {
+        std::fprintf(stderr, "zhanggui: %s\n", qPrintable(error));
+        return 2;
     }
-    app::AccountRegistry registry(settings);
-    app::AppContext &ctx = app::appContext();
-    try {
-        registry.connection();
-        app::EnsureDemoAccountSet(conn, registry);
-        auto account = registry.byDbName(app::kDemoDbName);
-        if (!account) {
-            const auto all = registry.list();
-            if (all.isEmpty()) {
-                ShowMsg(QStringLiteral("没有可用的帐套。"), MsgKind::Info);
-                return 1;
-            }
-            account = all.first();
-        }
-        if (!conn.use(account->dbName, &error)) {
-            ShowMsg(error, MsgKind::Error);
-            return 1;
-        }
-        if (!app::LoadAccountOptions(conn, registry, account->accSetId, ctx))
-            return 1;
-        ctx.OperatorCode = QStringLiteral("01");
-        ctx.OperatorName = QStringLiteral("系统管理员");
-        ctx.WorkDate = app::GetServerDateTime(conn).date();
-    } catch (const db::DbError &e) {
-        ShowMsg(e.text(), MsgKind::Error);
-        return 1;
+    app::installMessageBoxes();
+    app::installReconnectHandler();
+
+    // The picture is taken whenever the time is up, also while a start-up
+    // dialog is open; the program then ends without going further.
+    app::TfrmMain *mainWindow = nullptr;
+    bool pictureTaken = false;
+    if (!options.screenshot.isEmpty()) {
+        QTimer::singleShot(options.after, &app, [&] {
+            if (!app::saveActiveWindowPicture(options.screenshot, mainWindow))
+                std::fprintf(stderr, "zhanggui: cannot write %s\n", qPrintable(options.screenshot));
+            pictureTaken = true;
+            QApplication::exit(0);
+        });
     }
 
-    app::TfrmMain main;
-    // Without a window manager (a bare X server) maximising does nothing: start
-    // from the screen's available size.
+    app::Session session;
+    if (!app::StartUp(options, session))
+        return pictureTaken ? 0 : 1;
+    if (pictureTaken)
+        return 0;
+
+    app::TfrmMain main(session.connection, *session.registry);
+    mainWindow = &main;
+    main.refreshStatusBar();
+    // Without a window manager (a bare X server) maximising does nothing:
+    // start from the screen's available size.
     if (QScreen *screen = QGuiApplication::primaryScreen())
         main.resize(screen->availableGeometry().size());
     main.showMaximized();
-    if (!opt.screenshot.isEmpty()) {
-        QTimer::singleShot(opt.after, &app, [&] {
-            QWidget *w = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : &main;
-            w->grab().save(opt.screenshot);
-            QApplication::quit();
+    if (!options.openModule.isEmpty()) {
+        QTimer::singleShot(0, &main, [&] {
+            framework::Modules::open(options.openModule, &session.connection, &main);
         });
     }
-    return QApplication::exec();
+    const int rc = QApplication::exec();
+    mainWindow = nullptr;
+    return rc;
 }

@@ -28,13 +28,16 @@ public:
 
     RowSet() = default;
 
-    /// Runs the query and replaces columns and rows. Throws db::DbError.
+    /// Runs the query and replaces columns and rows; the sort text and the
+    /// filter stay and apply to the new rows. Throws db::DbError and then
+    /// keeps the previous rows.
     void load(db::Connection &c, const QString &sql, const QVariantMap &params = {});
     /// Sets columns and rows directly (tests, in-memory lists).
     void setData(const QStringList &columns, const QList<QVariantList> &rows);
     void clear();
 
     const QStringList &columns() const { return m_columns; }
+    int columnCount() const { return int(m_columns.size()); }
     /// Index of a column by name (case-insensitive), -1 when absent.
     int columnIndex(const QString &name) const;
     bool hasColumn(const QString &name) const { return columnIndex(name) >= 0; }
@@ -44,6 +47,7 @@ public:
     QVariant value(int row, int column) const;
     QVariant value(int row, const QString &column) const;
     /// Sets a value of a visible row; marks the row modified (unless inserted).
+    /// The row keeps its place until the next sort or filter.
     void setValue(int row, const QString &column, const QVariant &v);
     /// Appends a new row (state Inserted); returns its visible index.
     int appendRow();
@@ -60,10 +64,20 @@ public:
     /// columns the table has are written (a view's display columns are
     /// skipped). On success the rows become Unchanged; on failure nothing is
     /// written and the changes stay pending. Throws db::DbError.
+    ///
+    /// `table` and `keyColumns` must be declared in the account schema (a
+    /// name from anywhere else is refused). Deletes go first, then updates
+    /// (only the changed columns, found by the loaded key values), then
+    /// inserts (NULL cells left out so the column defaults apply; a NULL
+    /// identity column gets the value the database assigned). An update or
+    /// delete that finds no row fails the whole batch: another workstation
+    /// changed or removed the record.
     void applyBatch(db::Connection &c, const QString &table, const QStringList &keyColumns);
 
     /// Sorts by a text like "Code ASC,Name DESC" (empty: load order). Numbers
-    /// compare as numbers, texts by the locale, NULLs first.
+    /// compare as numbers, dates and times by time, texts by the zh_CN
+    /// collation (Chinese by pinyin, ahead of Latin letters); NULLs come
+    /// first in ascending order. Equal keys keep the load order.
     void setSort(const QString &spec);
     QString sort() const { return m_sortSpec; }
     /// Keeps only rows for which the predicate is true (empty: all rows).
@@ -77,12 +91,22 @@ public:
     QVariant sourceValue(int sourceRow, int column) const;
 
 private:
+    int storageRows() const { return int(m_state.size()); }
+    const QVariant &cell(int src, int column) const { return m_data[qsizetype(src) * m_columns.size() + column]; }
+    QVariant &cell(int src, int column) { return m_data[qsizetype(src) * m_columns.size() + column]; }
+    /// Loaded value of a storage cell: the original of a modified row.
+    QVariant originalValue(int src, int column) const;
     void rebuildOrder();
+    /// Drops storage rows (ascending indexes) and renumbers everything that
+    /// refers to storage rows.
+    void removeStorageRows(const QVector<int> &rows);
 
     QStringList m_columns;
     QHash<QString, int> m_index; // lower-case name -> column
-    QVector<QVector<QVariant>> m_rows;
-    QVector<QVector<QVariant>> m_original; // loaded values of modified rows
+    // Values row after row, columns().size() per storage row: one block for
+    // the whole set instead of one allocation per row.
+    QVector<QVariant> m_data;
+    QHash<int, QVector<QVariant>> m_original; // storage row -> loaded values, modified rows only
     QVector<RowState> m_state;
     QVector<int> m_order; // visible rows -> storage rows
     QString m_sortSpec;

@@ -61,10 +61,6 @@ void generateDemoData(Connection &c)
 {
     db::Transaction tx(c);
 
-    insert(c, QStringLiteral("B_Operator"),
-           {QStringLiteral("OperatorId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("SysManager")},
-           {{1, QStringLiteral("01"), QStringLiteral("系统管理员"), 1}});
-
     auto tree = [&](const QString &list, const QString &table) {
         const Rows r{demoList(list)};
         QList<QVariantList> rows;

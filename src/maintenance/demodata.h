@@ -10,9 +10,9 @@ namespace zg::maintenance {
 /// and a few hundred goods with packs, bar codes and prices, assembled
 /// goods with their parts, clients in several areas and price levels, the
 /// walk-in client, suppliers, stores, departments and staff, banks, payment
-/// methods, in/out and income/expense types, and the administrator "01"
-/// (系统管理员) with an empty password. Deterministic: the same rows every
-/// time. Runs in one transaction.
+/// methods, in/out and income/expense types. The administrator "01"
+/// (系统管理员, empty password) comes with the seed of every account set.
+/// Deterministic: the same rows every time. Runs in one transaction.
 void generateDemoData(db::Connection &c);
 
 } // namespace zg::maintenance

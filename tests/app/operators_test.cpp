@@ -37,6 +37,7 @@ class OperatorsTest : public BackendTest
 TEST_P(OperatorsTest, CheckPasswordAgainstStoredHash)
 {
     auto c = newAccountDatabase(QStringLiteral("ops"));
+    c->exec(QStringLiteral("DELETE FROM B_Operator")); // the seed's operator is replaced
     c->exec(QStringLiteral("INSERT INTO B_Operator (OperatorId, Code, Name, SysManager) VALUES (1, '01', '系统管理员', 1), "
                            "(2, '02', '张三', 0)"));
     EXPECT_TRUE(app::CheckPassword(*c, QStringLiteral("01"), QString()));

@@ -18,6 +18,7 @@ protected:
         if (IsSkipped() || HasFatalFailure())
             return;
         c = newAccountDatabase(QStringLiteral("rights"));
+        c->exec(QStringLiteral("DELETE FROM B_Operator")); // the seed's operator is replaced
         c->exec(QStringLiteral("INSERT INTO B_Operator (OperatorId, Code, Name, SysManager) VALUES "
                                "(1, '01', '系统管理员', 1), (2, '02', '张三', 0), (3, '0''3', '李四', 0)"));
     }

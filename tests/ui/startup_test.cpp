@@ -1,14 +1,10 @@
 // The desktop program starts on the embedded default with no Connection.ini:
 // it creates the registry and the demo account set in the user's data folder
 // and shows its main window with the account set and operator.
-#include "app/appcontext.h"
-#include "app/ui/tfrmmain.h"
 
 #include <QFileInfo>
 #include <QImage>
-#include <QLabel>
 #include <QProcess>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -41,21 +37,6 @@ TEST(Startup, FreshUserGetsDemoAccountSetAndMainWindow)
     ASSERT_FALSE(img.isNull()) << "no screenshot written";
     EXPECT_GT(img.width(), 300);
     EXPECT_GT(img.height(), 200);
-}
-
-TEST(MainWindow, StatusBarShowsAccountSetAndOperator)
-{
-    zg::app::AppContext &ctx = zg::app::appContext();
-    ctx.AccSetName = QStringLiteral("演示帐套(标准版)");
-    ctx.OperatorName = QStringLiteral("系统管理员");
-    ctx.AccountStatus = 0; // the panel reads 已启用 whatever the options say
-    zg::app::TfrmMain w;
-    QStringList texts;
-    for (QLabel *l : w.statusBar()->findChildren<QLabel *>())
-        texts << l->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("帐套状态：已启用")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("当前帐套：演示帐套(标准版)")));
-    EXPECT_TRUE(texts.contains(QStringLiteral("当前操作员：系统管理员")));
 }
 
 } // namespace

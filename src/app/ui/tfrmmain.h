@@ -1,26 +1,99 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
+#include <functional>
 
+class QAction;
+class QDateEdit;
 class QLabel;
+class QMenu;
+class QStackedWidget;
+
+namespace zg::db {
+class Connection;
+}
 
 namespace zg::app {
 
-/// The main window: menus of the modules, the title band and the status bar
-/// with the account set and the operator.
+class AccountRegistry;
+
+/// The main window: the menus and the picture navigator from which every
+/// module is opened (modally, one at a time), the title band and the status
+/// bar with the account set and the operator. It owns no module code, so it
+/// writes no log entries and applies no rights to itself.
+///
+/// Menu entries are built from one declarative list; an entry opens its
+/// module through framework::Modules, or runs one of the window's own
+/// commands (change operator, switch account set, search codes, help).
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget *parent = nullptr);
+    /// The account-set chooser and the login dialog. They return true when an
+    /// account set was opened (made current, options loaded) or an operator
+    /// logged in. Replaceable so the commands can be driven without dialogs.
+    using AccountChooser = std::function<bool(db::Connection &, AccountRegistry &, QWidget *)>;
+    using UserLogin = std::function<bool(db::Connection &, QWidget *)>;
 
-    /// Shows the account set and operator of the application context.
+    /// `shared` is the connection every module form gets; it is on the
+    /// current account database. `registry` is read by "切换帐套".
+    TfrmMain(db::Connection &shared, AccountRegistry &registry, QWidget *parent = nullptr);
+    ~TfrmMain() override;
+
+    /// Shows the account-set state, account set, operator and working date.
     void refreshStatusBar();
 
-private:
-    void buildMenus();
+    void setAccountChooser(AccountChooser chooser) { m_chooser = std::move(chooser); }
+    void setUserLogin(UserLogin login) { m_login = std::move(login); }
 
+    /// The entry `caption` of the top-level menu `menu` (a submenu's entries
+    /// are found by their own caption), or nullptr.
+    QAction *commandAction(const QString &menu, const QString &caption) const;
+    /// The top-level menu titled `title`, or nullptr.
+    QMenu *topMenu(const QString &title) const;
+
+public slots:
+    /// "更换操作员": login again; a cancelled login keeps the previous operator.
+    void ChangeOperator();
+    /// "切换帐套": chooser and login; any cancel or failure restores the
+    /// previous account set, its options and the operator.
+    void SwitchAccountSet();
+    /// "生成拼音码": regenerates the search codes of goods, clients, suppliers.
+    void MakeFindCodes();
+    /// Shows or hides the entries "数据字典编辑" and "导出系统数据".
+    void ToggleHiddenEntries();
+    void ShowHelp();
+    void ShowAbout();
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+
+private:
+    struct NavLabel;
+    void buildMenus();
+    QWidget *buildNavigator(QWidget *parent);
+    void selectNavLabel(int index);
+    void openModule(const QString &code);
+    void openTool(const QString &key, const QString &caption);
+    void setAccountStarted(bool started);
+
+    db::Connection &m_conn;
+    AccountRegistry &m_registry;
+    AccountChooser m_chooser;
+    UserLogin m_login;
+
+    QHash<QString, QMenu *> m_menus;                 ///< by title
+    QHash<QString, QHash<QString, QAction *>> m_entries; ///< by menu title, then caption
+    QList<QAction *> m_hiddenEntries;
+    bool m_accountStarted = true;
+
+    QStackedWidget *m_pages = nullptr;
+    QList<NavLabel *> m_navLabels;
+    int m_lastNav = -1;
     QLabel *m_status[4] = {};
+    QDateEdit *m_workDate = nullptr;
 };
 
 } // namespace zg::app

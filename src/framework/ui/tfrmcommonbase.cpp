@@ -5,6 +5,8 @@
 #include "db/showmsg.h"
 #include "framework/dictionary.h"
 #include "framework/systemlog.h"
+#include "framework/ui/dbgrid.h"
+#include "framework/ui/tfrmsetcolumn.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -128,6 +130,25 @@ void TfrmCommonBase::WriteLog(const QString &text) const
 {
     if (m_conn)
         framework::WriteLog(*m_conn, appContext().OperatorName, text);
+}
+
+void TfrmCommonBase::BuildGridColumns(DbGrid *grid, const QString &viewId)
+{
+    if (m_conn)
+        grid->BuildGridColumns(Dictionary(*m_conn).LoadFieldList(viewId));
+}
+
+void TfrmCommonBase::SaveGridLayout(DbGrid *grid, const QString &viewId)
+{
+    if (m_conn)
+        Dictionary(*m_conn).saveFieldList(viewId, grid->currentFieldList());
+}
+
+void TfrmCommonBase::ChooseColumns(DbGrid *grid)
+{
+    TfrmSetColumn dlg(grid, this);
+    dlg.SetConnection(m_conn);
+    dlg.exec();
 }
 
 void TfrmCommonBase::BuildPrintMenu(QMenu *menu)

@@ -13,6 +13,8 @@ class Connection;
 
 namespace zg::framework {
 
+class DbGrid;
+
 /// Base of every window: date formats, icon, key preview, the font of the
 /// program. Module forms and dialogs are QDialogs shown modally by their
 /// opener; the main window is the one exception (a QMainWindow).
@@ -68,6 +70,14 @@ public:
     bool HasModuleRight(const QString &moduleCode) const;
     /// Appends to the system log with the current operator.
     void WriteLog(const QString &text) const;
+
+    /// Rebuilds the grid's columns from the view's field list.
+    void BuildGridColumns(DbGrid *grid, const QString &viewId);
+    /// Stores the grid's current columns (order, widths, visibility, captions)
+    /// as the view's field list, for every operator of the account set.
+    void SaveGridLayout(DbGrid *grid, const QString &viewId);
+    /// Opens the column chooser for the grid.
+    void ChooseColumns(DbGrid *grid);
 
 protected:
     /// Module name, rights, caption. Derived forms set ModuleCode/ViewId

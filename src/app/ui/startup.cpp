@@ -1,0 +1,274 @@
+#include "startup.h"
+
+#include "framework/ui/lookupchooser.h"
+
+#include "app/accountregistry.h"
+#include "app/accountsets.h"
+#include "app/appcontext.h"
+#include "app/operators.h"
+#include "db/dbutils.h"
+#include "db/showmsg.h"
+#include "dialogs.h"
+#include "framework/ui/modules.h"
+#include "framework/ui/tfrmshowmessage.h"
+#include "tfrmaccount.h"
+#include "tfrmaccountinfo.h"
+#include "tfrmchangepass.h"
+#include "tfrmuserlogin.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPixmap>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zg::app {
+
+namespace {
+
+/// Result of the upgrade check: the account sets of this program are built
+/// from the current schema, so there is nothing to upgrade.
+enum class UpgradeResult { Failed = 0, Upgraded = 1, NothingDone = 2 };
+
+UpgradeResult CheckUpgrade(Session &)
+{
+    return UpgradeResult::NothingDone;
+}
+
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+bool connectServer(db::Connection &c, const db::ServerSettings &s)
+{
+    WaitCursor wait;
+    framework::TfrmShowMessage note(nullptr, QStringLiteral("正在与服务器建立连接，请稍候..."));
+    note.showNow();
+    return db::ConnectServer(c, s, QStringLiteral("msdb"));
+}
+
+// --account: the named account set instead of the chooser. Falls back to the
+// chooser when it cannot be opened.
+bool openNamedAccountSet(Session &s, const QString &dbName)
+{
+    const auto row = s.registry->byDbName(dbName);
+    if (!row) {
+        ShowMsg(QStringLiteral("没有找到数据库名为“%1”的帐套。").arg(dbName), MsgKind::Info);
+        return false;
+    }
+    if (row->status != AccountKind) {
+        ShowMsg(QStringLiteral("软件版本与帐套不符！不能使用该帐套。"), MsgKind::Info);
+        return false;
+    }
+    if (!db::UseDatabase(s.connection, row->dbName))
+        return false;
+    LoadAccountOptions(s.connection, *s.registry, row->accSetId, appContext());
+    return true;
+}
+
+bool chooseAccountSet(Session &s, const QString &named, QWidget *parent)
+{
+    if (!named.isEmpty() && openNamedAccountSet(s, named))
+        return true;
+    return showAccountChooser(s.connection, *s.registry, parent);
+}
+
+// --user: the operator with the password from the environment; a wrong one
+// leaves the choice to the login dialog.
+bool logIn(Session &s, const QString &code, const QString &password, QWidget *parent)
+{
+    if (!code.isEmpty() && CheckPassword(s.connection, code, password)) {
+        for (const auto &[opCode, name] : TfrmUserLogin::operators(s.connection, false)) {
+            if (opCode == code) {
+                AppContext &ctx = appContext();
+                ctx.OperatorCode = opCode;
+                ctx.OperatorName = name;
+                return true;
+            }
+        }
+    }
+    return showUserLogin(s.connection, parent);
+}
+
+} // namespace
+
+Session::Session() = default;
+Session::~Session() = default;
+
+bool StartupOptions::parse(const QStringList &args, StartupOptions *out, QString *error)
+{
+    StartupOptions o;
+    o.iniPath = db::defaultIniPath();
+    o.userPassword = qEnvironmentVariable("ZG_OPERATOR_PASSWORD");
+    const bool pg = args.contains(QStringLiteral("--pg"));
+    bool loginTaken = false;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString opt = args[i];
+        if (i + 1 >= args.size()) {
+            *error = QStringLiteral("%1 needs a value").arg(opt);
+            return false;
+        }
+        const QString value = args[++i];
+        if (opt == QLatin1String("--sqlite")) {
+            o.serverGiven = true;
+            o.server.driver = db::Driver::Sqlite;
+            o.server.server = QFileInfo(value).absoluteFilePath();
+        } else if (opt == QLatin1String("--pg")) {
+            o.serverGiven = true;
+            o.server.driver = db::Driver::Postgres;
+            o.server.server = value;
+            o.server.password = qEnvironmentVariable("ZG_PASSWORD");
+        } else if (opt == QLatin1String("--user") && pg && !loginTaken) {
+            // With --pg the first --user is the server login, as for the
+            // admin tool; a second one is the operator.
+            o.server.login = value;
+            loginTaken = true;
+        } else if (opt == QLatin1String("--user") || opt == QLatin1String("--operator")) {
+            o.user = value;
+        } else if (opt == QLatin1String("--ini")) {
+            o.iniPath = QFileInfo(value).absoluteFilePath();
+        } else if (opt == QLatin1String("--account")) {
+            o.account = value;
+        } else if (opt == QLatin1String("--open")) {
+            o.openModule = value;
+        } else if (opt == QLatin1String("--screenshot")) {
+            o.screenshot = QFileInfo(value).absoluteFilePath();
+        } else if (opt == QLatin1String("--after")) {
+            bool ok = false;
+            o.after = value.toInt(&ok);
+            if (!ok || o.after < 0) {
+                *error = QStringLiteral("--after needs a number of milliseconds");
+                return false;
+            }
+        } else {
+            *error = QStringLiteral("unknown option %1").arg(opt);
+            return false;
+        }
+    }
+    if (pg && !loginTaken) {
+        *error = QStringLiteral("--pg needs --user LOGIN");
+        return false;
+    }
+    *out = o;
+    return true;
+}
+
+bool StartUp(const StartupOptions &options, Session &session, QWidget *parent)
+{
+    AppContext &ctx = appContext();
+    try {
+        // 1-2: the server, with the connection dialog when it cannot be reached.
+        db::ServerSettings settings =
+            options.serverGiven ? options.server : db::readConnectionIni(options.iniPath);
+        if (!connectServer(session.connection, settings)) {
+            if (!showConnectDialog(parent, options.iniPath))
+                return false;
+            settings = db::readConnectionIni(options.iniPath);
+            if (!connectServer(session.connection, settings))
+                return false;
+        }
+
+        // 3: the registry table (created on first use).
+        session.registry = std::make_unique<AccountRegistry>(settings);
+        session.registry->connection();
+        registerAppDialogs();
+        framework::installLookupChooser();
+        TfrmAccount::setIniPath(options.iniPath);
+
+        // 4: the demo account set for a new installation.
+        {
+            WaitCursor wait;
+            EnsureDemoAccountSet(session.connection, *session.registry);
+        }
+
+        // 5-6: account set and operator.
+        if (!chooseAccountSet(session, options.account, parent))
+            return false;
+        if (!logIn(session, options.user, options.userPassword, parent))
+            return false;
+
+        // 7: upgrade check.
+        switch (CheckUpgrade(session)) {
+        case UpgradeResult::Failed: return false;
+        case UpgradeResult::Upgraded:
+            if (!showAccountChooser(session.connection, *session.registry, parent)
+                || !db::UseDatabase(session.connection, ctx.DBName) || !showUserLogin(session.connection, parent))
+                return false;
+            break;
+        case UpgradeResult::NothingDone: break;
+        }
+
+        // 8-9: the working date, and the account set counts as in use.
+        ctx.WorkDate = GetServerDateTime(session.connection).date();
+        ctx.AccountStatus = 1;
+        return true;
+    } catch (const db::DbError &e) {
+        ShowMsgCaption(e.text(), MsgKind::Error, QString());
+        return false;
+    }
+}
+
+void registerAppDialogs()
+{
+    framework::Modules::add(QStringLiteral("frmChangePass"),
+                            [](QWidget *parent) { return new TfrmChangePass(parent); });
+    framework::Modules::add(QStringLiteral("frmAccountInfo"),
+                            [](QWidget *parent) { return new TfrmAccountInfo(parent); });
+}
+
+void installMessageBoxes()
+{
+    setMsgSink([](const QString &text, MsgKind kind, const QString &caption) {
+        const auto icon = kind == MsgKind::Error     ? QMessageBox::Critical
+                          : kind == MsgKind::Warning ? QMessageBox::Warning
+                                                     : QMessageBox::Information;
+        QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                           : QApplication::activeWindow();
+        QMessageBox box(icon, caption, text, QMessageBox::Ok, owner);
+        box.exec();
+    });
+    setConfirmSink([](const QString &text, const QString &caption) {
+        QWidget *owner = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                           : QApplication::activeWindow();
+        QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Yes | QMessageBox::No, owner);
+        box.setDefaultButton(QMessageBox::No);
+        return box.exec() == QMessageBox::Yes;
+    });
+}
+
+void installReconnectHandler(std::function<void()> terminate)
+{
+    if (!terminate) {
+        terminate = [] {
+            std::fflush(nullptr);
+            std::_Exit(1);
+        };
+    }
+    db::Connection::setUnrecoverableHandler([terminate] {
+        ShowMsgCaption(QStringLiteral("无法连接到服务器！ 系统将退出。"), MsgKind::Error, QStringLiteral("提示"));
+        terminate();
+    });
+}
+
+bool saveActiveWindowPicture(const QString &file, QWidget *fallback)
+{
+    QWidget *w = QApplication::activeModalWidget();
+    if (!w)
+        w = QApplication::activePopupWidget();
+    if (!w)
+        w = fallback;
+    if (!w) {
+        for (QWidget *top : QApplication::topLevelWidgets())
+            if (top->isVisible() && top->isWindow())
+                w = top;
+    }
+    return w && w->grab().save(file, "PNG");
+}
+
+} // namespace zg::app
