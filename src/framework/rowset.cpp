@@ -1,5 +1,7 @@
 #include "rowset.h"
 
+#include <utility>
+
 #include "db/connection.h"
 #include "db/schema.h"
 
@@ -264,15 +266,17 @@ void RowSet::setValue(int row, const QString &column, const QVariant &v)
     if (row < 0 || row >= m_order.size() || col < 0)
         return;
     const int src = m_order.at(row);
-    QVariant &target = cell(src, col);
-    if (target.isNull() == v.isNull() && target == v && target.typeId() == v.typeId())
+    const QVariant &current = std::as_const(*this).cell(src, col);
+    if (current.isNull() == v.isNull() && current == v && current.typeId() == v.typeId())
         return;
     if (m_state.at(src) == RowState::Unchanged) {
+        // mid() over the whole list shares the buffer with m_data, so no
+        // reference into m_data may be held across it: take it afterwards.
         const qsizetype first = qsizetype(src) * m_columns.size();
         m_original.insert(src, m_data.mid(first, m_columns.size()));
         m_state[src] = RowState::Modified;
     }
-    target = v;
+    cell(src, col) = v;
 }
 
 int RowSet::appendRow()

@@ -166,6 +166,19 @@ TEST(RowSet, EditsStayPendingUntilCancelled)
     EXPECT_EQ(rs.value(0, QStringLiteral("Name")).toString(), QStringLiteral("北方"));
 }
 
+// A set of a single row keeps its whole storage in one block; the copy of
+// the original values must not alias the edited cells.
+TEST(RowSet, EditOfTheOnlyRowKeepsOldAndNewValuesApart)
+{
+    RowSet rs;
+    rs.setData({QStringLiteral("Id"), QStringLiteral("Name")}, {{1, QStringLiteral("采购部")}});
+    rs.setValue(0, QStringLiteral("Name"), QStringLiteral("采购一部"));
+    EXPECT_EQ(rs.rowState(0), RowSet::RowState::Modified);
+    EXPECT_EQ(rs.value(0, QStringLiteral("Name")).toString(), QStringLiteral("采购一部"));
+    rs.cancelChanges();
+    EXPECT_EQ(rs.value(0, QStringLiteral("Name")).toString(), QStringLiteral("采购部"));
+}
+
 // ---------------------------------------------------------------- database
 
 class RowSetDbTest : public BackendTest

@@ -1,7 +1,5 @@
 #include "startup.h"
 
-#include "framework/ui/lookupchooser.h"
-
 #include "app/accountregistry.h"
 #include "app/accountsets.h"
 #include "app/appcontext.h"
@@ -9,11 +7,14 @@
 #include "db/dbutils.h"
 #include "db/showmsg.h"
 #include "dialogs.h"
+#include "framework/ui/lookupchooser.h"
 #include "framework/ui/modules.h"
 #include "framework/ui/tfrmshowmessage.h"
+#include "framework/ui/tsysview.h"
 #include "tfrmaccount.h"
 #include "tfrmaccountinfo.h"
 #include "tfrmchangepass.h"
+#include "tfrmoperator.h"
 #include "tfrmuserlogin.h"
 
 #include <QApplication>
@@ -216,6 +217,8 @@ bool StartUp(const StartupOptions &options, Session &session, QWidget *parent)
 
 void registerAppDialogs()
 {
+    registerOperatorForms();
+    framework::registerFrameworkForms();
     framework::Modules::add(QStringLiteral("frmChangePass"),
                             [](QWidget *parent) { return new TfrmChangePass(parent); });
     framework::Modules::add(QStringLiteral("frmAccountInfo"),

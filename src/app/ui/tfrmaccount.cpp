@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "app/accountsets.h"
 #include "app/appcontext.h"
+#include "app/rights_admin.h"
 #include "db/connection.h"
 #include "db/dbutils.h"
 #include "db/serversettings.h"
@@ -28,13 +29,6 @@ QString &iniPathSetting()
 {
     static QString path;
     return path;
-}
-
-// Hidden account sets stay registered; the chooser just leaves them out.
-void setPreview(AccountRegistry &registry, int accSetId, bool preview)
-{
-    registry.connection().exec(QStringLiteral("UPDATE AccountSet SET Preview = :p WHERE AccSetID = :id"),
-                               {{QStringLiteral("p"), preview ? 1 : 0}, {QStringLiteral("id"), accSetId}});
 }
 
 } // namespace
@@ -285,7 +279,7 @@ bool TfrmAccount::hotKey(QKeyEvent *e)
         if (const AccountSetInfo *row = current()) {
             const AccountSetInfo r = *row;
             if (ConfirmMsg(QStringLiteral("您真的要设置〖") + r.accSetName + QStringLiteral("〗为隐藏状态吗？"))) {
-                setPreview(m_registry, r.accSetId, false);
+                setAccountPreview(m_registry, r.accSetId, false);
                 m_model->setFilterVisible(true);
                 reload();
             }
@@ -295,7 +289,7 @@ bool TfrmAccount::hotKey(QKeyEvent *e)
         if (const AccountSetInfo *row = current()) {
             const AccountSetInfo r = *row;
             if (ConfirmMsg(QStringLiteral("您真的要设置帐套〖") + r.accSetName + QStringLiteral("〗为可见状态吗？"))) {
-                setPreview(m_registry, r.accSetId, true);
+                setAccountPreview(m_registry, r.accSetId, true);
                 reload();
             }
         }

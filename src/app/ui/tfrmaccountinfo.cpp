@@ -2,6 +2,7 @@
 
 #include "app/accountregistry.h"
 #include "app/appcontext.h"
+#include "app/rights_admin.h"
 #include "db/connection.h"
 #include "db/showmsg.h"
 
@@ -36,66 +37,6 @@ const TextField kCompanyFields[] = {
     {"CorpName", "公司名称："}, {"Address", "公司地址："}, {"LawPerson", "法人代表："}, {"Bank", "开户银行："},
     {"BankID", "银行帐号："},   {"Tel", "电话："},         {"TaxNo", "税号："},
 };
-
-// The options row of the account set as this form edits it.
-struct AccountInfoRow
-{
-    QHash<QString, QString> texts;
-    QVariant taxRate;
-    bool preview = false;
-    int getPrice = 0;
-    QVariant cPriceRate;
-    bool negStock = false;
-    bool seleStore = false;
-    bool buyDispCPrice = false;
-};
-
-const QString kRowColumns = QStringLiteral("CorpName, Address, LawPerson, Bank, BankID, Tel, TaxNo, TaxRate, Preview, "
-                                           "GetPrice, CPriceRate, NegStock, SeleStore, BuyDispCPrice");
-
-AccountInfoRow readRow(db::Connection &c, int accSetId)
-{
-    AccountInfoRow r;
-    QSqlQuery q = c.exec(QStringLiteral("SELECT %1 FROM S_AccountInfo WHERE AccountId = :id").arg(kRowColumns),
-                         {{QStringLiteral("id"), accSetId}});
-    if (!q.next())
-        return r;
-    int i = 0;
-    for (const TextField &f : kCompanyFields)
-        r.texts.insert(QLatin1String(f.column), q.value(i++).toString());
-    r.taxRate = q.value(i++);
-    r.preview = q.value(i++).toInt() == 1;
-    r.getPrice = q.value(i++).toInt();
-    r.cPriceRate = q.value(i++);
-    r.negStock = q.value(i++).toInt() == 1;
-    r.seleStore = q.value(i++).toInt() == 1;
-    r.buyDispCPrice = q.value(i++).toInt() == 1;
-    return r;
-}
-
-void writeRow(db::Connection &c, int accSetId, const AccountInfoRow &r)
-{
-    db::Transaction tx(c);
-    const QVariantMap id{{QStringLiteral("AccountId"), accSetId}};
-    if (!c.scalar(QStringLiteral("SELECT 1 FROM S_AccountInfo WHERE AccountId = :AccountId"), id).isValid())
-        c.exec(QStringLiteral("INSERT INTO S_AccountInfo (AccountId, Status) VALUES (:AccountId, 1)"), id);
-    QVariantMap p = id;
-    for (auto it = r.texts.cbegin(); it != r.texts.cend(); ++it)
-        p.insert(it.key(), it.value());
-    p.insert(QStringLiteral("TaxRate"), r.taxRate);
-    p.insert(QStringLiteral("Preview"), r.preview ? 1 : 0);
-    p.insert(QStringLiteral("GetPrice"), r.getPrice);
-    p.insert(QStringLiteral("CPriceRate"), r.cPriceRate);
-    p.insert(QStringLiteral("NegStock"), r.negStock ? 1 : 0);
-    p.insert(QStringLiteral("SeleStore"), r.seleStore ? 1 : 0);
-    p.insert(QStringLiteral("BuyDispCPrice"), r.buyDispCPrice ? 1 : 0);
-    c.exec(QStringLiteral("UPDATE S_AccountInfo SET CorpName = :CorpName, Address = :Address, LawPerson = :LawPerson, "
-                          "Bank = :Bank, BankID = :BankID, Tel = :Tel, TaxNo = :TaxNo, TaxRate = :TaxRate, "
-                          "Preview = :Preview, GetPrice = :GetPrice, CPriceRate = :CPriceRate, NegStock = :NegStock, "
-                          "SeleStore = :SeleStore, BuyDispCPrice = :BuyDispCPrice WHERE AccountId = :AccountId"),
-           p);
-    tx.commit();
-}
 
 QVariant numberOf(const QLineEdit *e)
 {
@@ -234,7 +175,7 @@ void TfrmAccountInfo::load()
     if (!c)
         return;
     const int id = appContext().AccSetID;
-    const AccountInfoRow r = readRow(*c, id);
+    const AccountInfoRow r = readAccountInfo(*c, id);
     for (const TextField &f : kCompanyFields)
         m_texts.value(QLatin1String(f.column))->setText(r.texts.value(QLatin1String(f.column)));
     m_texts.value(QStringLiteral("TaxRate"))->setText(textOf(r.taxRate));
@@ -284,7 +225,7 @@ void TfrmAccountInfo::save()
         r.negStock = m_negStock->isChecked();
         r.seleStore = m_seleStore->isChecked();
         r.buyDispCPrice = m_buyDispCPrice->isChecked();
-        writeRow(*c, ctx.AccSetID, r);
+        writeAccountInfo(*c, ctx.AccSetID, r);
         m_registry->setIsPos(ctx.AccSetID, m_isPos->isChecked());
         LoadAccountOptions(*c, *m_registry, ctx.AccSetID, ctx);
     } catch (const db::DbError &) {

@@ -3,6 +3,7 @@
 #include "dialogs.h"
 #include "app/appcontext.h"
 #include "app/operators.h"
+#include "app/rights_admin.h"
 #include "db/connection.h"
 #include "db/showmsg.h"
 
@@ -21,13 +22,7 @@ const QString kWrongPassword = QStringLiteral("输入的密码不正确！ ");
 
 QList<QPair<QString, QString>> TfrmUserLogin::operators(db::Connection &c, bool sysManagersOnly)
 {
-    QList<QPair<QString, QString>> out;
-    QSqlQuery q = c.exec(sysManagersOnly
-                             ? QStringLiteral("SELECT Code, Name FROM B_Operator WHERE SysManager = 1 ORDER BY OperatorId")
-                             : QStringLiteral("SELECT Code, Name FROM B_Operator ORDER BY OperatorId"));
-    while (q.next())
-        out.append({q.value(0).toString(), q.value(1).toString()});
-    return out;
+    return operatorList(c, sysManagersOnly);
 }
 
 TfrmUserLogin::TfrmUserLogin(QWidget *parent) : TfrmDialogBase(parent)

@@ -1,0 +1,358 @@
+#include "tfrmaddeditbase.h"
+
+#include "db/connection.h"
+#include "db/showmsg.h"
+#include "framework/appcontext.h"
+#include "framework/masterlist.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDoubleValidator>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace zg::framework {
+
+namespace {
+
+QPushButton *actionButton(QWidget *parent, const QString &name, const QString &text, QAction *action)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
+    QObject::connect(action, &QAction::enabledChanged, b, &QPushButton::setEnabled);
+    b->setEnabled(action->isEnabled());
+    return b;
+}
+
+QString editorName(const QString &field)
+{
+    return QStringLiteral("edt") + field;
+}
+
+} // namespace
+
+TfrmAddEditBase::TfrmAddEditBase(QWidget *parent) : TfrmDialogBase(parent)
+{
+    auto *layout = new QVBoxLayout(this);
+    m_form = new QFormLayout;
+    layout->addLayout(m_form);
+    layout->addStretch(1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    m_btnCopy = actionButton(this, QStringLiteral("spCopy"), QStringLiteral("复制"), action(QStringLiteral("acCopy")));
+    m_btnCopy->hide();
+    m_btnNew = actionButton(this, QStringLiteral("spAddNew"), QStringLiteral("新增(F2)"), action(QStringLiteral("acNew")));
+    m_btnSave = actionButton(this, QStringLiteral("spSave"), QStringLiteral("保存(F4)"), action(QStringLiteral("acSave")));
+    m_btnExit = actionButton(this, QStringLiteral("spExit"), QStringLiteral("退出(Esc)"), action(QStringLiteral("acClose")));
+    for (QPushButton *b : {m_btnCopy, m_btnNew, m_btnSave, m_btnExit})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+
+    connect(action(QStringLiteral("acNew")), &QAction::triggered, this, &TfrmAddEditBase::addNew);
+    connect(action(QStringLiteral("acSave")), &QAction::triggered, this, [this] { save(); });
+    connect(action(QStringLiteral("acCopy")), &QAction::triggered, this, &TfrmAddEditBase::copy);
+}
+
+TfrmAddEditBase::~TfrmAddEditBase() = default;
+
+void TfrmAddEditBase::setFields(const QList<EditField> &fields)
+{
+    m_fields = fields;
+    buildEditors();
+}
+
+void TfrmAddEditBase::setListSql(const QString &sqlTemplate, const QString &condition, const QVariantMap &params)
+{
+    m_sqlTemplate = sqlTemplate;
+    m_condition = condition;
+    m_params = params;
+}
+
+void TfrmAddEditBase::setCodeProposal(int width, const QString &typeField)
+{
+    m_codeWidth = width;
+    m_codeTypeField = typeField;
+}
+
+void TfrmAddEditBase::buildEditors()
+{
+    while (m_form->rowCount() > 0)
+        m_form->removeRow(0);
+    m_editors.clear();
+    for (const EditField &f : std::as_const(m_fields)) {
+        QWidget *w = nullptr;
+        const QString field = f.field;
+        switch (f.kind) {
+        case EditKind::Memo: {
+            auto *e = new QPlainTextEdit(this);
+            e->setReadOnly(f.readOnly);
+            connect(e, &QPlainTextEdit::textChanged, this, [this, e, field] { fieldEdited(field, e->toPlainText()); });
+            w = e;
+            break;
+        }
+        case EditKind::Check: {
+            auto *e = new QCheckBox(this);
+            e->setEnabled(!f.readOnly);
+            connect(e, &QCheckBox::toggled, this, [this, field](bool on) { fieldEdited(field, on ? 1 : 0); });
+            w = e;
+            break;
+        }
+        case EditKind::Choice: {
+            auto *e = new QComboBox(this);
+            e->addItems(f.items);
+            e->setCurrentIndex(-1);
+            e->setEnabled(!f.readOnly);
+            connect(e, &QComboBox::activated, this, [this, e, field] { fieldEdited(field, e->currentText()); });
+            w = e;
+            break;
+        }
+        default: {
+            auto *e = new QLineEdit(this);
+            e->setReadOnly(f.readOnly);
+            if (f.kind == EditKind::Integer)
+                e->setValidator(new QIntValidator(e));
+            else if (f.kind == EditKind::Number)
+                e->setValidator(new QDoubleValidator(e));
+            else if (f.kind == EditKind::Date)
+                e->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+            const EditKind kind = f.kind;
+            connect(e, &QLineEdit::textEdited, this, [this, field, kind](const QString &text) {
+                const QString t = text.trimmed();
+                QVariant v = text;
+                if (kind == EditKind::Integer)
+                    v = t.isEmpty() ? QVariant() : QVariant(t.toLongLong());
+                else if (kind == EditKind::Number)
+                    v = t.isEmpty() ? QVariant() : QVariant(t.toDouble());
+                else if (kind == EditKind::Date) {
+                    const QDate d = QDate::fromString(t, QStringLiteral("yyyy-MM-dd"));
+                    v = d.isValid() ? QVariant(d) : QVariant();
+                }
+                fieldEdited(field, v);
+            });
+            w = e;
+            break;
+        }
+        }
+        w->setObjectName(editorName(field));
+        m_editors.insert(field.toLower(), w);
+        m_form->addRow(f.caption, w);
+    }
+}
+
+QWidget *TfrmAddEditBase::editor(const QString &field) const
+{
+    return m_editors.value(field.toLower());
+}
+
+QVariant TfrmAddEditBase::value(const QString &field) const
+{
+    if (m_row < 0 || m_row >= m_rows.rowCount())
+        return {};
+    return m_rows.value(m_row, field);
+}
+
+void TfrmAddEditBase::setValue(const QString &field, const QVariant &v)
+{
+    if (m_row < 0)
+        startRow();
+    if (m_row < 0 || !m_rows.hasColumn(field))
+        return;
+    m_rows.setValue(m_row, field, v);
+    showRecord();
+}
+
+void TfrmAddEditBase::InitView()
+{
+    TfrmDialogBase::InitView();
+    if (RightsRefused())
+        return;
+    m_row = -1;
+    if (!m_sqlTemplate.isEmpty() && connection()) {
+        try {
+            if (m_editMode == 0) {
+                m_rows.load(*connection(), emptyRecordSql(m_sqlTemplate));
+            } else {
+                QVariantMap params = m_params;
+                params.insert(QStringLiteral("zgKey"), m_keyValue);
+                m_rows.load(*connection(), recordSql(m_sqlTemplate, m_condition, m_keyField), params);
+                if (m_rows.rowCount() > 0)
+                    m_row = 0;
+            }
+        } catch (const db::DbError &) {
+            // The dialog opens empty; the list shows the view's own error.
+        }
+    }
+    const bool viewOnly = m_editMode == 2;
+    for (QWidget *w : std::as_const(m_editors)) {
+        if (auto *e = qobject_cast<QLineEdit *>(w); e && viewOnly)
+            e->setReadOnly(true);
+        else if (auto *m = qobject_cast<QPlainTextEdit *>(w); m && viewOnly)
+            m->setReadOnly(true);
+        else if (viewOnly)
+            w->setEnabled(false);
+    }
+    if (viewOnly)
+        setButtons(false, false, false);
+    else
+        setButtons(false, true, false);
+    if (m_editMode == 0)
+        startRow();
+    showRecord();
+}
+
+void TfrmAddEditBase::setButtons(bool canNew, bool canSave, bool canCopy)
+{
+    // "新增" stays off when the operator lacks the right to add.
+    action(QStringLiteral("acNew"))->setEnabled(canNew && (actionTag(QStringLiteral("acNew")) == 1 ||
+                                                           appContext().OperatorCode.isEmpty() ||
+                                                           ModuleCode().isEmpty()));
+    action(QStringLiteral("acSave"))->setEnabled(canSave);
+    action(QStringLiteral("acCopy"))->setEnabled(canCopy);
+}
+
+void TfrmAddEditBase::startRow()
+{
+    if (m_rows.columnCount() == 0)
+        return;
+    m_row = m_rows.appendRow();
+    m_loading = true;
+    NewRowDefaults();
+    m_loading = false;
+}
+
+void TfrmAddEditBase::showRecord()
+{
+    m_loading = true;
+    for (const EditField &f : std::as_const(m_fields)) {
+        QWidget *w = editor(f.field);
+        const QVariant v = value(f.field);
+        const QSignalBlocker block(w);
+        if (auto *e = qobject_cast<QLineEdit *>(w)) {
+            if (f.kind == EditKind::Date && !v.isNull())
+                e->setText(v.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+            else
+                e->setText(v.isNull() ? QString() : v.toString().trimmed());
+        } else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+            m->setPlainText(v.toString());
+        } else if (auto *cb = qobject_cast<QCheckBox *>(w)) {
+            cb->setChecked(v.toInt() == 1);
+        } else if (auto *co = qobject_cast<QComboBox *>(w)) {
+            co->setCurrentIndex(co->findText(v.toString().trimmed()));
+        }
+    }
+    m_loading = false;
+}
+
+void TfrmAddEditBase::fieldEdited(const QString &field, const QVariant &v)
+{
+    if (m_loading || m_editMode == 2)
+        return;
+    // The first value typed into an empty dialog starts the new row.
+    if (m_row < 0)
+        startRow();
+    if (m_row < 0 || !m_rows.hasColumn(field))
+        return;
+    m_rows.setValue(m_row, field, v);
+    setButtons(false, true, false);
+}
+
+void TfrmAddEditBase::addNew()
+{
+    m_keyValue = QVariant();
+    if (m_rows.hasPendingChanges())
+        return;
+    if (m_rows.columnCount() == 0 && !m_sqlTemplate.isEmpty() && connection()) {
+        try {
+            m_rows.load(*connection(), emptyRecordSql(m_sqlTemplate));
+        } catch (const db::DbError &) {
+            return;
+        }
+    }
+    m_editMode = 0;
+    startRow();
+    showRecord();
+    setButtons(false, true, false);
+    if (!m_fields.isEmpty())
+        if (QWidget *w = editor(m_fields.first().field))
+            w->setFocus();
+}
+
+bool TfrmAddEditBase::save()
+{
+    if (m_editMode == 2 || !connection() || m_row < 0)
+        return false;
+    if (!CheckFields())
+        return false;
+    const QString table = TableNameOfSql(m_sqlTemplate);
+    try {
+        if (m_codeWidth > 0 && m_rows.hasColumn(QStringLiteral("Code")) &&
+            value(QStringLiteral("Code")).toString().trimmed().isEmpty()) {
+            const QString type =
+                m_codeTypeField.isEmpty() ? QString() : value(m_codeTypeField).toString().trimmed();
+            m_rows.setValue(m_row, QStringLiteral("Code"), NextCode(*connection(), table, QStringLiteral("Code"), type, m_codeWidth));
+            showRecord();
+        }
+        if (!m_rows.hasPendingChanges())
+            return false;
+        const bool isNew = m_editMode == 0;
+        saveMasterRecord(*connection(), m_rows, m_row, table, m_keyField, isNew, appContext().OperatorName,
+                         (isNew ? QStringLiteral("新增") : QStringLiteral("修改")) + ModuleName());
+    } catch (const db::DbError &e) {
+        SaveFailed(e);
+        return false;
+    }
+    // The record exists now: a further save of it is an edit.
+    m_keyValue = value(m_keyField.section(QLatin1Char('.'), -1));
+    m_editMode = 1;
+    showRecord();
+    setButtons(true, false, true);
+    emit saved();
+    SaveSucceeded();
+    return true;
+}
+
+void TfrmAddEditBase::SaveFailed(const db::DbError &e)
+{
+    ShowMsg(e.text(), MsgKind::Error);
+}
+
+void TfrmAddEditBase::copy()
+{
+    setButtons(false, true, false);
+    CopyRecord();
+}
+
+void TfrmAddEditBase::done(int r)
+{
+    if (mustAskBeforeClosing(m_rows, m_row)) {
+        if (!ConfirmMsg(masterlistmsg::unsavedQuestion(), QStringLiteral("提示")))
+            return;
+        m_rows.cancelChanges();
+        if (m_row >= m_rows.rowCount())
+            m_row = -1;
+    }
+    TfrmDialogBase::done(r);
+}
+
+void ShowAddDialog(TfrmAddEditBase *dialog, db::Connection *c, const QString &sqlTemplate, const QString &keyField)
+{
+    if (!dialog)
+        return;
+    dialog->setListSql(sqlTemplate, QStringLiteral("1=1"));
+    dialog->setKeyField(keyField);
+    dialog->setKeyValue(QVariant());
+    dialog->setEditMode(0);
+    dialog->SetConnection(c);
+    dialog->exec();
+}
+
+} // namespace zg::framework

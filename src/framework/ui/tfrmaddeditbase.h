@@ -1,0 +1,159 @@
+#pragma once
+
+#include "framework/rowset.h"
+#include "framework/ui/tfrmcommonbase.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QVariantMap>
+
+class QFormLayout;
+class QPushButton;
+
+namespace zg::db {
+class DbError;
+}
+
+namespace zg::framework {
+
+/// How an edit dialog shows and takes one field.
+enum class EditKind {
+    Text,    ///< one line of text
+    Memo,    ///< several lines of text
+    Integer, ///< a whole number; empty is NULL
+    Number,  ///< a number; empty is NULL
+    Date,    ///< YYYY-MM-DD; empty is NULL
+    Check,   ///< a check box storing 1 or 0
+    Choice,  ///< a drop-down of fixed words; the word is stored
+};
+
+/// One field of an edit dialog: the view's column, its caption and kind.
+struct EditField
+{
+    QString field;
+    QString caption;
+    EditKind kind = EditKind::Text;
+    QStringList items;     ///< the words of a Choice
+    bool readOnly = false; ///< shown, never typed into
+};
+
+/// The master-data edit dialog: one record of the list's view, edited in a
+/// RowSet and written in one transaction.
+///
+/// Entity dialogs are declarations: they call setFields() with their fields
+/// (the dialog builds one labelled editor per field, in order), optionally
+/// setCodeProposal(), and override CheckFields() for their own checks.
+///
+/// Modes: 0 new, 1 edit, 2 view only (editors read-only, "新增" and "保存"
+/// disabled). The opener sets the view's SQL template, the list's condition,
+/// the key field and value and the mode, then calls exec(). In new mode an
+/// empty row is started (NewRowDefaults fills it). "保存(F4)" checks the
+/// fields, proposes an empty code, gives a new row the next key (NextId),
+/// writes the row and the log line "新增"/"修改" + module name in one
+/// transaction and emits saved(); the dialog stays open and "新增(F2)"
+/// starts the next record. Closing with unsaved changes in a record whose
+/// Code or Name is filled asks "资料未保存,确定要退出吗？".
+class TfrmAddEditBase : public TfrmDialogBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmAddEditBase(QWidget *parent = nullptr);
+    ~TfrmAddEditBase() override;
+
+    /// Declares the fields; builds their editors.
+    void setFields(const QList<EditField> &fields);
+    const QList<EditField> &fields() const { return m_fields; }
+
+    /// The view of the list: SQL template with its "%s", the list's condition
+    /// with its bound parameters ("1=1" for a new record).
+    void setListSql(const QString &sqlTemplate, const QString &condition = QStringLiteral("1=1"),
+                    const QVariantMap &params = {});
+    QString SqlTemplate() const { return m_sqlTemplate; }
+    void setKeyField(const QString &keyField) { m_keyField = keyField; }
+    QString KeyField() const { return m_keyField; }
+    void setKeyValue(const QVariant &v) { m_keyValue = v; }
+    QVariant KeyValue() const { return m_keyValue; }
+    void setEditMode(int mode) { m_editMode = mode; }
+    int EditMode() const { return m_editMode; }
+
+    /// An empty Code is proposed on save with NextCode over the view's table:
+    /// `width` digits, after the type code held in `typeField` when given.
+    void setCodeProposal(int width, const QString &typeField = {});
+
+    /// The record being shown (the current row's values) and its editors.
+    QVariant value(const QString &field) const;
+    /// Sets a field of the current row (starting it in new mode) and its editor.
+    void setValue(const QString &field, const QVariant &v);
+    QWidget *editor(const QString &field) const;
+    RowSet &rows() { return m_rows; }
+    /// True while the record has changes not yet written.
+    bool isModified() const { return m_rows.hasPendingChanges(); }
+
+    QPushButton *addButton() const { return m_btnNew; }
+    QPushButton *saveButton() const { return m_btnSave; }
+    QPushButton *exitButton() const { return m_btnExit; }
+    QPushButton *copyButton() const { return m_btnCopy; }
+
+public slots:
+    /// "新增(F2)": starts a new record unless one is being edited.
+    void addNew();
+    /// "保存(F4)": returns true when the record was written.
+    bool save();
+
+signals:
+    /// A record was written; the list re-reads its rows.
+    void saved();
+
+protected:
+    void InitView() override;
+    void done(int r) override;
+
+    /// The entity's checks before a save; false stops it (the check shows
+    /// its own message).
+    virtual bool CheckFields() { return true; }
+    /// Fills a new row's defaults (values the operator does not type).
+    virtual void NewRowDefaults() {}
+    /// After a successful save.
+    virtual void SaveSucceeded() {}
+    /// A save the database refused; the row stays in its edited state. The
+    /// base shows the database's text.
+    virtual void SaveFailed(const db::DbError &e);
+    /// "复制" of entities that show the copy button.
+    virtual void CopyRecord() {}
+
+    QFormLayout *formLayout() const { return m_form; }
+
+private:
+    void buildEditors();
+    void showRecord();
+    void fieldEdited(const QString &field, const QVariant &v);
+    void startRow();
+    void setButtons(bool canNew, bool canSave, bool canCopy);
+    void copy();
+
+    QList<EditField> m_fields;
+    QHash<QString, QWidget *> m_editors; ///< lower-case field -> editor
+    QString m_sqlTemplate;
+    QString m_condition = QStringLiteral("1=1");
+    QVariantMap m_params;
+    QString m_keyField;
+    QVariant m_keyValue;
+    int m_editMode = 0;
+    int m_codeWidth = 0;
+    QString m_codeTypeField;
+
+    RowSet m_rows;
+    int m_row = -1;
+    bool m_loading = false;
+
+    QFormLayout *m_form;
+    QPushButton *m_btnNew, *m_btnSave, *m_btnExit, *m_btnCopy;
+};
+
+/// Opens an edit dialog in new mode over a view (the "新增" of a list or of a
+/// selection dialog): the template with "1=1", the key field, no key value,
+/// the connection; shown modally. Nothing happens without a dialog.
+void ShowAddDialog(TfrmAddEditBase *dialog, db::Connection *c, const QString &sqlTemplate, const QString &keyField);
+
+} // namespace zg::framework
