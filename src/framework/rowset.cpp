@@ -143,10 +143,10 @@ std::vector<Rank> rankColumn(const RowSet &rs, int column, const QVector<int> &r
     return ranks;
 }
 
-QVector<SortKey> parseSort(const RowSet &rs, const QString &spec)
+QVector<SortKey> parseSort(const RowSet &rs, const QString &sortText)
 {
     QVector<SortKey> keys;
-    const QStringList parts = spec.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList parts = sortText.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString &part : parts) {
         const QStringList words = part.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         if (words.isEmpty())
@@ -523,9 +523,9 @@ void RowSet::applyBatch(db::Connection &c, const QString &table, const QStringLi
     removeStorageRows(deleted);
 }
 
-void RowSet::setSort(const QString &spec)
+void RowSet::setSort(const QString &sortText)
 {
-    m_sortSpec = spec.trimmed();
+    m_sortText = sortText.trimmed();
     rebuildOrder();
 }
 
@@ -546,7 +546,7 @@ void RowSet::rebuildOrder()
             continue;
         m_order << src;
     }
-    const QVector<SortKey> keys = parseSort(*this, m_sortSpec);
+    const QVector<SortKey> keys = parseSort(*this, m_sortText);
     if (keys.isEmpty())
         return;
     std::vector<std::vector<Rank>> ranks;

@@ -78,8 +78,8 @@ public:
     /// compare as numbers, dates and times by time, texts by the zh_CN
     /// collation (Chinese by pinyin, ahead of Latin letters); NULLs come
     /// first in ascending order. Equal keys keep the load order.
-    void setSort(const QString &spec);
-    QString sort() const { return m_sortSpec; }
+    void setSort(const QString &sortText);
+    QString sort() const { return m_sortText; }
     /// Keeps only rows for which the predicate is true (empty: all rows).
     void setFilter(std::function<bool(const RowSet &, int sourceRow)> predicate);
 
@@ -109,7 +109,7 @@ private:
     QHash<int, QVector<QVariant>> m_original; // storage row -> loaded values, modified rows only
     QVector<RowState> m_state;
     QVector<int> m_order; // visible rows -> storage rows
-    QString m_sortSpec;
+    QString m_sortText;
     std::function<bool(const RowSet &, int)> m_filter;
 };
 

@@ -17,11 +17,11 @@ namespace {
 
 // ---------------------------------------------------------------- check rules
 
-QList<GroupRight> rightsOf(const QString &spec)
+QList<GroupRight> rightsOf(const QString &words)
 {
     // "B001 002 003": a leading B marks the base right.
     QList<GroupRight> out;
-    for (const QString &w : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &w : words.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const bool base = w.startsWith(QLatin1Char('B'));
         out << GroupRight{base ? w.mid(1) : w, w, base};
     }

@@ -50,7 +50,7 @@ RowSet sample()
 
 struct SortCase
 {
-    const char *spec;
+    const char *sortText;
     const char *column;
     QStringList expected;
 };
@@ -62,9 +62,9 @@ class RowSetSortTest : public testing::TestWithParam<SortCase>
 TEST_P(RowSetSortTest, OrdersRows)
 {
     RowSet rs = sample();
-    rs.setSort(QString::fromUtf8(GetParam().spec));
-    EXPECT_EQ(column(rs, QString::fromUtf8(GetParam().column)), GetParam().expected) << GetParam().spec;
-    EXPECT_EQ(rs.sort(), QString::fromUtf8(GetParam().spec).trimmed());
+    rs.setSort(QString::fromUtf8(GetParam().sortText));
+    EXPECT_EQ(column(rs, QString::fromUtf8(GetParam().column)), GetParam().expected) << GetParam().sortText;
+    EXPECT_EQ(rs.sort(), QString::fromUtf8(GetParam().sortText).trimmed());
 }
 
 INSTANTIATE_TEST_SUITE_P(

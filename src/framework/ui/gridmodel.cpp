@@ -249,11 +249,11 @@ void GridModel::relayout(const std::function<void()> &change)
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-void GridModel::setSort(const QString &spec)
+void GridModel::setSort(const QString &sortText)
 {
     relayout([&] {
         if (m_rows)
-            m_rows->setSort(spec);
+            m_rows->setSort(sortText);
     });
 }
 

@@ -62,7 +62,7 @@ public:
     void refresh();
     /// Sorts the set by a text like "Code ASC,Name DESC". The current and
     /// selected cells stay on their records.
-    void setSort(const QString &spec);
+    void setSort(const QString &sortText);
     /// Filters the set (see RowSet::setFilter); records that stay visible keep
     /// their current and selected cells.
     void setFilter(std::function<bool(const RowSet &, int)> predicate);
