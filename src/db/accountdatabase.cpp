@@ -4,6 +4,7 @@
 #include "dialect.h"
 #include "schema.h"
 #include "tsv.h"
+#include "viewfile.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -32,7 +33,7 @@ void createAccountObjects(Connection &c)
 QStringList seedResources()
 {
     QStringList out;
-    QDirIterator it(QStringLiteral(":/dict"), {QStringLiteral("*.tsv")}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(QStringLiteral(":/dict"), {QStringLiteral("*.tsv"), QStringLiteral("*.view")}, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         out << it.next();
     out.sort();
@@ -95,7 +96,18 @@ void seedAccountDatabase(Connection &c)
         QFile f(res);
         if (!f.open(QIODevice::ReadOnly))
             throw std::runtime_error(QStringLiteral("cannot read %1").arg(res).toStdString());
-        const QString table = QFileInfo(res).fileName().section(QLatin1Char('.'), 0, 0);
+        const QString base = QFileInfo(res).fileName().section(QLatin1Char('.'), 0, 0);
+        if (res.endsWith(QLatin1String(".view"))) {
+            const ViewFile v = parseViewFile(base, QString::fromUtf8(f.readAll()), res);
+            c.exec(QStringLiteral("INSERT INTO S_VTable (VTableID, Type, Name, VTSql, Fields) VALUES (:id, :t, :n, :s, :f)"),
+                   {{QStringLiteral("id"), v.id},
+                    {QStringLiteral("t"), v.type},
+                    {QStringLiteral("n"), v.name},
+                    {QStringLiteral("s"), v.sql},
+                    {QStringLiteral("f"), v.fieldsJson()}});
+            continue;
+        }
+        const QString table = base;
         const TableDef *t = s.table(table);
         if (!t)
             throw std::runtime_error(QStringLiteral("%1: no table %2").arg(res, table).toStdString());

@@ -17,8 +17,10 @@ constexpr double kSchemaVersion = 1.0;
 void createAccountObjects(Connection &c);
 
 /// Fills a new account database with the dictionary seed: every `dict/*.tsv`
-/// resource, the `S_Tables` catalogue derived from the schema and the
-/// `S_Version` row.
+/// resource (the table is the file name up to its first dot, so several
+/// files may fill one table: `Q_QueryField.goods.tsv`), every `dict/*.view`
+/// view declaration (an `S_VTable` row, see viewfile.h), the `S_Tables`
+/// catalogue derived from the schema and the `S_Version` row.
 void seedAccountDatabase(Connection &c);
 
 /// createAccountObjects + seedAccountDatabase in one transaction.

@@ -11,6 +11,7 @@
 #include "framework/ui/modules.h"
 #include "framework/ui/tfrmshowmessage.h"
 #include "framework/ui/tsysview.h"
+#include "masterdata/ui/register.h"
 #include "tfrmaccount.h"
 #include "tfrmaccountinfo.h"
 #include "tfrmchangepass.h"
@@ -219,6 +220,7 @@ void registerAppDialogs()
 {
     registerOperatorForms();
     framework::registerFrameworkForms();
+    masterdata::registerMasterDataForms();
     framework::Modules::add(QStringLiteral("frmChangePass"),
                             [](QWidget *parent) { return new TfrmChangePass(parent); });
     framework::Modules::add(QStringLiteral("frmAccountInfo"),

@@ -1,0 +1,7 @@
+#include "register.h"
+
+namespace zg::masterdata {
+
+void registerGoodsForms() {}
+
+} // namespace zg::masterdata

@@ -1,0 +1,7 @@
+#include "register.h"
+
+namespace zg::masterdata {
+
+void registerPartnerForms() {}
+
+} // namespace zg::masterdata

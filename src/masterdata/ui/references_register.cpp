@@ -1,0 +1,7 @@
+#include "register.h"
+
+namespace zg::masterdata {
+
+void registerReferenceForms() {}
+
+} // namespace zg::masterdata

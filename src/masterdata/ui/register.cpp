@@ -1,0 +1,12 @@
+#include "register.h"
+
+namespace zg::masterdata {
+
+void registerMasterDataForms()
+{
+    registerGoodsForms();
+    registerPartnerForms();
+    registerReferenceForms();
+}
+
+} // namespace zg::masterdata
