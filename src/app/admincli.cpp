@@ -2,6 +2,7 @@
 
 #include "accountregistry.h"
 #include "accountsets.h"
+#include "bills/check.h"
 #include "db/backup.h"
 #include "db/connection.h"
 #include "db/dbutils.h"
@@ -32,6 +33,8 @@ const char *kUsage =
     "  restore FILE DBNAME           create or replace an account set from a backup\n"
     "  tables DBNAME                 table<TAB>rowcount for every table\n"
     "  billno DBNAME KIND [COUNT]    draw COUNT (default 1) bill numbers of a kind, one per line\n"
+    "  check DBNAME                  recompute stock, orders, returns and balances from the bills;\n"
+    "                                one line per difference, exit 1 when there is any\n"
     "The PostgreSQL password is read from the environment variable ZG_PASSWORD.\n";
 
 bool parseConnection(QStringList &args, ServerSettings *s, QString *error)
@@ -129,6 +132,27 @@ int billNoCommand(Connection &c, const QStringList &args, QTextStream &out, QTex
     return 0;
 }
 
+/// Prints every figure the bills do not explain and a summary; 1 when there
+/// is any.
+int checkCommand(Connection &c, const QString &dbName, QTextStream &out, QTextStream &err)
+{
+    Connection target;
+    QString e;
+    if (!target.open(c.settings(), dbName, &e)) {
+        err << "不能打开数据库 " << dbName << ": " << e << "\n";
+        return 1;
+    }
+    const QList<bills::Difference> diffs = bills::checkAccount(target);
+    for (const bills::Difference &d : diffs)
+        out << bills::describe(d) << '\n';
+    if (diffs.isEmpty()) {
+        out << "帐套 " << dbName << " 数据一致：库存、订单、退货和往来余额与单据相符\n";
+        return 0;
+    }
+    out << "帐套 " << dbName << " 发现 " << diffs.size() << " 处不一致\n";
+    return 1;
+}
+
 } // namespace
 
 int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
@@ -160,7 +184,8 @@ int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
                             || (args[0] == QLatin1String("delete") && need(2))))
                        || (cmd == QLatin1String("demo") && need(0)) || (cmd == QLatin1String("backup") && need(2))
                        || (cmd == QLatin1String("restore") && need(2)) || (cmd == QLatin1String("tables") && need(1))
-                       || (cmd == QLatin1String("billno") && (need(2) || need(3)));
+                       || (cmd == QLatin1String("billno") && (need(2) || need(3)))
+                       || (cmd == QLatin1String("check") && need(1));
     if (!known) {
         err << kUsage;
         return 2;
@@ -217,6 +242,8 @@ int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
         }
         if (cmd == QLatin1String("billno"))
             return billNoCommand(c, args, out, err);
+        if (cmd == QLatin1String("check"))
+            return checkCommand(c, args[0], out, err);
         return tablesCommand(c, args[0], out, err);
     } catch (const DbError &e) {
         err << e.text() << "\n";

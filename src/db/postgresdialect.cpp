@@ -159,6 +159,11 @@ public:
     QString beginTransaction() const override { return QStringLiteral("BEGIN"); }
     QString serverNowSql() const override { return QStringLiteral("SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS')"); }
 
+    bool isDuplicateKey(const QString &nativeCode, const QString &) const override
+    {
+        return nativeCode == QLatin1String("23505"); // unique_violation
+    }
+
     bool isConnectionLost(const QSqlDatabase &db, const QSqlError &e) const override
     {
         if (e.type() == QSqlError::ConnectionError)

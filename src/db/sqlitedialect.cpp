@@ -195,6 +195,16 @@ public:
     QString beginTransaction() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
     QString serverNowSql() const override { return QStringLiteral("SELECT datetime('now', 'localtime')"); }
 
+    bool isDuplicateKey(const QString &nativeCode, const QString &text) const override
+    {
+        // Extended codes name the constraint; the plain SQLITE_CONSTRAINT
+        // code also covers NOT NULL and foreign keys, so its text decides.
+        const int code = nativeCode.toInt();
+        if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE)
+            return true;
+        return code == SQLITE_CONSTRAINT && text.contains(QLatin1String("UNIQUE constraint failed"));
+    }
+
     bool isConnectionLost(const QSqlDatabase &, const QSqlError &e) const override
     {
         const int code = e.nativeErrorCode().toInt() & 0xff;

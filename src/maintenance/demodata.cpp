@@ -50,6 +50,13 @@ QChar ean13Check(const QString &digits12)
     return QChar(QLatin1Char(char('0' + (10 - sum % 10) % 10)));
 }
 
+/// The key after the highest one of a table (1 when it is empty).
+int nextId(Connection &c, const QString &table, const QString &key)
+{
+    // Table and key are the fixed names above, never outside input.
+    return c.scalar(QStringLiteral("SELECT COALESCE(MAX(%1), 0) + 1 FROM %2").arg(key, table)).toInt();
+}
+
 QString money(double v)
 {
     return QString::number(v, 'f', 2);
@@ -71,8 +78,11 @@ void generateDemoData(Connection &c)
     tree(QStringLiteral("goodstypes"), QStringLiteral("B_GoodsType"));
     tree(QStringLiteral("areas"), QStringLiteral("B_Area"));
     tree(QStringLiteral("clienttypes"), QStringLiteral("B_ClientType"));
+    tree(QStringLiteral("storetypes"), QStringLiteral("B_StoreType"));
 
     {
+        // The income and expense items hang under the two roots every
+        // account set starts with (001 收入类, 002 支出类).
         const Rows r{demoList(QStringLiteral("ietypes"))};
         QList<QVariantList> rows;
         for (int i = 0; i < r.size(); ++i)
@@ -80,10 +90,7 @@ void generateDemoData(Connection &c)
         insert(c, QStringLiteral("B_IEType"), {QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Flag")},
                rows);
     }
-
-    insert(c, QStringLiteral("B_PriceLevel"), {QStringLiteral("LID"), QStringLiteral("Name")},
-           {{1, QStringLiteral("零售价")}, {2, QStringLiteral("批发价一")}, {3, QStringLiteral("批发价二")},
-            {4, QStringLiteral("批发价三")}});
+    // The price levels (零售价, 批发价一..三) come with every account set.
 
     // Suppliers first: goods name their usual supplier.
     const Rows sup{demoList(QStringLiteral("suppliers"))};
@@ -91,7 +98,7 @@ void generateDemoData(Connection &c)
         QList<QVariantList> rows;
         for (int i = 0; i < sup.size(); ++i)
             rows << QVariantList{i + 1,
-                                 QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')),
+                                 QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0')),
                                  sup.at(i, "ShortName"),
                                  sup.at(i, "Name"),
                                  sup.at(i, "Contact"),
@@ -117,7 +124,7 @@ void generateDemoData(Connection &c)
             const int id = i + 1;
             const QString type = goods.at(i, "TypeCode");
             const int seq = ++perType[type];
-            const QString code = type + QStringLiteral("%1").arg(seq, 3, 10, QLatin1Char('0'));
+            const QString code = type + QStringLiteral("%1").arg(seq, 4, 10, QLatin1Char('0'));
             const QString body = QStringLiteral("5168%1").arg(id, 8, 10, QLatin1Char('0'));
             const double buy = goods.at(i, "BuyPrice").toDouble();
             const double sale = goods.at(i, "SalePrice").toDouble();
@@ -172,16 +179,15 @@ void generateDemoData(Connection &c)
     }
 
     {
-        // The walk-in client comes first; level 1 is the retail price, the
-        // wholesale levels go to the trade clients.
+        // The walk-in client (SK9898, retail price) comes with every account
+        // set; the wholesale levels go to the trade clients after it.
         const Rows r{demoList(QStringLiteral("clients"))};
         QList<QVariantList> rows;
-        rows << QVariantList{1, QStringLiteral("SK9898"), QStringLiteral("散客"), QStringLiteral("散客"), QString(),
-                             QString(), QString(), QString(), QString(), QString(), 1, QStringLiteral("0")};
+        const int firstId = nextId(c, QStringLiteral("B_Client"), QStringLiteral("ClientId"));
         for (int i = 0; i < r.size(); ++i) {
             const int level = 5 - r.at(i, "PriceLevel").toInt(); // 1 -> 4 (cheapest) ... 3 -> 2
-            rows << QVariantList{i + 2,
-                                 QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')),
+            rows << QVariantList{firstId + i,
+                                 QStringLiteral("%1").arg(i + 1, 5, 10, QLatin1Char('0')),
                                  r.at(i, "ShortName"),
                                  r.at(i, "Name"),
                                  r.at(i, "AreaCode"),
@@ -205,10 +211,11 @@ void generateDemoData(Connection &c)
         const Rows r{demoList(QStringLiteral("stores"))};
         QList<QVariantList> rows;
         for (int i = 0; i < r.size(); ++i)
-            rows << QVariantList{i + 1, r.at(i, "Code"), r.at(i, "Name"), r.at(i, "Address"), i == 1 ? 1 : 0};
+            rows << QVariantList{i + 1, r.at(i, "Code"), r.at(i, "Name"), r.at(i, "TypeCode"), r.at(i, "Address"),
+                                 i == 1 ? 1 : 0};
         insert(c, QStringLiteral("B_Store"),
-               {QStringLiteral("StoreId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Location"),
-                QStringLiteral("IsPos")},
+               {QStringLiteral("StoreId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("TypeCode"),
+                QStringLiteral("Location"), QStringLiteral("IsPos")},
                rows);
     }
 
@@ -242,11 +249,26 @@ void generateDemoData(Connection &c)
                rows);
     }
     {
+        // Cash (01) and the first bank account (02) come with every account
+        // set: the demo gives them its names and opening balances.
         const Rows r{demoList(QStringLiteral("banks"))};
         QList<QVariantList> rows;
-        for (int i = 0; i < r.size(); ++i)
-            rows << QVariantList{i + 1, r.at(i, "Code"), r.at(i, "Name"), r.at(i, "AccountNo"),
-                                 r.at(i, "OpeningBalance"), r.at(i, "OpeningBalance")};
+        int id = nextId(c, QStringLiteral("B_Bank"), QStringLiteral("BankId"));
+        for (int i = 0; i < r.size(); ++i) {
+            const QVariantMap values{{QStringLiteral("code"), r.at(i, "Code")},
+                                     {QStringLiteral("name"), r.at(i, "Name")},
+                                     {QStringLiteral("no"), r.at(i, "AccountNo")},
+                                     {QStringLiteral("first"), r.at(i, "OpeningBalance").toDouble()},
+                                     {QStringLiteral("amount"), r.at(i, "OpeningBalance").toDouble()}};
+            const bool seeded = c.scalar(QStringLiteral("SELECT COUNT(*) FROM B_Bank WHERE Code = :code"), values).toInt() > 0;
+            if (seeded)
+                c.exec(QStringLiteral("UPDATE B_Bank SET Name = :name, BankCode = :no, FirstAmount = :first, "
+                                      "Amount = :amount WHERE Code = :code"),
+                       values);
+            else
+                rows << QVariantList{id++, r.at(i, "Code"), r.at(i, "Name"), r.at(i, "AccountNo"),
+                                     r.at(i, "OpeningBalance"), r.at(i, "OpeningBalance")};
+        }
         insert(c, QStringLiteral("B_Bank"),
                {QStringLiteral("BankId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("BankCode"),
                 QStringLiteral("FirstAmount"), QStringLiteral("Amount")},
@@ -261,10 +283,12 @@ void generateDemoData(Connection &c)
                rows);
     }
     {
+        // After the borrowing and lending kinds every account set has.
         const Rows r{demoList(QStringLiteral("siotypes"))};
         QList<QVariantList> rows;
+        const int firstId = nextId(c, QStringLiteral("B_SIOType"), QStringLiteral("TypeId"));
         for (int i = 0; i < r.size(); ++i)
-            rows << QVariantList{i + 1, r.at(i, "Code"), r.at(i, "Name"), r.at(i, "InOut")};
+            rows << QVariantList{firstId + i, r.at(i, "Code"), r.at(i, "Name"), r.at(i, "InOut")};
         insert(c, QStringLiteral("B_SIOType"),
                {QStringLiteral("TypeId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("IsIn")}, rows);
     }

@@ -104,6 +104,7 @@ TEST_P(ShippedViews, RunAndYieldTheirFields)
         }
         ++checked;
     }
+    EXPECT_GT(checked, 0) << "no view files were seeded";
     RecordProperty("views", checked);
 }
 

@@ -257,6 +257,9 @@ TEST_P(LookupTest, ClientsAndSuppliersByCodeFindCodeName)
     for (const char *table : {"B_Client", "B_Supplier"}) {
         const QString t = QLatin1String(table);
         const QString id = t == QLatin1String("B_Client") ? QStringLiteral("ClientId") : QStringLiteral("SupplierId");
+        // Without the walk-in client every account set starts with: the ids
+        // below are the test's own.
+        c->exec(QStringLiteral("DELETE FROM %1").arg(t));
         const QString ins = QStringLiteral("INSERT INTO %1 (%2, Code, Name, FindCode, IsUsed) VALUES (:Id, :Code, :Name, :F, :U)")
                                 .arg(t, id);
         auto add = [&](int i, const char *code, const char *name, const char *find, int used = 1) {
@@ -315,8 +318,8 @@ TEST_P(LookupTest, SingleAttemptLookupsAndTheirLists)
     c->exec(QStringLiteral("INSERT INTO B_Department (DptId, Code, Name) VALUES (1, '01', '销售部'), (2, '02', '采购部')"));
     c->exec(QStringLiteral("INSERT INTO B_Employ (EmployId, Code, Name, IsExeMan) VALUES (1, '00001', '张三', 1), (2, '00002', '李四', 0)"));
     c->exec(QStringLiteral("INSERT INTO B_PayType (PayTypeId, Code, Name) VALUES (1, '01', '现金'), (2, '02', '支票')"));
-    c->exec(QStringLiteral("INSERT INTO B_Bank (BankId, Code, Name) VALUES (1, '01', '现金'), (2, '02', '工商银行')"));
-    c->exec(QStringLiteral("INSERT INTO B_SIOType (TypeId, Code, Name, IsIn) VALUES (1, '001', '借进', 1), (2, '002', '借出', 0)"));
+    // Banks (01 现金, 02 工商银行) and in/out types (001 to 004) are the rows
+    // every account set starts with.
     c->exec(QStringLiteral("INSERT INTO B_VIPCards (CardID, CardNo, CardType, CardState, HolderName, Amount) VALUES "
                            "(1, 'V1', '储值卡', '有效', '王五', 100), (2, 'V2', '普通卡', '有效', '赵六', 0), "
                            "(3, 'V3', '储值卡', '无效', '孙七', 50), (4, 'V4', '储值卡', '有效', '周八', 20)"));
@@ -341,7 +344,7 @@ TEST_P(LookupTest, SingleAttemptLookupsAndTheirLists)
         {"employee", FindEmploy, "Code", SelectKind::Employ, "00002", "EmployId", 2, nullptr, {"00001", "00002"}},
         {"pay type", FindPayType, "Code", SelectKind::PayType, "02", "PayTypeId", 2, nullptr, {"01", "02"}},
         {"bank", FindBank, "Code", SelectKind::Bank, "01", "BankId", 1, nullptr, {"01", "02"}},
-        {"in/out type", FindSIOType, "Code", SelectKind::SIOType, "002", "TypeId", 2, nullptr, {"001", "002"}},
+        {"in/out type", FindSIOType, "Code", SelectKind::SIOType, "002", "TypeId", 2, nullptr, {"001", "002", "003", "004"}},
         {"member card", FindVIPCard, "CardNo", SelectKind::VIPCard, "V4", "CardID", 4, "V3", {"V1", "V4"}},
         {"member card by name", FindVIPCard, "HolderName", SelectKind::VIPCard, "王五", "CardID", 1, "赵六", {"V1", "V4"}},
     };

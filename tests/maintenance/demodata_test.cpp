@@ -125,6 +125,8 @@ TEST_P(DemoData, LooksLikeARealShop)
                          "WHERE c.AreaCode <> '' AND a.Code IS NULL"},
         {"client types", "SELECT DISTINCT c.TypeCode FROM B_Client c LEFT JOIN B_ClientType t ON t.Code = c.TypeCode "
                          "WHERE c.TypeCode <> '' AND t.Code IS NULL"},
+        {"store types", "SELECT DISTINCT s.TypeCode FROM B_Store s LEFT JOIN B_StoreType t ON t.Code = s.TypeCode "
+                        "WHERE s.TypeCode <> '' AND t.Code IS NULL"},
         {"client price levels", "SELECT DISTINCT c.PriceLevel FROM B_Client c LEFT JOIN B_PriceLevel l "
                                 "ON l.LID = c.PriceLevel WHERE l.LID IS NULL"},
         {"type tree nodes without a parent",
@@ -160,6 +162,40 @@ TEST_P(DemoData, LooksLikeARealShop)
     EXPECT_EQ(column(*c, QStringLiteral("SELECT GoodsId FROM B_GoodsCombine WHERE GoodsId = CGoodsId OR Quantity <= 0")),
               QStringList())
         << "a goods made of itself or of no quantity";
+}
+
+// The demo fills an account set that already holds the rows every new one
+// starts with: it uses them instead of adding a second cash account or root.
+TEST_P(DemoData, BuildsOnTheRowsOfEveryNewAccountSet)
+{
+    auto c = demo(QStringLiteral("demo_seeds"));
+    const struct
+    {
+        const char *what;
+        const char *sql;
+        QStringList expected;
+    } cases[] = {
+        {"banks", "SELECT Code || ':' || Name FROM B_Bank ORDER BY Code",
+         {"01:现金", "02:工商银行杭州湖墅支行", "03:建设银行杭州拱墅支行"}},
+        {"bank balances", "SELECT Code FROM B_Bank WHERE Amount <> FirstAmount OR FirstAmount <= 0", {}},
+        {"borrowing kinds", "SELECT Code || ':' || Name || ':' || IsIn FROM B_SIOType WHERE Code <= '004' ORDER BY Code",
+         {"001:借进:1", "002:借进还回:0", "003:借出:0", "004:借出还回:1"}},
+        {"income/expense roots", "SELECT Code || ':' || Name || ':' || Flag FROM B_IEType WHERE LENGTH(Code) = 3 ORDER BY Code",
+         {"001:收入类:1", "002:支出类:0"}},
+        {"items of the wrong root", "SELECT t.Code FROM B_IEType t JOIN B_IEType p ON p.Code = SUBSTR(t.Code, 1, 3) "
+                                    "WHERE LENGTH(t.Code) = 6 AND t.Flag <> p.Flag", {}},
+        {"price levels", "SELECT Name FROM B_PriceLevel ORDER BY LID", {"零售价", "批发价一", "批发价二", "批发价三"}},
+        {"walk-in clients", "SELECT Code FROM B_Client WHERE Name = '散客'", {"SK9898"}},
+        {"codes off the proposal width", "SELECT Code FROM B_Store WHERE LENGTH(Code) <> 2 UNION ALL "
+                                         "SELECT Code FROM B_Department WHERE LENGTH(Code) <> 2 UNION ALL "
+                                         "SELECT Code FROM B_Employ WHERE LENGTH(Code) <> 5", {}},
+        {"POS stores", "SELECT Name FROM B_Store WHERE IsPos = 1", {"门市部"}},
+    };
+    for (const auto &k : cases)
+        EXPECT_EQ(column(*c, QString::fromUtf8(k.sql)), k.expected) << k.what;
+    EXPECT_GT(c->scalar(QStringLiteral("SELECT COUNT(*) FROM B_IEType WHERE LENGTH(Code) = 6")).toInt(), 10);
+    EXPECT_GT(c->scalar(QStringLiteral("SELECT COUNT(*) FROM B_SIOType")).toInt(), 4);
+    EXPECT_GT(c->scalar(QStringLiteral("SELECT COUNT(*) FROM B_Client")).toInt(), 20);
 }
 
 ZG_BOTH_BACKENDS(DemoData);

@@ -655,14 +655,18 @@ TEST_F(MainWindowTest, FindCodesAboutAndHelp)
         // Find codes are the pinyin initials of the names, for goods,
         // clients and suppliers alike.
         conn.exec(QStringLiteral("INSERT INTO B_Goods (GoodsId, Code, Name) VALUES (1, '001', '矿泉水')"));
-        conn.exec(QStringLiteral("INSERT INTO B_Client (ClientId, Code, Name, FindCode) VALUES (1, '001', '惠民超市', 'old')"));
+        conn.exec(QStringLiteral("INSERT INTO B_Client (ClientId, Code, Name, FindCode) VALUES (2, '001', '惠民超市', 'old')"));
         conn.exec(QStringLiteral("INSERT INTO B_Supplier (SupplierId, Code, Name) VALUES (1, '001', '丰禾粮油')"));
         KindRecorder msgs;
         w->commandAction("基本资料(&B)", "生成拼音码")->trigger();
         EXPECT_EQ(msgs.texts, QStringList{"生成拼音码完成！"});
         EXPECT_EQ(msgs.kinds, QList<MsgKind>{MsgKind::Info});
         EXPECT_EQ(conn.scalar(QStringLiteral("SELECT FindCode FROM B_Goods")).toString(), QStringLiteral("KQS"));
-        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT FindCode FROM B_Client")).toString(), QStringLiteral("HMCS"));
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT FindCode FROM B_Client WHERE ClientId = 2")).toString(),
+                  QStringLiteral("HMCS"));
+        // The walk-in client every account set has gets its code too.
+        EXPECT_EQ(conn.scalar(QStringLiteral("SELECT FindCode FROM B_Client WHERE Code = 'SK9898'")).toString(),
+                  QStringLiteral("SK"));
         EXPECT_EQ(conn.scalar(QStringLiteral("SELECT FindCode FROM B_Supplier")).toString(), QStringLiteral("FHLY"));
     }
     {

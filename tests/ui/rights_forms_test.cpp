@@ -442,6 +442,9 @@ protected:
         code.cFieldName = QStringLiteral("仓库代码");
         code.fWidth = 70;
         code.isKey = true;
+        // The group holds this test's view only, without the master-data
+        // lists every account set brings.
+        c->exec(QStringLiteral("DELETE FROM S_VTable WHERE Type = '基础数据'"));
         c->exec(QStringLiteral("INSERT INTO S_VTable (VTableID, Type, Name, VTSql, Fields) VALUES "
                                "('zStores', '基础数据', 'Stores', 'select Code from B_Store where %s', :f)"),
                 {{QStringLiteral("f"), framework::fieldListToJson({code})}});

@@ -181,6 +181,8 @@ TEST_P(SelectDialogTest, GoodsDialogHasItsColumnsAndFilters)
 
 TEST_P(SelectDialogTest, AddRunsTheKindsHandlerAndRequeries)
 {
+    // Other tests of the program register the store dialog's handler.
+    setSelectAddHandler(SelectKind::Store, {});
     auto d = storeDialog(QStringLiteral("新库"));
     EXPECT_FALSE(d->addButton()->isEnabled()) << "no edit dialog registered";
     EXPECT_EQ(d->rowCount(), 0);

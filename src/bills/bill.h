@@ -1,0 +1,40 @@
+#pragma once
+
+#include "billrow.h"
+
+#include <QList>
+
+namespace zg::bills {
+
+struct BillKind;
+
+/// One bill in memory: its head and its lines, keyed by the column names of
+/// the kind's master and detail tables (display columns may ride along).
+/// Only lines with a goods (`GoodsId` set) take part in a save; the others
+/// are the filler lines of the grid.
+class Bill
+{
+public:
+    explicit Bill(const BillKind &kind) : m_kind(&kind) {}
+
+    const BillKind &kind() const { return *m_kind; }
+
+    BillRow head;
+    QList<BillRow> lines;
+    /// True for a bill not stored yet (and a red reversal); false for a
+    /// stored bill being edited, whose old version is deleted at save.
+    bool isNew = true;
+
+    QString billNo() const { return head.text(QStringLiteral("BillNo")); }
+    /// The lines that carry a goods, in their order.
+    QList<BillRow> goodsLines() const;
+    /// Appends a line numbered after the highest `ItemNo` present.
+    BillRow &addLine();
+    /// Sum of a column over the lines with a goods.
+    double linesSum(const QString &column) const;
+
+private:
+    const BillKind *m_kind;
+};
+
+} // namespace zg::bills

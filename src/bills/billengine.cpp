@@ -1,0 +1,389 @@
+#include "billengine.h"
+
+#include "framework/appcontext.h"
+#include "billmessages.h"
+#include "db/connection.h"
+#include "db/dialect.h"
+#include "db/schema.h"
+#include "framework/billno.h"
+#include "framework/formsql.h"
+#include "framework/rowset.h"
+#include "framework/systemlog.h"
+#include "postingerror.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+
+namespace zg::bills {
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+/// Sums of money columns in binary floats pick up noise in the last digits;
+/// amounts are stored with four decimals.
+double roundAmount(double v)
+{
+    return std::round(v * 10000.0) / 10000.0;
+}
+
+/// Rows as a row set whose columns are every name any of them has.
+framework::RowSet toRowSet(const QList<BillRow> &rows)
+{
+    QStringList columns;
+    QSet<QString> seen;
+    for (const BillRow &r : rows)
+        for (const QString &n : r.names())
+            if (!seen.contains(n.toLower())) {
+                seen.insert(n.toLower());
+                columns << n;
+            }
+    QList<QVariantList> data;
+    for (const BillRow &r : rows) {
+        QVariantList values;
+        for (const QString &c : std::as_const(columns))
+            values << r.value(c);
+        data << values;
+    }
+    framework::RowSet set;
+    set.setData(columns, data);
+    return set;
+}
+
+/// Reads the rows of a query into bill rows named as the schema names them.
+QList<BillRow> readRows(QSqlQuery &q, const QString &table)
+{
+    const db::TableDef *t = db::Schema::account().table(table);
+    QList<BillRow> rows;
+    while (q.next()) {
+        const QSqlRecord rec = q.record();
+        BillRow r;
+        for (int i = 0; i < rec.count(); ++i) {
+            const db::ColumnDef *col = t ? t->column(rec.fieldName(i)) : nullptr;
+            r.setValue(col ? col->name : rec.fieldName(i), q.value(i));
+        }
+        rows << r;
+    }
+    return rows;
+}
+
+/// Allows negative stock for a scope when asked to, and puts the previous
+/// setting back when the scope ends, also by an exception.
+class NegStockScope
+{
+public:
+    NegStockScope(Posting &p, bool allow) : m_p(p), m_old(p.negStock())
+    {
+        if (allow)
+            m_p.setNegStock(true);
+    }
+    ~NegStockScope() { m_p.setNegStock(m_old); }
+
+private:
+    Posting &m_p;
+    bool m_old;
+};
+
+// Columns of a line that follow its quantity: a red reversal negates them.
+const char *const QuantityColumns[] = {"Quantity", "Amount", "PackQty", "OddmentQty", "SAmount", "PAmount",
+                                       "MAmount", "AccountQty", "RealQty"};
+// Columns other bills write (delivered, returned, settled): a new bill
+// starts with none of it.
+const char *const LinkedLineColumns[] = {"TakeQty", "ReturnQty"};
+const char *const LinkedHeadColumns[] = {"TakeAmount", "ReturnAmount"};
+
+} // namespace
+
+BillEngine::BillEngine(db::Connection &c)
+    : BillEngine(c, appContext().OperatorName, appContext().NegStock)
+{
+}
+
+BillEngine::BillEngine(db::Connection &c, const QString &operatorName, bool negStock)
+    : m_c(c), m_posting(c, negStock, operatorName)
+{
+}
+
+BillResult BillEngine::SaveBill(Bill &bill, int mode)
+{
+    try {
+        return saveSequence(bill, mode);
+    } catch (const db::DbError &e) {
+        // A look-up of the checks failed before anything was written.
+        BillResult res;
+        res.status = BillResult::Status::Failed;
+        res.error = e.text();
+        res.message = ShowSaveError(e);
+        return res;
+    }
+}
+
+BillResult BillEngine::saveSequence(Bill &bill, int mode)
+{
+    const BillKind &k = bill.kind();
+    BillResult res;
+
+    bill.head.setValue(S("Amount"), roundAmount(bill.linesSum(S("Amount"))));
+    if (k.prepare)
+        k.prepare(bill);
+
+    if (k.question.fails && k.question.fails(m_c, bill) && m_confirm && !m_confirm(k.question.message)) {
+        res.status = BillResult::Status::Cancelled;
+        return res;
+    }
+    for (const BillCheck &check : k.validations)
+        if (check.fails(m_c, bill)) {
+            res.status = BillResult::Status::Refused;
+            res.message = check.message;
+            return res;
+        }
+    if (!bill.isNew && !k.editRefusals.isEmpty()) {
+        const Bill stored = LoadBill(k, bill.billNo());
+        for (const BillCheck &check : k.editRefusals)
+            if (check.fails(m_c, stored)) {
+                res.status = BillResult::Status::Refused;
+                res.message = check.message;
+                return res;
+            }
+    }
+
+    // The statements are built before a number is drawn, so that a
+    // dictionary fault does not use up a number.
+    if (bill.isNew)
+        bill.head.setValue(S("Operator"), m_posting.operatorName());
+    bill.head.setValue(S("BillNo"), bill.head.value(S("BillNo")));
+    // Lines that came without a line number get one after the highest.
+    int maxItem = 0;
+    for (const BillRow &l : std::as_const(bill.lines))
+        maxItem = std::max(maxItem, l.integer(S("ItemNo")));
+    for (BillRow &l : bill.lines) {
+        l.setValue(S("BillNo"), l.value(S("BillNo")));
+        if (l.isEmpty(S("ItemNo")) && !l.isEmpty(S("GoodsId")))
+            l.setValue(S("ItemNo"), ++maxItem);
+    }
+    QList<BillRow> lines = bill.goodsLines();
+    const QString masterSql = framework::BuildInsertSql(k.masterTable, toRowSet({bill.head}));
+    // A bill without lines (a stock check saved before counting) needs no
+    // line statement; any line that is there must fit the table.
+    const QString detailSql = lines.isEmpty() ? QString() : framework::BuildInsertSql(k.detailTable, toRowSet(lines));
+    if (masterSql.isEmpty() || (!lines.isEmpty() && detailSql.isEmpty())) {
+        res.status = BillResult::Status::Refused;
+        res.message = msg::DictionaryMismatch;
+        return res;
+    }
+
+    if (bill.isNew && bill.billNo().trimmed().isEmpty()) {
+        const QString no = framework::NewBillNo(m_c, k.billNoKind);
+        if (no.isEmpty()) {
+            res.status = BillResult::Status::Refused;
+            res.message = msg::NoBillNo;
+            return res;
+        }
+        bill.head.setValue(S("BillNo"), no);
+    }
+    const QString no = bill.billNo();
+    res.billNo = no;
+    // SetLinesBillNo.
+    for (BillRow &l : bill.lines)
+        l.setValue(S("BillNo"), no);
+    lines = bill.goodsLines();
+
+    try {
+        db::Transaction tx(m_c);
+        if (!bill.isNew)
+            DeleteBill(k, no, mode);
+        framework::ExecForEachRow(m_c, masterSql, toRowSet({bill.head}));
+        if (!lines.isEmpty())
+            framework::ExecForEachRow(m_c, detailSql, toRowSet(lines));
+        runPostings(bill, Direction::Post, mode);
+        tx.commit();
+    } catch (const db::DbError &e) {
+        res.status = BillResult::Status::Failed;
+        res.error = e.text();
+        res.message = ShowSaveError(e);
+    } catch (const PostingError &e) {
+        res.status = BillResult::Status::Failed;
+        res.error = e.text();
+        res.message = ShowSaveError(e);
+    }
+    log(SaveLogText(k, bill.isNew, no, res.error));
+    if (res.ok())
+        bill.isNew = false;
+    return res;
+}
+
+void BillEngine::DeleteBill(const BillKind &kind, const QString &billNo, int mode)
+{
+    NegStockScope scope(m_posting, kind.negStockOnDelete);
+    bool found = false;
+    const Bill stored = LoadBill(kind, billNo, &found);
+    if (found)
+        runPostings(stored, Direction::Reverse, mode);
+    const QVariantMap key{{S("BillNo"), billNo}};
+    m_c.exec(S("DELETE FROM ") + kind.detailTable + S(" WHERE BillNo = :BillNo"), key);
+    m_c.exec(S("DELETE FROM ") + kind.masterTable + S(" WHERE BillNo = :BillNo"), key);
+}
+
+BillResult BillEngine::DeleteAction(const BillKind &kind, const QString &billNo)
+{
+    BillResult res;
+    res.billNo = billNo;
+    try {
+        const Bill stored = LoadBill(kind, billNo);
+        for (const BillCheck &check : kind.deleteRefusals)
+            if (check.fails(m_c, stored)) {
+                res.status = BillResult::Status::Refused;
+                res.message = check.message;
+                return res;
+            }
+        db::Transaction tx(m_c);
+        DeleteBill(kind, billNo, 1);
+        if (m_writeLog)
+            framework::WriteLog(m_c, m_posting.operatorName(), S("删除单据:") + billNo);
+        tx.commit();
+    } catch (const db::DbError &e) {
+        res.status = BillResult::Status::Failed;
+        res.error = e.text();
+        res.message = msg::DeleteFailed;
+    } catch (const PostingError &e) {
+        res.status = BillResult::Status::Failed;
+        res.error = e.text();
+        res.message = msg::DeleteFailed;
+    }
+    return res;
+}
+
+BillResult BillEngine::ApproveCheck(const QString &billNo)
+{
+    const BillKind &kind = billKind(S("Check"));
+    BillResult res;
+    res.billNo = billNo;
+    try {
+        db::Transaction tx(m_c);
+        const Bill check = LoadBill(kind, billNo);
+        const int store = check.head.integer(S("StoreId"));
+        m_posting.PostStock(store, check.goodsLines(), true);
+        m_c.exec(S("UPDATE D_Check SET IsFinish = 1 WHERE BillNo = :BillNo"), {{S("BillNo"), billNo}});
+        m_c.exec(S("DELETE FROM D_TmpStock WHERE StoreId = :StoreId"), {{S("StoreId"), store}});
+        tx.commit();
+    } catch (const db::DbError &e) {
+        res.status = BillResult::Status::Failed;
+        res.error = e.text();
+    } catch (const PostingError &e) {
+        res.status = BillResult::Status::Failed;
+        res.error = e.text();
+    }
+    if (!res.ok()) {
+        res.message = msg::CheckApproveFailed;
+        log(msg::CheckApproveFailed + S("(") + kind.moduleName + S(") (") + billNo + S(")"));
+    }
+    return res;
+}
+
+Bill BillEngine::LoadBill(const BillKind &kind, const QString &billNo, bool *found)
+{
+    Bill b(kind);
+    b.isNew = false;
+    const QVariantMap key{{S("BillNo"), billNo}};
+    QSqlQuery head = m_c.exec(S("SELECT * FROM ") + kind.masterTable + S(" WHERE BillNo = :BillNo"), key);
+    const QList<BillRow> heads = readRows(head, kind.masterTable);
+    if (found)
+        *found = !heads.isEmpty();
+    if (heads.isEmpty())
+        return b;
+    b.head = heads.first();
+    QSqlQuery lines =
+        m_c.exec(S("SELECT * FROM ") + kind.detailTable + S(" WHERE BillNo = :BillNo ORDER BY ItemNo"), key);
+    b.lines = readRows(lines, kind.detailTable);
+    return b;
+}
+
+std::optional<Bill> BillEngine::MakeRed(const Bill &shown, QString *refusal) const
+{
+    const BillKind &k = shown.kind();
+    if (!k.canReverse || shown.billNo().isEmpty())
+        return std::nullopt;
+    for (const BillCheck &check : k.redRefusals)
+        if (check.fails(m_c, shown)) {
+            if (refusal)
+                *refusal = check.message;
+            return std::nullopt;
+        }
+    Bill red(k);
+    red.head = shown.head;
+    red.head.setValue(S("BillNo"), QVariant());
+    for (const char *c : LinkedHeadColumns)
+        if (red.head.has(S(c)))
+            red.head.setValue(S(c), 0);
+    for (const BillRow &line : shown.lines) {
+        if (line.isEmpty(S("BillNo"))) // filler lines
+            continue;
+        BillRow l = line;
+        for (const char *c : QuantityColumns)
+            if (l.has(S(c)) && !l.value(S(c)).isNull())
+                l.setValue(S(c), -l.number(S(c)));
+        for (const char *c : LinkedLineColumns)
+            if (l.has(S(c)))
+                l.setValue(S(c), 0);
+        red.lines << l;
+    }
+    red.isNew = true;
+    return red;
+}
+
+QString BillEngine::ShowSaveError(const db::DbError &e) const
+{
+    if (m_c.dialect().isDuplicateKey(e.nativeCode(), e.text()))
+        return msg::SaveFailed + msg::DuplicateBillNo;
+    return msg::SaveFailed + e.text();
+}
+
+QString BillEngine::ShowSaveError(const PostingError &e) const
+{
+    return msg::SaveFailed + e.text();
+}
+
+QString BillEngine::SaveLogText(const BillKind &kind, bool isNew, const QString &billNo, const QString &error)
+{
+    if (error.isEmpty())
+        return (isNew ? S("新增单据(") : S("修改单据(")) + kind.moduleName + S(") (") + billNo + S(")");
+    return (isNew ? S("新增单据发生错误(") : S("修改单据发生错误(")) + kind.moduleName + S(") (") + billNo
+        + S(") (错误原因:") + error + S(")");
+}
+
+void BillEngine::runPostings(const Bill &bill, Direction d, int mode)
+{
+    const BillKind &k = bill.kind();
+    QList<const PostingStep *> last;
+    for (const PostingStep &step : k.postings) {
+        if (step.newBillOnly && (d == Direction::Reverse || !bill.isNew))
+            continue;
+        if (step.modeOneOnly && mode != 1)
+            continue;
+        if (d == Direction::Reverse && step.reverseLast) {
+            last << &step;
+            continue;
+        }
+        step.run(m_posting, bill, d);
+    }
+    for (const PostingStep *step : std::as_const(last))
+        step->run(m_posting, bill, d);
+}
+
+void BillEngine::log(const QString &text)
+{
+    if (!m_writeLog)
+        return;
+    try {
+        framework::WriteLog(m_c, m_posting.operatorName(), text);
+    } catch (const db::DbError &) {
+        // The bill is saved or rolled back already; a log line that cannot
+        // be written does not change that outcome.
+    }
+}
+
+} // namespace zg::bills

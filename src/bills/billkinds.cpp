@@ -1,0 +1,401 @@
+// The bill kinds of purchase, sales, transfer and assembly, declared as data
+// for the one engine (BillEngine).
+#include "bill.h"
+#include "billkind.h"
+#include "billmessages.h"
+#include "posting.h"
+#include "sourcelines.h"
+
+#include <QHash>
+#include <stdexcept>
+
+namespace zg::bills {
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+bool forward(Direction d)
+{
+    return d == Direction::Post;
+}
+
+/// The sign of a posting: as declared when saving, the opposite when deleting.
+bool sign(Direction d, bool add)
+{
+    return forward(d) ? add : !add;
+}
+
+// ---------------------------------------------------------------- checks
+
+BillCheck headMissing(const char *column, const char *message)
+{
+    const QString col = S(column);
+    return {S(message), [col](db::Connection &, const Bill &b) { return b.head.isEmpty(col); }};
+}
+
+BillCheck noLines(const char *message)
+{
+    return {S(message), [](db::Connection &, const Bill &b) { return b.goodsLines().isEmpty(); }};
+}
+
+BillCheck takenAboveTotal(const QString &message)
+{
+    return {message, [](db::Connection &, const Bill &b) {
+                const double taken = b.head.number(S("TakeAmount"));
+                return taken != 0 && taken > b.head.number(S("Amount")) + 1e-9;
+            }};
+}
+
+BillCheck noRCashChoice(const char *message)
+{
+    return headMissing("IsRCash", message);
+}
+
+BillCheck refundWithoutBank(const char *message)
+{
+    return {S(message), [](db::Connection &, const Bill &b) {
+                return b.head.integer(S("IsRCash")) == 1 && b.head.isEmpty(S("BankId"));
+            }};
+}
+
+BillCheck takenPositive(const QString &message)
+{
+    return {message, [](db::Connection &, const Bill &b) { return b.head.number(S("TakeAmount")) > 0; }};
+}
+
+BillCheck orderLinesTaken()
+{
+    return {msg::OrderTaken, [](db::Connection &, const Bill &b) { return HasTakenLines(b.goodsLines()); }};
+}
+
+BillCheck headIs(const char *column, const QString &value, const QString &message)
+{
+    const QString col = S(column);
+    return {message, [col, value](db::Connection &, const Bill &b) { return b.head.text(col) == value; }};
+}
+
+BillCheck headSet(const char *column, const QString &message)
+{
+    const QString col = S(column);
+    return {message, [col](db::Connection &, const Bill &b) { return !b.head.isEmpty(col); }};
+}
+
+/// IsFinish of an order: 1 when no line has more ordered than taken.
+void setOrderFinish(Bill &b)
+{
+    b.head.setValue(S("IsFinish"), IsOrderFullyTaken(b.goodsLines()) ? 1 : 0);
+}
+
+// ---------------------------------------------------------------- postings
+
+PostingStep costPrice(bool add)
+{
+    return {[add](Posting &p, const Bill &b, Direction d) { p.PostCostPrice(b.goodsLines(), sign(d, add)); }};
+}
+
+PostingStep stock(const char *storeColumn, bool in)
+{
+    const QString col = S(storeColumn);
+    return {[col, in](Posting &p, const Bill &b, Direction d) {
+        p.PostStock(b.head.integer(col), b.goodsLines(), sign(d, in));
+    }};
+}
+
+PostingStep orderTake(OrderKind kind)
+{
+    return {[kind](Posting &p, const Bill &b, Direction d) { p.PostOrderTake(b.goodsLines(), kind, forward(d)); }};
+}
+
+PostingStep payable(bool add)
+{
+    return {[add](Posting &p, const Bill &b, Direction d) {
+        p.PostPayable(b.head.value(S("SupplierId")), sign(d, add), b.head.number(S("Amount")));
+    }};
+}
+
+PostingStep receive(bool add)
+{
+    return {[add](Posting &p, const Bill &b, Direction d) {
+        p.PostReceive(b.head.value(S("ClientId")), sign(d, add), b.head.number(S("Amount")));
+    }};
+}
+
+PostingStep bank(bool add)
+{
+    return {[add](Posting &p, const Bill &b, Direction d) {
+        p.PostBankAmount(b.head.value(S("BankId")), sign(d, add), b.head.number(S("Amount")));
+    }};
+}
+
+/// A return settles either against the balance (IsRCash 0) or in cash (1).
+PostingStep returnSettlement(PostingStep onBalance, PostingStep inCash)
+{
+    return {[onBalance, inCash](Posting &p, const Bill &b, Direction d) {
+        if (b.head.integer(S("IsRCash")) == 1)
+            inCash.run(p, b, d);
+        else
+            onBalance.run(p, b, d);
+    }};
+}
+
+PostingStep lastBuy()
+{
+    PostingStep s{[](Posting &p, const Bill &b, Direction) { p.PostLastBuy(b.head, b.goodsLines()); }};
+    s.newBillOnly = true;
+    return s;
+}
+
+PostingStep lastSale()
+{
+    PostingStep s{[](Posting &p, const Bill &b, Direction) { p.PostLastSale(b.head, b.goodsLines()); }};
+    s.newBillOnly = true;
+    return s;
+}
+
+PostingStep autoAssemble()
+{
+    PostingStep s{[](Posting &p, const Bill &b, Direction d) {
+        if (forward(d))
+            p.AutoAssemble(b.head, b.goodsLines());
+        else
+            p.UndoAutoAssemble(b.head);
+    }};
+    s.reverseLast = true;
+    return s;
+}
+
+bool isAssembly(const Bill &b)
+{
+    return b.head.integer(S("IsCombine")) == 1;
+}
+
+// Assembly: the product enters at the parts' cost; disassembly: the parts
+// enter at their prices.
+PostingStep combineCost()
+{
+    return {[](Posting &p, const Bill &b, Direction d) {
+        p.PostCostPrice(isAssembly(b) ? QList<BillRow>{b.head} : b.goodsLines(), sign(d, true));
+    }};
+}
+
+PostingStep combineParts()
+{
+    return {[](Posting &p, const Bill &b, Direction d) {
+        p.PostStock(b.head.integer(S("StoreId")), b.goodsLines(), sign(d, !isAssembly(b)));
+    }};
+}
+
+PostingStep combineProduct()
+{
+    return {[](Posting &p, const Bill &b, Direction d) {
+        p.PostStock(b.head.integer(S("StoreId")), {b.head}, sign(d, isAssembly(b)));
+    }};
+}
+
+// ---------------------------------------------------------------- kinds
+
+QHash<QString, BillKind> makeKinds()
+{
+    QHash<QString, BillKind> k;
+
+    BillKind bOrder;
+    bOrder.name = S("BOrder");
+    bOrder.moduleName = S("进货订单");
+    bOrder.masterTable = S("I_BOrder");
+    bOrder.detailTable = S("I_BOrderDetail");
+    bOrder.billNoKind = S("BOrder");
+    bOrder.prepare = setOrderFinish;
+    bOrder.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("SupplierId", "供应商不能为空！ "),
+                          headMissing("DptId", "部门不能为空！ "), noLines("单据明细不能为空！ ")};
+    bOrder.deleteRefusals = {orderLinesTaken()};
+    bOrder.canReverse = false;
+    k.insert(bOrder.name, bOrder);
+
+    BillKind buy;
+    buy.name = S("Buy");
+    buy.moduleName = S("进货单");
+    buy.masterTable = S("I_Buy");
+    buy.detailTable = S("I_BuyDetail");
+    buy.billNoKind = S("Buy");
+    buy.validations = {headMissing("BillDate", "开单日期不能为空！"),
+                       headMissing("SupplierId", "供应商不能为空！ 请选择供应商。 "),
+                       headMissing("StoreId", "仓库不能为空！ 请选择仓库。 "), noLines("单据明细不能为空！  "),
+                       takenAboveTotal(msg::BuyTakenAmount)};
+    buy.postings = {costPrice(true), stock("StoreId", true), payable(true), orderTake(OrderKind::Purchase),
+                    lastBuy()};
+    buy.negStockOnDelete = true;
+    buy.redRefusals = {takenPositive(msg::BuyRedRefused)};
+    k.insert(buy.name, buy);
+
+    BillKind bReturn;
+    bReturn.name = S("BReturn");
+    bReturn.moduleName = S("进货退货");
+    bReturn.masterTable = S("I_BReturn");
+    bReturn.detailTable = S("I_BReturnDetail");
+    bReturn.billNoKind = S("BReturn");
+    bReturn.validations = {headMissing("BillDate", "开单日期不能为空！"),
+                           headMissing("SupplierId", "供应商不能为空！ 请选择供应商。 "),
+                           headMissing("StoreId", "仓库不能为空！ 请选择仓库。 "),
+                           noRCashChoice("请选择[退现款]还是[冲应付款]！"), refundWithoutBank("收款帐户不能为空！"),
+                           noLines("单据明细不能为空！  ")};
+    bReturn.postings = {costPrice(false), stock("StoreId", false), returnSettlement(payable(false), bank(true)),
+                        {[](Posting &p, const Bill &b, Direction d) {
+                            p.PostBuyReturnQty(b.goodsLines(), forward(d), b.head.integer(S("IsRCash")) == 1);
+                        }}};
+    k.insert(bReturn.name, bReturn);
+
+    BillKind sOrder;
+    sOrder.name = S("SOrder");
+    sOrder.moduleName = S("销售订单");
+    sOrder.masterTable = S("O_SOrder");
+    sOrder.detailTable = S("O_SOrderDetail");
+    sOrder.billNoKind = S("SOrder");
+    sOrder.prepare = setOrderFinish;
+    sOrder.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("ClientId", "客户不能为空！ "),
+                          noLines("单据明细不能为空！  ")};
+    sOrder.deleteRefusals = {orderLinesTaken()};
+    sOrder.canReverse = false;
+    k.insert(sOrder.name, sOrder);
+
+    BillKind sale1;
+    sale1.name = S("Sale1");
+    sale1.moduleName = S("销售开单");
+    sale1.masterTable = S("O_Sale1");
+    sale1.detailTable = S("O_Sale1Detail");
+    sale1.billNoKind = S("Sale1");
+    sale1.question = {msg::OverCredit, [](db::Connection &c, const Bill &b) {
+                          Posting p(c, false, {});
+                          return p.IsOverCredit(b.head.value(S("ClientId")), b.head.number(S("Amount")));
+                      }};
+    sale1.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("ClientId", "客户不能为空！ "),
+                         headMissing("StoreId", "仓库不能为空！ "), noLines("单据明细不能为空！ "),
+                         takenAboveTotal(msg::SaleTakenAmount)};
+    sale1.postings = {autoAssemble(), stock("StoreId", false), receive(true), orderTake(OrderKind::Sales),
+                      lastSale()};
+    sale1.redRefusals = {takenPositive(msg::SaleRedRefused)};
+    k.insert(sale1.name, sale1);
+
+    BillKind sale2;
+    sale2.name = S("Sale2");
+    sale2.moduleName = S("现款销售单");
+    sale2.masterTable = S("O_Sale2");
+    sale2.detailTable = S("O_Sale2Detail");
+    sale2.billNoKind = S("Sale2");
+    sale2.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("ClientId", "客户不能为空！ "),
+                         headMissing("StoreId", "仓库不能为空！ "), headMissing("BankId", "收款帐户不能为空！ "),
+                         noLines("单据明细不能为空！ ")};
+    sale2.postings = {autoAssemble(), stock("StoreId", false), bank(true), lastSale()};
+    sale2.editRefusals = {headIs("Checker", S("POS日结"), msg::PosEdit)};
+    sale2.deleteRefusals = {headIs("Checker", S("POS日结"), msg::PosDelete)};
+    k.insert(sale2.name, sale2);
+
+    BillKind sReturn;
+    sReturn.name = S("SReturn");
+    sReturn.moduleName = S("销售退货单");
+    sReturn.masterTable = S("O_SReturn");
+    sReturn.detailTable = S("O_SReturnDetail");
+    sReturn.billNoKind = S("SReturn");
+    sReturn.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("ClientId", "客户不能为空！"),
+                           headMissing("StoreId", "仓库不能为空！"), noRCashChoice("请选择[退现款]还是[冲应收款]！"),
+                           refundWithoutBank("付款帐户不能为空！"), noLines("单据明细不能为空！  ")};
+    sReturn.postings = {stock("StoreId", true), returnSettlement(receive(false), bank(false)),
+                        {[](Posting &p, const Bill &b, Direction d) {
+                            p.PostSaleReturnQty(b.goodsLines(), forward(d), b.head.integer(S("IsRCash")) == 1);
+                        }}};
+    sReturn.negStockOnDelete = true;
+    k.insert(sReturn.name, sReturn);
+
+    BillKind move;
+    move.name = S("Move");
+    move.moduleName = S("仓库调拨单");
+    move.masterTable = S("D_Move");
+    move.detailTable = S("D_MoveDetail");
+    move.billNoKind = S("Move");
+    move.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("OutStoreId", "调出仓库不能为空！ "),
+                        headMissing("InStoreId", "调入仓库不能为空！ "),
+                        {S("调出仓库不能与调入仓库相同！ "),
+                         [](db::Connection &, const Bill &b) {
+                             return b.head.integer(S("OutStoreId")) == b.head.integer(S("InStoreId"));
+                         }},
+                        noLines("单据明细不能为空！  ")};
+    move.postings = {stock("OutStoreId", false), stock("InStoreId", true)};
+    move.negStockOnDelete = true;
+    k.insert(move.name, move);
+
+    BillKind check;
+    check.name = S("Check");
+    check.moduleName = S("库存盘点");
+    check.masterTable = S("D_Check");
+    check.detailTable = S("D_CheckDetail");
+    check.billNoKind = S("Check");
+    check.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("StoreId", "盘点仓库不能为空！ ")};
+    {
+        // The differences reach the stock only through the approval, or
+        // leave it when an approved check is deleted.
+        PostingStep differences = stock("StoreId", true);
+        differences.modeOneOnly = true;
+        check.postings = {differences};
+    }
+    check.negStockOnDelete = true;
+    check.canReverse = false;
+    check.deleteRefusals = {{msg::CheckOpen, [](db::Connection &, const Bill &b) {
+                                 return b.head.integer(S("IsFinish")) == -1;
+                             }}};
+    k.insert(check.name, check);
+
+    BillKind combine;
+    combine.name = S("Combine");
+    combine.moduleName = S("组装与拆卸");
+    combine.masterTable = S("D_Combine");
+    combine.detailTable = S("D_CombineDetail");
+    combine.billNoKind = S("Combine");
+    combine.prepare = [](Bill &b) {
+        // Head totals: the product is valued at the sum of its parts.
+        const double qty = b.head.number(S("Quantity"));
+        if (qty != 0)
+            b.head.setValue(S("Price"), b.linesSum(S("Amount")) / qty);
+    };
+    combine.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("StoreId", "仓库不能为空！ "),
+                           headMissing("GoodsId", "组装/拆卸货品不能为空！ "),
+                           {S("组装/拆卸货品数量不能为空！ "),
+                            [](db::Connection &, const Bill &b) { return b.head.number(S("Quantity")) == 0; }},
+                           noLines("单据明细不能为空！  ")};
+    combine.postings = {combineCost(), combineParts(), combineProduct()};
+    combine.negStockOnDelete = true;
+    combine.canReverse = false;
+    combine.editRefusals = {headSet("SBillNo", msg::GeneratedCombine)};
+    combine.deleteRefusals = {headSet("SBillNo", msg::GeneratedCombine)};
+    k.insert(combine.name, combine);
+
+    return k;
+}
+
+const QHash<QString, BillKind> &kinds()
+{
+    static const QHash<QString, BillKind> all = makeKinds();
+    return all;
+}
+
+} // namespace
+
+const BillKind &billKind(const QString &name)
+{
+    auto it = kinds().constFind(name);
+    if (it == kinds().constEnd())
+        throw std::invalid_argument(("unknown bill kind " + name).toStdString());
+    return it.value();
+}
+
+QList<const BillKind *> billKinds()
+{
+    QList<const BillKind *> out;
+    for (const BillKind &k : kinds())
+        out << &k;
+    return out;
+}
+
+} // namespace zg::bills

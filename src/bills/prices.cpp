@@ -1,0 +1,412 @@
+#include "bills/prices.h"
+
+#include "db/connection.h"
+#include "db/sqlfunctions.h"
+#include "framework/appcontext.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QVariant>
+#include <cmath>
+
+namespace zg::bills {
+
+namespace pricemsg {
+
+namespace {
+/// The available quantity as the messages print it: shortest form, up to 15
+/// significant digits (12, 2.5, 0.125).
+QString quantityText(double x)
+{
+    return QString::number(x + 0.0, 'g', 15);
+}
+} // namespace
+
+QString stockLimitSales(double available)
+{
+    return QStringLiteral("输入的数量可能使库存数量变为负数！\r\n输入数量不能大于%1\r\n\r\n如果允许负库存，请在帐套参数中设置。")
+        .arg(quantityText(available));
+}
+
+QString stockLimitStock(double available)
+{
+    return QStringLiteral("输入的数量可能使库存数量为负数！\r\n输入数量不能大于%1").arg(quantityText(available));
+}
+
+QString belowMinSalePrice()
+{
+    return QStringLiteral("请注意：销售单价小于最低销售价！ ");
+}
+
+QString belowCostPrice()
+{
+    return QStringLiteral("请注意：销售单价小于成本价！ ");
+}
+
+QString lowPriceMin(const QString &goodsName)
+{
+    return QStringLiteral("货品“%1“的销售价低于最低销售价！,您没有低价销售权，不能销售。").arg(goodsName);
+}
+
+QString lowPriceCost(const QString &goodsName)
+{
+    return QStringLiteral("货品“%1“的销售价低于成本价！,您没有低价销售权，不能销售。").arg(goodsName);
+}
+
+} // namespace pricemsg
+
+namespace {
+
+double toNum(const QVariant &v)
+{
+    return v.isNull() || !v.isValid() ? 0.0 : v.toDouble();
+}
+
+/// A date column as a date: PostgreSQL hands out dates, SQLite the text
+/// 'YYYY-MM-DD' (a date-time text is cut to its date).
+QDate toDate(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate();
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date();
+    return QDate::fromString(v.toString().left(10), Qt::ISODate);
+}
+
+/// One number of the goods row; 0 when the goods or the value is missing.
+double goodsNumber(db::Connection &c, const char *column, int goodsId)
+{
+    return toNum(c.scalar(QStringLiteral("SELECT %1 FROM B_Goods WHERE GoodsId = :GoodsId").arg(QLatin1String(column)),
+                          {{QStringLiteral("GoodsId"), goodsId}}));
+}
+
+double costPriceOf(db::Connection &c, int goodsId)
+{
+    return goodsNumber(c, "CPrice", goodsId);
+}
+
+double minSalePriceOf(db::Connection &c, int goodsId)
+{
+    return goodsNumber(c, "MinSalePrice", goodsId);
+}
+
+/// Stock of the goods in a store, or in all stores for store 0.
+double stockQtyOf(db::Connection &c, int goodsId, int storeId)
+{
+    if (storeId == 0)
+        return toNum(c.scalar(QStringLiteral("SELECT SUM(Quantity) FROM D_Stock WHERE GoodsId = :GoodsId"),
+                              {{QStringLiteral("GoodsId"), goodsId}}));
+    return toNum(c.scalar(QStringLiteral("SELECT Quantity FROM D_Stock WHERE GoodsId = :GoodsId AND StoreId = :StoreId"),
+                          {{QStringLiteral("GoodsId"), goodsId}, {QStringLiteral("StoreId"), storeId}}));
+}
+
+bool isStockGoods(db::Connection &c, int goodsId)
+{
+    const QVariant v = c.scalar(QStringLiteral("SELECT IsStock FROM B_Goods WHERE GoodsId = :GoodsId"),
+                                {{QStringLiteral("GoodsId"), goodsId}});
+    return !v.isNull() && v.isValid() && v.toInt() == 1;
+}
+
+const QStringList &purchaseForms()
+{
+    static const QStringList l{QStringLiteral("frmBOrder"), QStringLiteral("frmBuy"), QStringLiteral("frmBReturn")};
+    return l;
+}
+
+const QStringList &salesForms()
+{
+    static const QStringList l{QStringLiteral("frmSOrder"), QStringLiteral("frmSale1"), QStringLiteral("frmSale2"),
+                               QStringLiteral("frmSReturn")};
+    return l;
+}
+
+const QStringList &stockForms()
+{
+    static const QStringList l{QStringLiteral("frmCombine"),    QStringLiteral("frmDisassembly"),
+                               QStringLiteral("frmMove"),       QStringLiteral("frmCheck"),
+                               QStringLiteral("frmStockInOut"), QStringLiteral("frmDrawItem"),
+                               QStringLiteral("frmInitStock")};
+    return l;
+}
+
+} // namespace
+
+bool isZeroPrice(double p)
+{
+    return std::fabs(p) <= 0.000001;
+}
+
+// ------------------------------------------------------------------ price sources
+
+double GetLastBuyPrice(db::Connection &c, int supplierId, int goodsId)
+{
+    return toNum(c.scalar(QStringLiteral("SELECT a.Price FROM I_BuyDetail a JOIN I_Buy b ON a.BillNo = b.BillNo "
+                                         "WHERE b.SupplierId = :SupplierId AND a.GoodsId = :GoodsId "
+                                         "ORDER BY b.BillDate DESC, a.BillNo DESC, a.ItemNo DESC LIMIT 1"),
+                          {{QStringLiteral("SupplierId"), supplierId}, {QStringLiteral("GoodsId"), goodsId}}));
+}
+
+double GetClientPrice(db::Connection &c, int clientId, int goodsId, const QDate &today)
+{
+    QSqlQuery q = c.exec(QStringLiteral("SELECT a.Price, a.StartDate, a.EndDate, a.SPPrice "
+                                        "FROM O_ClientPriceDetail a JOIN O_ClientPrice b ON a.BillNo = b.BillNo "
+                                        "WHERE b.ClientId = :ClientId AND a.GoodsId = :GoodsId "
+                                        "ORDER BY b.BillDate DESC, a.BillNo DESC, a.ItemNo DESC LIMIT 1"),
+                         {{QStringLiteral("ClientId"), clientId}, {QStringLiteral("GoodsId"), goodsId}});
+    if (!q.next())
+        return 0;
+    const QDate start = toDate(q.value(1));
+    const QDate end = toDate(q.value(2));
+    const double special = toNum(q.value(3));
+    if (start.isValid() && end.isValid() && special > 0 && today.isValid() && start <= today && today <= end)
+        return special;
+    return toNum(q.value(0));
+}
+
+LastSalePrice GetLastSalePrice(db::Connection &c, int clientId, int goodsId)
+{
+    QSqlQuery q = c.exec(QStringLiteral("SELECT a.Price, a.Discount FROM O_SaleDetail a JOIN O_Sale b ON a.BillNo = b.BillNo "
+                                        "WHERE b.ClientId = :ClientId AND a.GoodsId = :GoodsId AND a.Price > 0 "
+                                        "ORDER BY b.BillDate DESC, a.BillNo DESC, a.ItemNo DESC LIMIT 1"),
+                         {{QStringLiteral("ClientId"), clientId}, {QStringLiteral("GoodsId"), goodsId}});
+    LastSalePrice r;
+    if (!q.next())
+        return r;
+    r.Found = true;
+    r.Price = toNum(q.value(0));
+    r.Discount = q.value(1).isNull() ? 100.0 : q.value(1).toDouble();
+    return r;
+}
+
+double GetLevelPrice(db::Connection &c, int clientId, int goodsId)
+{
+    const QVariant level = c.scalar(QStringLiteral("SELECT PriceLevel FROM B_Client WHERE ClientId = :ClientId"),
+                                    {{QStringLiteral("ClientId"), clientId}});
+    QSqlQuery q = c.exec(QStringLiteral("SELECT SPrice1, SPrice2, SPrice3, SPrice4 FROM B_Goods WHERE GoodsId = :GoodsId"),
+                         {{QStringLiteral("GoodsId"), goodsId}});
+    if (!q.next())
+        return 0;
+    const int l = level.isNull() || !level.isValid() ? 1 : level.toInt();
+    return toNum(q.value(l >= 1 && l <= 4 ? l - 1 : 0));
+}
+
+double GetDefaultSalePrice(db::Connection &c, int accountId, double costPrice)
+{
+    QSqlQuery q = c.exec(QStringLiteral("SELECT CPriceRate FROM S_AccountInfo WHERE AccountId = :AccountId"),
+                         {{QStringLiteral("AccountId"), accountId}});
+    const double x = q.next() ? costPrice * toNum(q.value(0)) : costPrice;
+    return db::roundHalfAway(x, 2) + 0.0;
+}
+
+// ------------------------------------------------------------------ suggestion
+
+PriceFamily priceFamilyOf(const QString &moduleCode)
+{
+    if (purchaseForms().contains(moduleCode))
+        return PriceFamily::Purchase;
+    if (salesForms().contains(moduleCode))
+        return PriceFamily::Sales;
+    if (stockForms().contains(moduleCode))
+        return PriceFamily::Stock;
+    return PriceFamily::None;
+}
+
+bool copiesRetailPrice(const QString &moduleCode)
+{
+    return purchaseForms().contains(moduleCode) || moduleCode == QLatin1String("frmMove")
+        || moduleCode == QLatin1String("frmCheck");
+}
+
+bool copiesCostPrice(const QString &moduleCode)
+{
+    return moduleCode == QLatin1String("frmSale1") || moduleCode == QLatin1String("frmSale2")
+        || moduleCode == QLatin1String("frmSReturn");
+}
+
+std::optional<PriceSuggestion> SuggestPrice(db::Connection &c, const AppContext &ctx, const PriceRequest &r)
+{
+    const PriceFamily family = priceFamilyOf(r.ModuleCode);
+    if (family == PriceFamily::None)
+        return std::nullopt;
+
+    PriceSuggestion s;
+    switch (family) {
+    case PriceFamily::Purchase:
+        if (ctx.BuyDispCPrice) {
+            s.Price = GetLastBuyPrice(c, r.SupplierId, r.GoodsId);
+            if (isZeroPrice(s.Price))
+                s.Price = db::roundHalfAway(costPriceOf(c, r.GoodsId), 6) + 0.0;
+        }
+        break;
+    case PriceFamily::Sales: {
+        double p = GetClientPrice(c, r.ClientId, r.GoodsId, r.Today);
+        if (ctx.GetPrice == 1)
+            s.Discount = 0.0;
+        if (isZeroPrice(p)) {
+            switch (ctx.GetPrice) {
+            case 1: {
+                const LastSalePrice last = GetLastSalePrice(c, r.ClientId, r.GoodsId);
+                p = last.Price;
+                s.Discount = last.Discount;
+                break;
+            }
+            case 2:
+                p = GetLevelPrice(c, r.ClientId, r.GoodsId);
+                break;
+            default:
+                p = GetDefaultSalePrice(c, ctx.AccSetID, costPriceOf(c, r.GoodsId));
+                break;
+            }
+        }
+        if (isZeroPrice(p))
+            p = goodsNumber(c, "SPrice1", r.GoodsId);
+        s.Price = p;
+        break;
+    }
+    case PriceFamily::Stock:
+        s.Price = db::roundHalfAway(costPriceOf(c, r.GoodsId), 4) + 0.0;
+        break;
+    case PriceFamily::None:
+        break;
+    }
+    return s;
+}
+
+// ------------------------------------------------------------------ checks
+
+std::optional<StockLimitRefusal> checkStockLimit(bool negStockAllowed, bool isStock, double quantity,
+                                                 double stockQty, std::optional<double> storedQty,
+                                                 StockLimitKind kind)
+{
+    if (negStockAllowed || quantity == 0 || !isStock)
+        return std::nullopt;
+    const double available = stockQty + storedQty.value_or(0.0);
+    // Stock and quantities are kept to 4 decimals; a difference below that is
+    // binary noise of the sums, not a shortage.
+    if (quantity - available <= 1e-9)
+        return std::nullopt;
+    StockLimitRefusal r;
+    r.Available = available;
+    r.RestoreValue = storedQty.value_or(0.0);
+    r.Message = kind == StockLimitKind::Sales ? pricemsg::stockLimitSales(available)
+                                              : pricemsg::stockLimitStock(available);
+    return r;
+}
+
+std::optional<StockLimitRefusal> CheckLineStockLimit(db::Connection &c, bool negStockAllowed, int goodsId,
+                                                     int storeId, double quantity,
+                                                     std::optional<double> storedQty, StockLimitKind kind)
+{
+    if (negStockAllowed || quantity == 0)
+        return std::nullopt;
+    if (!isStockGoods(c, goodsId))
+        return std::nullopt;
+    return checkStockLimit(false, true, quantity, stockQtyOf(c, goodsId, storeId), storedQty, kind);
+}
+
+QString salesPriceWarning(double price, double minSalePrice, double costPrice)
+{
+    if (price == 0)
+        return {};
+    if (minSalePrice != 0)
+        return price < minSalePrice ? pricemsg::belowMinSalePrice() : QString();
+    return price < costPrice ? pricemsg::belowCostPrice() : QString();
+}
+
+QString SalesPriceWarning(db::Connection &c, int goodsId, double price)
+{
+    if (price == 0)
+        return {};
+    const double minPrice = minSalePriceOf(c, goodsId);
+    // The cost price matters only for goods without a lowest sales price.
+    return salesPriceWarning(price, minPrice, minPrice != 0 ? 0.0 : costPriceOf(c, goodsId));
+}
+
+std::optional<QString> CheckLowPrice(db::Connection &c, const QList<PricedLine> &lines)
+{
+    for (const PricedLine &l : lines) {
+        if (isZeroPrice(l.Price))
+            continue;
+        if (l.Price < minSalePriceOf(c, l.GoodsId))
+            return pricemsg::lowPriceMin(l.Name);
+        if (l.Price < costPriceOf(c, l.GoodsId))
+            return pricemsg::lowPriceCost(l.Name);
+    }
+    return std::nullopt;
+}
+
+// ------------------------------------------------------------------ history
+
+namespace {
+
+QString historySql(HistoryMode mode, bool ownPartner)
+{
+    const bool buy = mode == HistoryMode::Purchase;
+    const QString partner = buy ? QStringLiteral("SupplierId") : QStringLiteral("ClientId");
+    return QStringLiteral("SELECT c.Code, c.Name, b.BillDate, a.BillNo, a.Price, d.UnitRate "
+                          "FROM %1 a LEFT JOIN %2 b ON a.BillNo = b.BillNo "
+                          "LEFT JOIN %3 c ON c.%4 = b.%4 "
+                          "LEFT JOIN B_Goods d ON d.GoodsId = a.GoodsId "
+                          "WHERE a.GoodsId = :GoodsId AND b.%4 %5 :PartnerId "
+                          "ORDER BY b.BillDate DESC, b.%4, a.BillNo DESC, a.ItemNo LIMIT 100")
+        .arg(buy ? QStringLiteral("I_BuyDetail") : QStringLiteral("O_SaleDetail"),
+             buy ? QStringLiteral("I_Buy") : QStringLiteral("O_Sale"),
+             buy ? QStringLiteral("B_Supplier") : QStringLiteral("B_Client"), partner,
+             ownPartner ? QStringLiteral("=") : QStringLiteral("<>"));
+}
+
+HistoryRow historyRow(const QSqlQuery &q)
+{
+    HistoryRow r;
+    r.PartnerCode = q.value(0).toString();
+    r.PartnerName = q.value(1).toString();
+    r.BillDate = toDate(q.value(2));
+    r.BillNo = q.value(3).toString();
+    r.Price = toNum(q.value(4));
+    r.PackPrice = db::roundHalfAway(r.Price * toNum(q.value(5)), 2) + 0.0;
+    return r;
+}
+
+} // namespace
+
+PriceHistory LoadPriceHistory(db::Connection &c, HistoryMode mode, int goodsId, int partnerId)
+{
+    PriceHistory h;
+    if (mode == HistoryMode::Purchase) {
+        h.Title = QStringLiteral("最近进货价");
+        h.Headers = {QStringLiteral("供应商名称"), QStringLiteral("进货日期"), QStringLiteral("进货单价"),
+                     QStringLiteral("件单价")};
+    } else {
+        h.Title = QStringLiteral("最近销售价");
+        h.Headers = {QStringLiteral("客户名称"), QStringLiteral("销售日期"), QStringLiteral("销售单价"),
+                     QStringLiteral("件单价")};
+    }
+
+    QSqlQuery g = c.exec(QStringLiteral("SELECT Code, Name, SPrice1, SPrice2, SPrice3, SPrice4 FROM B_Goods "
+                                        "WHERE GoodsId = :GoodsId"),
+                         {{QStringLiteral("GoodsId"), goodsId}});
+    if (g.next()) {
+        h.GoodsText = g.value(0).toString() + QStringLiteral("  ") + g.value(1).toString();
+        for (int i = 0; i < 4; ++i)
+            h.SalePrices[i] = toNum(g.value(2 + i));
+    }
+
+    const QVariantMap params{{QStringLiteral("GoodsId"), goodsId}, {QStringLiteral("PartnerId"), partnerId}};
+    QSqlQuery own = c.exec(historySql(mode, true), params);
+    if (own.next())
+        h.Rows[0] = historyRow(own);
+
+    QSqlQuery others = c.exec(historySql(mode, false), params);
+    int next = 1;
+    while (next < 4 && others.next()) {
+        HistoryRow r = historyRow(others);
+        if (next > 1 && r.PartnerCode == h.Rows[next - 1]->PartnerCode)
+            continue;
+        h.Rows[next++] = std::move(r);
+    }
+    return h;
+}
+
+} // namespace zg::bills

@@ -1,0 +1,171 @@
+#include "partners.h"
+
+#include "db/connection.h"
+#include "db/dberror.h"
+#include "framework/rowset.h"
+
+#include <QSqlQuery>
+#include <cmath>
+
+namespace zg::masterdata {
+
+namespace partnermsg {
+QString clientNameRequired()
+{
+    return QStringLiteral("客户名称不能为空！");
+}
+QString supplierNameRequired()
+{
+    return QStringLiteral("供应商名称不能为空！");
+}
+QString reservedCode()
+{
+    return QStringLiteral("SK9898为系统保留代码,不能使用该代码！");
+}
+QString reservedName()
+{
+    return QStringLiteral("<散客>为系统保留，被用于零售客户！");
+}
+QString saved()
+{
+    return QStringLiteral("保存数据成功！ ");
+}
+QString duplicate(PartnerKind kind)
+{
+    return kind == PartnerKind::Client ? QStringLiteral("保存数据失败！已存在相同的代码或名称。")
+                                       : QStringLiteral("保存数据失败！已存在相同的代码或名称！");
+}
+QString saveFailed(const QString &reason)
+{
+    return QStringLiteral("保存数据失败！") + reason;
+}
+QString addToSendList(PartnerKind kind)
+{
+    return kind == PartnerKind::Client ? QStringLiteral("把表中客户添加到发送列表吗？")
+                                       : QStringLiteral("把表中供应商添加到发送列表吗？");
+}
+} // namespace partnermsg
+
+const PartnerColumns &partnerColumns(PartnerKind kind)
+{
+    static const PartnerColumns client{QStringLiteral("B_Client"), QStringLiteral("ClientId"),
+                                       QStringLiteral("FirstReceive"), QStringLiteral("Receive"),
+                                       QStringLiteral("frmClient")};
+    static const PartnerColumns supplier{QStringLiteral("B_Supplier"), QStringLiteral("SupplierId"),
+                                         QStringLiteral("FirstPay"), QStringLiteral("Payable"),
+                                         QStringLiteral("frmSupplier")};
+    return kind == PartnerKind::Client ? client : supplier;
+}
+
+std::optional<PartnerRefusal> checkPartner(PartnerKind kind, const QString &code, const QString &name)
+{
+    const QString n = name.trimmed();
+    if (n.isEmpty())
+        return PartnerRefusal{kind == PartnerKind::Client ? partnermsg::clientNameRequired()
+                                                          : partnermsg::supplierNameRequired(),
+                              PartnerField::Name, false};
+    if (kind == PartnerKind::Supplier)
+        return std::nullopt;
+    if (code.trimmed().compare(kWalkInCode, Qt::CaseInsensitive) == 0)
+        return PartnerRefusal{partnermsg::reservedCode(), PartnerField::Code, true};
+    if (n == kWalkInName)
+        return PartnerRefusal{partnermsg::reservedName(), PartnerField::Name, true};
+    return std::nullopt;
+}
+
+namespace {
+
+// Balances are kept with 4 decimals; the arithmetic runs on whole
+// ten-thousandths so that 0.1 + 0.2 stays 0.3.
+constexpr double kUnitsPerYuan = 10000.0;
+
+qint64 units(const QVariant &v)
+{
+    return qint64(std::llround(moneyValue(v) * kUnitsPerYuan));
+}
+
+double yuan(qint64 u)
+{
+    return double(u) / kUnitsPerYuan;
+}
+
+} // namespace
+
+double moneyValue(const QVariant &v)
+{
+    if (v.isNull() || !v.isValid())
+        return 0.0;
+    bool ok = false;
+    const double d = v.toString().trimmed().toDouble(&ok);
+    return ok ? d : 0.0;
+}
+
+double balanceAfterOpeningChange(const QVariant &balance, const QVariant &newOpening, const QVariant &oldOpening)
+{
+    return yuan(units(balance) + units(newOpening) - units(oldOpening));
+}
+
+double runningBalanceForSave(db::Connection &c, PartnerKind kind, bool isNew, const QVariant &key,
+                             const QVariant &newOpening, const QVariant &currentRunning)
+{
+    if (isNew)
+        return yuan(units(newOpening));
+    const PartnerColumns &p = partnerColumns(kind);
+    QSqlQuery q = c.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = :key")
+                             .arg(p.opening, p.running, p.table, p.keyField),
+                         {{QStringLiteral("key"), key}});
+    if (!q.next())
+        return moneyValue(currentRunning);
+    return balanceAfterOpeningChange(q.value(1), newOpening, q.value(0));
+}
+
+QString proposePartnerCode(db::Connection &c, PartnerKind kind)
+{
+    return framework::NextCode(c, partnerColumns(kind).table, QStringLiteral("Code"), QString(), kPartnerCodeWidth);
+}
+
+bool isDuplicateRefusal(const db::DbError &e)
+{
+    const QString code = e.nativeCode().trimmed();
+    // PostgreSQL's SQLSTATE, SQLite's extended codes for UNIQUE and PRIMARY KEY.
+    if (code == QLatin1String("23505") || code == QLatin1String("2067") || code == QLatin1String("1555"))
+        return true;
+    return e.text().contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive);
+}
+
+QList<framework::TypeUsage> clientTypeUsages()
+{
+    return {{QStringLiteral("B_Client"), QStringLiteral("TypeCode")}};
+}
+
+QList<framework::TypeUsage> areaUsages()
+{
+    return {{QStringLiteral("B_Client"), QStringLiteral("AreaCode")},
+            {QStringLiteral("B_Supplier"), QStringLiteral("AreaCode")}};
+}
+
+bool clientTypeInUse(db::Connection &c, const QString &code)
+{
+    return framework::typeInUse(c, clientTypeUsages(), code);
+}
+
+bool areaInUse(db::Connection &c, const QString &code)
+{
+    return framework::typeInUse(c, areaUsages(), code);
+}
+
+QList<SmsRecipient> smsRecipients(const framework::RowSet &list)
+{
+    QList<SmsRecipient> out;
+    if (!list.hasColumn(QStringLiteral("MobilePhone")))
+        return out;
+    for (int r = 0; r < list.rowCount(); ++r) {
+        const QString phone = list.value(r, QStringLiteral("MobilePhone")).toString().trimmed();
+        if (phone.isEmpty())
+            continue;
+        out.append({list.value(r, QStringLiteral("Name")).toString().trimmed(), phone, QString()});
+    }
+    return out;
+}
+
+} // namespace zg::masterdata

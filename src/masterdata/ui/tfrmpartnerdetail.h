@@ -1,0 +1,79 @@
+#pragma once
+
+#include "framework/ui/tfrmaddeditbase.h"
+#include "masterdata/partners.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QToolButton;
+
+namespace zg::masterdata {
+
+/// What the client and supplier edit dialogs share: the contact fields, the
+/// area (and for clients the type) shown by name in a read-only edit whose
+/// button or key C opens the tree as a picker, the check box "暂停使用"
+/// (checked when IsUsed is 0), the opening balance that only a system
+/// manager may change and that moves the running balance, the find code
+/// following the name, the save checks and messages. After a save the
+/// dialog starts the next new record at once.
+class TfrmPartnerDetail : public framework::TfrmAddEditBase
+{
+    Q_OBJECT
+public:
+    TfrmPartnerDetail(PartnerKind kind, QWidget *parent = nullptr);
+
+    PartnerKind kind() const { return m_kind; }
+    /// The read-only edits showing the type and area names and their buttons
+    /// (no type edit for suppliers).
+    QLineEdit *typeEdit() const { return m_typeEdit; }
+    QLineEdit *areaEdit() const { return m_areaEdit; }
+    QToolButton *typeButton() const { return m_typeButton; }
+    QToolButton *areaButton() const { return m_areaButton; }
+    /// "售价级别" of clients: B_PriceLevel by name, stored as LID.
+    QComboBox *priceLevelBox() const { return m_priceLevel; }
+    QCheckBox *suspendedBox() const { return m_suspended; }
+
+public slots:
+    /// Opens the client type tree (or the area tree) as a picker and takes
+    /// the chosen node; leaving the tree with "退出" changes nothing.
+    void pickType();
+    void pickArea();
+
+protected:
+    void InitView() override;
+    bool CheckFields() override;
+    void NewRowDefaults() override;
+    void SaveSucceeded() override;
+    void SaveFailed(const db::DbError &e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    /// Puts a value into a field as if the operator had typed it into the
+    /// field's (possibly hidden) edit: the record starts or changes and
+    /// "保存" is enabled.
+    void putField(const QString &field, const QString &text);
+    /// Replaces a field's editor in the form by a row holding it and
+    /// further widgets; `hideEditor` keeps the editor out of sight.
+    void wrapEditor(const QString &field, const QList<QWidget *> &extras, bool hideEditor);
+    void hideField(const QString &field);
+    /// Shows PriceLevel and IsUsed in their combo box and check box.
+    void showExtras();
+    void loadPriceLevels();
+    void pickFromTree(bool area);
+    void focusField(const QString &field, bool selectAll);
+
+    PartnerKind m_kind;
+    QLineEdit *m_typeEdit = nullptr;
+    QLineEdit *m_areaEdit = nullptr;
+    QToolButton *m_typeButton = nullptr;
+    QToolButton *m_areaButton = nullptr;
+    QComboBox *m_priceLevel = nullptr;
+    QCheckBox *m_suspended = nullptr;
+};
+
+/// Opens the edit dialog of a kind in new mode over its list view
+/// ("frmClient" or "frmSupplier"): the "新增(&A)" of the selection dialogs.
+void ShowNewPartnerDialog(PartnerKind kind, QWidget *parent, db::Connection &c);
+
+} // namespace zg::masterdata
