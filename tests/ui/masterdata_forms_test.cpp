@@ -5,7 +5,7 @@
 // before losing typed data; the type tree adds 001 then 001001; a column
 // hidden with the chooser stays hidden after the layout is saved.
 #include "app/appcontext.h"
-#include "common/testenv.h"
+#include "formtest.h"
 #include "db/connection.h"
 #include "db/showmsg.h"
 #include "framework/dictionary.h"
@@ -36,11 +36,6 @@
 using namespace zg;
 using namespace zg::test;
 using namespace zg::framework;
-
-static void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
-}
 
 namespace {
 
@@ -76,26 +71,6 @@ protected:
         return false;
     }
 };
-
-/// Types a text into a line edit as the operator would (Chinese included).
-void type(QWidget *w, const QString &text)
-{
-    auto *e = qobject_cast<QLineEdit *>(w);
-    ASSERT_NE(e, nullptr);
-    e->setText(text);
-    emit e->textEdited(text);
-}
-
-/// Runs `body` on the next modal dialog of type T once it is open.
-template <class T>
-void whenModal(std::function<void(T *)> body)
-{
-    QTimer::singleShot(0, [body] {
-        auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr) << "no modal dialog of the expected kind";
-        body(d);
-    });
-}
 
 QByteArray unzipEntry(const QString &file, const QString &entry)
 {
@@ -135,7 +110,7 @@ QMap<QString, QString> readCells(const QString &file)
     return cells;
 }
 
-class MasterFormsTest : public BackendTest
+class MasterFormsTest : public FormTest
 {
 protected:
     void SetUp() override
@@ -143,12 +118,7 @@ protected:
         BackendTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_savedCtx = appContext();
-        c = newAccountDatabase(QStringLiteral("mforms"));
-        c->exec(QStringLiteral("DELETE FROM B_Operator"));
-        c->exec(QStringLiteral("INSERT INTO B_Operator (OperatorId, Code, Name, SysManager) VALUES (1, '01', '系统管理员', 1)"));
-        appContext().OperatorCode = QStringLiteral("01");
-        appContext().OperatorName = QStringLiteral("系统管理员");
+        openAccountSet(QStringLiteral("mforms"));
 
         c->exec(QStringLiteral("DELETE FROM S_VTable WHERE VTableID = 'frmDepartment'"));
         c->exec(QStringLiteral("INSERT INTO S_VTable (VTableID, Type, Name, VTSql) VALUES ('frmDepartment', '基础数据', "
@@ -163,19 +133,11 @@ protected:
         c->exec(QStringLiteral("INSERT INTO B_Department (DptId, Code, Name) VALUES "
                                "(1, '01', '销售部'), (2, '02', '采购部'), (3, '03', '人事部'), (4, '04', '销售部')"));
         c->exec(QStringLiteral("INSERT INTO B_Employ (EmployId, Code, Name, DptId) VALUES (1, '00001', '张三', 1)"));
-
-        m_previousConfirm = setConfirmSink([this](const QString &text, const QString &) {
-            questions << text;
-            return answer;
-        });
     }
     void TearDown() override
     {
-        setConfirmSink(m_previousConfirm);
         setSaveFileChooser({});
-        appContext() = m_savedCtx;
-        c.reset();
-        BackendTest::TearDown();
+        FormTest::TearDown();
     }
 
     std::unique_ptr<TfrmBaseDataBase> openList()
@@ -191,14 +153,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
         return f;
     }
-    QStringList column(TfrmBaseDataBase &f, const char *name)
-    {
-        QStringList out;
-        const int col = f.grid()->fieldColumn(QString::fromUtf8(name));
-        for (int r = 0; r < f.grid()->model()->rowCount(); ++r)
-            out << f.grid()->model()->index(r, col).data().toString().trimmed();
-        return out;
-    }
+    QStringList column(TfrmBaseDataBase &f, const char *name) { return gridColumn(f.grid(), name); }
     void selectCode(TfrmBaseDataBase &f, const char *code)
     {
         const QStringList codes = column(f, "Code");
@@ -236,13 +191,6 @@ protected:
             .toString();
     }
 
-    std::unique_ptr<db::Connection> c;
-    QStringList questions;
-    bool answer = true;
-
-private:
-    AppContext m_savedCtx;
-    ConfirmSink m_previousConfirm;
 };
 ZG_BOTH_BACKENDS(MasterFormsTest);
 

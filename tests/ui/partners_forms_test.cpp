@@ -5,7 +5,7 @@
 // opens the type and area trees, the trees refuse used nodes, the "短信"
 // button lists only records with a mobile number, and the selection dialog's
 // "新增(&A)" opens the client dialog.
-#include "common/testenv.h"
+#include "formtest.h"
 #include "db/connection.h"
 #include "db/showmsg.h"
 #include "framework/appcontext.h"
@@ -42,46 +42,7 @@ using namespace zg::test;
 using namespace zg::framework;
 using namespace zg::masterdata;
 
-static void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
-}
-
 namespace {
-
-/// Types a text into a line edit as the operator would (Chinese included).
-void type(QWidget *w, const QString &text)
-{
-    auto *e = qobject_cast<QLineEdit *>(w);
-    ASSERT_NE(e, nullptr);
-    e->setText(text);
-    emit e->textEdited(text);
-}
-
-QString textOf(QWidget *w)
-{
-    auto *e = qobject_cast<QLineEdit *>(w);
-    return e ? e->text() : QStringLiteral("<no line edit>");
-}
-
-/// Runs `body` on the next modal dialog of type T once it is open.
-template <class T>
-void whenModal(std::function<void(T *)> body)
-{
-    QTimer::singleShot(0, [body] {
-        auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr) << "no modal dialog of the expected kind";
-        body(d);
-    });
-}
-
-/// Makes a dialog opened modally the active window, as it is for the
-/// operator (shortcuts and focus need it).
-void activate(QWidget *d)
-{
-    d->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
-}
 
 /// Picks the node of a code in a tree picker with Enter.
 void pickNode(TfrmTreeEditBase *tree, const QString &code)
@@ -92,7 +53,7 @@ void pickNode(TfrmTreeEditBase *tree, const QString &code)
     QTest::keyClick(tree->tree(), Qt::Key_Return);
 }
 
-class PartnerFormsTest : public BackendTest
+class PartnerFormsTest : public FormTest
 {
 protected:
     void SetUp() override
@@ -100,40 +61,16 @@ protected:
         BackendTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_savedCtx = appContext();
         registerPartnerForms();
-        c = newAccountDatabase(QStringLiteral("pforms"));
-        c->exec(QStringLiteral("DELETE FROM B_Operator"));
-        c->exec(QStringLiteral("INSERT INTO B_Operator (OperatorId, Code, Name, SysManager) VALUES "
-                               "(1, '01', '系统管理员', 1), (2, '02', '张会计', 0)"));
+        openAccountSet(QStringLiteral("pforms"));
+        c->exec(QStringLiteral("INSERT INTO B_Operator (OperatorId, Code, Name, SysManager) VALUES (2, '02', '张会计', 0)"));
         for (const char *module : {"frmClient", "frmSupplier"})
             for (const char *right : {"001", "002", "003", "004"})
                 c->exec(QStringLiteral("INSERT INTO S_UserRight (UserCode, ModuleCode, RightCode) VALUES ('02', :m, :r)"),
                         {{QStringLiteral("m"), QString::fromUtf8(module)}, {QStringLiteral("r"), QString::fromUtf8(right)}});
-        login("01");
         c->exec(QStringLiteral("INSERT INTO B_ClientType (Code, Name) VALUES ('001', '批发'), ('002', '零售')"));
         c->exec(QStringLiteral("INSERT INTO B_Area (Code, Name) VALUES ('001', '华东'), ('001001', '上海'), "
                                "('002', '华北')"));
-        m_previousConfirm = setConfirmSink([this](const QString &text, const QString &caption) {
-            questions << text;
-            questionCaptions << caption;
-            return answer;
-        });
-    }
-    void TearDown() override
-    {
-        setConfirmSink(m_previousConfirm);
-        appContext() = m_savedCtx;
-        c.reset();
-        BackendTest::TearDown();
-    }
-
-    void login(const char *code)
-    {
-        appContext().OperatorCode = QString::fromUtf8(code);
-        appContext().OperatorName = c->scalar(QStringLiteral("SELECT Name FROM B_Operator WHERE Code = :c"),
-                                              {{QStringLiteral("c"), QString::fromUtf8(code)}})
-                                        .toString();
     }
 
     std::unique_ptr<TfrmPartnerList> openList(const char *module)
@@ -172,14 +109,7 @@ protected:
         return d;
     }
 
-    QStringList column(TfrmPartnerList &f, const char *name)
-    {
-        QStringList out;
-        const int col = f.grid()->fieldColumn(QString::fromUtf8(name));
-        for (int r = 0; r < f.grid()->model()->rowCount(); ++r)
-            out << f.grid()->model()->index(r, col).data().toString().trimmed();
-        return out;
-    }
+    QStringList column(TfrmPartnerList &f, const char *name) { return gridColumn(f.grid(), name); }
     void selectCode(TfrmPartnerList &f, const char *code)
     {
         const int r = int(column(f, "Code").indexOf(QString::fromUtf8(code)));
@@ -199,14 +129,6 @@ protected:
         return c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromUtf8(table))).toInt();
     }
 
-    std::unique_ptr<db::Connection> c;
-    QStringList questions;
-    QStringList questionCaptions;
-    bool answer = true;
-
-private:
-    AppContext m_savedCtx;
-    ConfirmSink m_previousConfirm;
 };
 ZG_BOTH_BACKENDS(PartnerFormsTest);
 

@@ -4,7 +4,7 @@
 // mark only for tills; a bank's balance follows its opening balance; an
 // in/out kind must be chosen; the type trees; "新增(&A)" of the selection
 // dialogs.
-#include "common/testenv.h"
+#include "formtest.h"
 #include "db/connection.h"
 #include "db/showmsg.h"
 #include "framework/appcontext.h"
@@ -37,15 +37,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-static void PrintTo(const QString &s, std::ostream *os)
-{
-    *os << '"' << s.toStdString() << '"';
-}
-static void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
-}
-
 using namespace zg;
 using namespace zg::test;
 using namespace zg::framework;
@@ -53,40 +44,7 @@ using namespace zg::masterdata;
 
 namespace {
 
-void type(QWidget *w, const QString &text)
-{
-    auto *e = qobject_cast<QLineEdit *>(w);
-    ASSERT_NE(e, nullptr);
-    e->setText(text);
-    emit e->textEdited(text);
-}
-
-QString textOf(QWidget *w)
-{
-    auto *e = qobject_cast<QLineEdit *>(w);
-    return e ? e->text() : QString();
-}
-
-/// Clicks a check box or radio button on its indicator (the widget may be
-/// much wider than its indicator and text).
-void clickBox(QWidget *box)
-{
-    ASSERT_NE(box, nullptr);
-    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
-}
-
-/// Runs `body` on the next modal dialog of type T once it is open.
-template <class T>
-void whenModal(std::function<void(T *)> body)
-{
-    QTimer::singleShot(0, [body] {
-        auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr) << "no modal dialog of the expected kind";
-        body(d);
-    });
-}
-
-class ReferenceFormsTest : public BackendTest
+class ReferenceFormsTest : public FormTest
 {
 protected:
     void SetUp() override
@@ -94,26 +52,10 @@ protected:
         BackendTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_savedCtx = appContext();
-        c = newAccountDatabase(QStringLiteral("rforms"));
-        c->exec(QStringLiteral("DELETE FROM B_Operator"));
-        c->exec(QStringLiteral("INSERT INTO B_Operator (OperatorId, Code, Name, SysManager) VALUES (1, '01', '系统管理员', 1)"));
-        appContext().OperatorCode = QStringLiteral("01");
-        appContext().OperatorName = QStringLiteral("系统管理员");
+        openAccountSet(QStringLiteral("rforms"));
         appContext().IsPos = false;
         appContext().SeleStore = false;
         registerReferenceForms();
-        m_previousConfirm = setConfirmSink([this](const QString &text, const QString &) {
-            questions << text;
-            return answer;
-        });
-    }
-    void TearDown() override
-    {
-        setConfirmSink(m_previousConfirm);
-        appContext() = m_savedCtx;
-        c.reset();
-        BackendTest::TearDown();
     }
 
     std::unique_ptr<TfrmReferenceList> openList(const QString &module)
@@ -128,14 +70,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(f));
         return list;
     }
-    QStringList column(TfrmReferenceList &f, const char *name)
-    {
-        QStringList out;
-        const int col = f.grid()->fieldColumn(QString::fromUtf8(name));
-        for (int r = 0; r < f.grid()->model()->rowCount(); ++r)
-            out << f.grid()->model()->index(r, col).data().toString().trimmed();
-        return out;
-    }
+    QStringList column(TfrmReferenceList &f, const char *name) { return gridColumn(f.grid(), name); }
     void selectCode(TfrmReferenceList &f, const QString &code)
     {
         f.activateWindow();
@@ -149,13 +84,6 @@ protected:
     }
     QVariant cell(const QString &sql, const QVariantMap &params = {}) { return c->scalar(sql, params); }
 
-    std::unique_ptr<db::Connection> c;
-    QStringList questions;
-    bool answer = true;
-
-private:
-    AppContext m_savedCtx;
-    ConfirmSink m_previousConfirm;
 };
 ZG_BOTH_BACKENDS(ReferenceFormsTest);
 
