@@ -1,10 +1,14 @@
 #include "demodata.h"
 
+#include "demobusiness.h"
+
 #include "db/accountdatabase.h"
 #include "db/connection.h"
+#include "db/dialect.h"
 #include "db/schema.h"
 #include "db/tsv.h"
 
+#include <QDate>
 #include <QFile>
 #include <QHash>
 #include <QSet>
@@ -66,6 +70,15 @@ QString money(double v)
 
 void generateDemoData(Connection &c)
 {
+    // The working date of the account set is the server's date.
+    const QString now = c.scalar(c.dialect().serverNowSql()).toString();
+    generateDemoData(c, QDate::fromString(now.left(10), QStringLiteral("yyyy-MM-dd")));
+}
+
+void generateDemoData(Connection &c, const QDate &workingDate)
+{
+    if (!workingDate.isValid())
+        throw std::runtime_error("demo data needs a working date");
     db::Transaction tx(c);
 
     auto tree = [&](const QString &list, const QString &table) {
@@ -92,8 +105,22 @@ void generateDemoData(Connection &c)
     }
     // The price levels (零售价, 批发价一..三) come with every account set.
 
-    // Suppliers first: goods name their usual supplier.
+    // Suppliers first: goods name their usual supplier, the one of their
+    // brand (goods assembled in the shop have none).
     const Rows sup{demoList(QStringLiteral("suppliers"))};
+    QHash<QString, int> supplierOfBrand;
+    {
+        QHash<QString, int> supplierId;
+        for (int i = 0; i < sup.size(); ++i)
+            supplierId.insert(sup.at(i, "ShortName"), i + 1);
+        const Rows brands{demoList(QStringLiteral("brands"))};
+        for (int i = 0; i < brands.size(); ++i) {
+            const int id = supplierId.value(brands.at(i, "Supplier"));
+            if (!id)
+                throw std::runtime_error("demo brand list names an unknown supplier");
+            supplierOfBrand.insert(brands.at(i, "Brand"), id);
+        }
+    }
     {
         QList<QVariantList> rows;
         for (int i = 0; i < sup.size(); ++i)
@@ -138,7 +165,9 @@ void generateDemoData(Connection &c)
                                  goods.at(i, "Spec"),
                                  goods.at(i, "BrandOrMaker"),
                                  type,
-                                 (i % sup.size()) + 1,
+                                 supplierOfBrand.contains(goods.at(i, "BrandOrMaker"))
+                                     ? QVariant(supplierOfBrand.value(goods.at(i, "BrandOrMaker")))
+                                     : QVariant(),
                                  goods.at(i, "Unit"),
                                  packUnit,
                                  QString::number(packQty),
@@ -292,6 +321,8 @@ void generateDemoData(Connection &c)
         insert(c, QStringLiteral("B_SIOType"),
                {QStringLiteral("TypeId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("IsIn")}, rows);
     }
+
+    generateDemoBusiness(c, workingDate);
 
     tx.commit();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+class QDate;
+
 namespace zg::db {
 class Connection;
 }
@@ -12,7 +14,12 @@ namespace zg::maintenance {
 /// walk-in client, suppliers, stores, departments and staff, banks, payment
 /// methods, in/out and income/expense types. The administrator "01"
 /// (系统管理员, empty password) comes with the seed of every account set.
-/// Deterministic: the same rows every time. Runs in one transaction.
+/// Then three months of business up to the server's date, posted through
+/// the bill engine (generateDemoBusiness). Deterministic: the same rows for
+/// the same date. Runs in one transaction; nothing is kept when it throws.
 void generateDemoData(db::Connection &c);
+
+/// The same with the business ending on `workingDate`.
+void generateDemoData(db::Connection &c, const QDate &workingDate);
 
 } // namespace zg::maintenance

@@ -177,7 +177,8 @@ TEST_P(DemoData, BuildsOnTheRowsOfEveryNewAccountSet)
     } cases[] = {
         {"banks", "SELECT Code || ':' || Name FROM B_Bank ORDER BY Code",
          {"01:现金", "02:工商银行杭州湖墅支行", "03:建设银行杭州拱墅支行"}},
-        {"bank balances", "SELECT Code FROM B_Bank WHERE Amount <> FirstAmount OR FirstAmount <= 0", {}},
+        // The balances themselves have moved with the demo's business.
+        {"opening balances", "SELECT Code FROM B_Bank WHERE FirstAmount <= 0", {}},
         {"borrowing kinds", "SELECT Code || ':' || Name || ':' || IsIn FROM B_SIOType WHERE Code <= '004' ORDER BY Code",
          {"001:借进:1", "002:借进还回:0", "003:借出:0", "004:借出还回:1"}},
         {"income/expense roots", "SELECT Code || ':' || Name || ':' || Flag FROM B_IEType WHERE LENGTH(Code) = 3 ORDER BY Code",
