@@ -123,6 +123,8 @@ private:
     void openingStock();
     void stockShop(bool first);
     void stockBranch();
+    void transferLine(Bill &b, const Goods &g, double qty);
+    void saveTransfer(Bill &b, const QList<QPair<int, double>> &moved);
     void placePurchaseOrder();
     void deliverPurchaseOrders();
     void directPurchase();
@@ -902,33 +904,10 @@ void Trader::stockShop(bool first)
         qty = std::min(qty, std::floor(stock(g.id, m_mainStore) / 2));
         if (qty <= 0)
             continue;
-        const double c = cost(g.id);
-        const bills::Packs p = bills::splitPacks(qty, g.hasPack ? g.unitRate : 0);
-        BillRow &r = b.addLine();
-        r.setValue(S("GoodsId"), g.id);
-        r.setValue(S("Quantity"), qty);
-        if (g.hasPack) {
-            r.setValue(S("PackQty"), p.PackQty);
-            r.setValue(S("OddmentQty"), p.OddmentQty);
-        }
-        const double amount = bills::roundAmount(c * qty);
-        const double retailValue = bills::roundAmount(g.retail * qty);
-        r.setValue(S("CPrice"), c);
-        r.setValue(S("Amount"), amount);
-        r.setValue(S("MPrice"), c);
-        r.setValue(S("MAmount"), amount);
-        r.setValue(S("SPrice1"), g.retail);
-        r.setValue(S("SAmount"), retailValue);
-        r.setValue(S("PAmount"), bills::roundAmount(retailValue - amount));
+        transferLine(b, g, qty);
         moved << qMakePair(g.id, qty);
     }
-    if (moved.isEmpty())
-        return;
-    save(b);
-    for (const auto &m : std::as_const(moved)) {
-        move(m.first, m_mainStore, -m.second);
-        move(m.first, m_shop, m.second);
-    }
+    saveTransfer(b, moved);
 }
 
 void Trader::stockBranch()
@@ -951,29 +930,46 @@ void Trader::stockBranch()
         const double qty = std::floor(stock(g.id, m_mainStore) / g.unitRate / 3) * g.unitRate;
         if (qty <= 0)
             continue;
-        const double c = cost(g.id);
-        const double amount = bills::roundAmount(c * qty);
-        const double retailValue = bills::roundAmount(g.retail * qty);
-        BillRow &r = b.addLine();
-        r.setValue(S("GoodsId"), g.id);
-        r.setValue(S("Quantity"), qty);
-        r.setValue(S("PackQty"), qty / g.unitRate);
-        r.setValue(S("OddmentQty"), 0);
-        r.setValue(S("CPrice"), c);
-        r.setValue(S("Amount"), amount);
-        r.setValue(S("MPrice"), c);
-        r.setValue(S("MAmount"), amount);
-        r.setValue(S("SPrice1"), g.retail);
-        r.setValue(S("SAmount"), retailValue);
-        r.setValue(S("PAmount"), bills::roundAmount(retailValue - amount));
+        transferLine(b, g, qty);
         moved << qMakePair(g.id, qty);
     }
+    saveTransfer(b, moved);
+}
+
+void Trader::transferLine(Bill &b, const Goods &g, double qty)
+{
+    // Transfers move goods at their current cost; the retail value and the
+    // margin ride along for the transfer list.
+    const double c = cost(g.id);
+    BillRow &r = b.addLine();
+    r.setValue(S("GoodsId"), g.id);
+    r.setValue(S("Quantity"), qty);
+    if (g.hasPack) {
+        const bills::Packs p = bills::splitPacks(qty, g.unitRate);
+        r.setValue(S("PackQty"), p.PackQty);
+        r.setValue(S("OddmentQty"), p.OddmentQty);
+    }
+    const double amount = bills::roundAmount(c * qty);
+    const double retailValue = bills::roundAmount(g.retail * qty);
+    r.setValue(S("CPrice"), c);
+    r.setValue(S("Amount"), amount);
+    r.setValue(S("MPrice"), c);
+    r.setValue(S("MAmount"), amount);
+    r.setValue(S("SPrice1"), g.retail);
+    r.setValue(S("SAmount"), retailValue);
+    r.setValue(S("PAmount"), bills::roundAmount(retailValue - amount));
+}
+
+void Trader::saveTransfer(Bill &b, const QList<QPair<int, double>> &moved)
+{
     if (moved.isEmpty())
         return;
     save(b);
-    for (const auto &m : std::as_const(moved)) {
-        move(m.first, m_mainStore, -m.second);
-        move(m.first, m_branch, m.second);
+    const int from = b.head.value(S("OutStoreId")).toInt();
+    const int to = b.head.value(S("InStoreId")).toInt();
+    for (const auto &m : moved) {
+        move(m.first, from, -m.second);
+        move(m.first, to, m.second);
     }
 }
 
