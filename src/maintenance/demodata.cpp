@@ -162,7 +162,7 @@ void generateDemoData(Connection &c, const QDate &workingDate)
                                  code,
                                  goods.at(i, "Name"),
                                  body + ean13Check(body),
-                                 goods.at(i, "Spec"),
+                                 goods.at(i, "Model"),
                                  goods.at(i, "BrandOrMaker"),
                                  type,
                                  supplierOfBrand.contains(goods.at(i, "BrandOrMaker"))

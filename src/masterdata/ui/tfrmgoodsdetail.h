@@ -1,0 +1,129 @@
+#pragma once
+
+#include "framework/ui/tfrmaddeditbase.h"
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTableWidget;
+class QToolButton;
+
+namespace zg::db {
+class Connection;
+}
+
+namespace zg::masterdata {
+
+/// The goods edit dialog ("货品资料编辑", module "frmGoods") on the
+/// edit-dialog base, in four tabs: "基本信息", "其它信息", "组装信息" (enabled
+/// while "可组装/拆卸" is checked) and "库存信息" (stock per store, editable
+/// by a system manager when stores exist).
+///
+/// - The type edit takes no typing: its button or the key C opens the goods
+///   type tree as a picker. The supplier button runs FindSupplier unfiltered.
+/// - Typing the name sets the find code (MakeFindCode).
+/// - Leaving the code edit of a new goods whose code exists: "已有相同的代码
+///   存在！请重新输入。", the code stays selected and focused.
+/// - Leaving an empty bar-code edit generates the bar code from the code
+///   ("5168" + code padded to 8 digits + EAN-13 check digit); in new mode a
+///   bar code of an existing goods with no name typed opens that goods.
+/// - A goods with business records (GoodsIsUsed) has the package quantity
+///   and the non-stock box disabled.
+/// - The promotion group, member and special prices and the extra bar codes
+///   show only for account sets that serve POS tills (AppContext IsPos).
+/// - "保存(F4)": proposes an empty code, checks the name and the "24" rule,
+///   writes the goods, its extra bar codes, its stock per store and its
+///   components in one transaction ("保存数据成功!" and the next new goods,
+///   or "保存数据失败! 已存在相同的代码。" with everything rolled back).
+class TfrmGoodsDetail : public framework::TfrmAddEditBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmGoodsDetail(QWidget *parent = nullptr);
+    ~TfrmGoodsDetail() override;
+
+    QTabWidget *tabs() const { return m_tabs; }
+    QLineEdit *typeEdit() const { return m_edtType; }
+    QToolButton *typeButton() const { return m_btnType; }
+    QLineEdit *supplierEdit() const { return m_edtSupplier; }
+    QToolButton *supplierButton() const { return m_btnSupplier; }
+    QLineEdit *costPriceEdit() const { return m_edtCPrice; }
+    QCheckBox *suspendBox() const { return m_chkSuspend; }
+    QCheckBox *nonStockBox() const { return m_chkNonStock; }
+    QTableWidget *stockGrid() const { return m_gridStock; }
+    QTableWidget *componentGrid() const { return m_gridCombine; }
+    QTableWidget *barCodeGrid() const { return m_gridBarCode; }
+    QGroupBox *promotionGroup() const { return m_grpPromotion; }
+    /// The promotion period: date and time edits of the start and the end.
+    QLineEdit *promotionEdit(bool end, bool time) const
+    {
+        return end ? (time ? m_edtEndTime : m_edtEndDate) : (time ? m_edtBeginTime : m_edtBeginDate);
+    }
+    /// Whether the goods shown has business records (as last asked).
+    bool goodsUsed() const { return m_used; }
+
+    /// Opens the type tree as a picker and takes the chosen type.
+    void pickType();
+    /// Runs FindSupplier with an empty text and takes the chosen supplier.
+    void pickSupplier();
+    /// Component grid pop-up commands: 新增, 取消, 删除.
+    void appendComponent();
+    void cancelComponents();
+    void deleteComponent();
+    /// Extra bar code grid commands: 增加行 (Ctrl+N), 删除行 (Ctrl+Y).
+    void appendBarCode();
+    void deleteBarCode();
+
+public slots:
+    /// "保存(F4)" of the goods.
+    bool saveGoods();
+
+protected:
+    void InitView() override;
+    bool CheckFields() override;
+    void NewRowDefaults() override;
+    void SaveFailed(const db::DbError &e) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+
+private:
+    void buildTabs();
+    /// Shows what the base editors do not: type and supplier names, the
+    /// inverted check boxes, the cost price, the three grids, the in-use state.
+    void showExtras();
+    void loadGrids();
+    void markChanged();
+    void codeLeft();
+    void barCodeLeft();
+    void componentEdited(int row, int column);
+    void barCodeEdited(int row);
+    void updateUsed();
+
+    QTabWidget *m_tabs = nullptr;
+    QLineEdit *m_edtType = nullptr;
+    QToolButton *m_btnType = nullptr;
+    QLineEdit *m_edtSupplier = nullptr;
+    QToolButton *m_btnSupplier = nullptr;
+    QLineEdit *m_edtCPrice = nullptr;
+    QLineEdit *m_edtBeginDate = nullptr, *m_edtBeginTime = nullptr;
+    QLineEdit *m_edtEndDate = nullptr, *m_edtEndTime = nullptr;
+    QCheckBox *m_chkSuspend = nullptr;
+    QCheckBox *m_chkNonStock = nullptr;
+    QTableWidget *m_gridStock = nullptr;
+    QTableWidget *m_gridCombine = nullptr;
+    QTableWidget *m_gridBarCode = nullptr;
+    QGroupBox *m_grpPromotion = nullptr;
+    QGroupBox *m_grpPrices = nullptr;
+    QWidget *m_barCodePanel = nullptr;
+    bool m_used = false;
+    bool m_filling = false;
+    bool m_saveFailed = false;
+    bool m_checking = false;
+};
+
+/// Opens the goods dialog in new mode over the "frmGoods" view, modally over
+/// `parent`: the "新增" of the goods selectors.
+void openNewGoodsDialog(QWidget *parent, db::Connection &c);
+
+} // namespace zg::masterdata
