@@ -5,6 +5,7 @@
 #include "framework/appcontext.h"
 #include "framework/masterlist.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -151,6 +152,28 @@ void TfrmAddEditBase::buildEditors()
 QWidget *TfrmAddEditBase::editor(const QString &field) const
 {
     return m_editors.value(field.toLower());
+}
+
+void TfrmAddEditBase::wrapEditor(const QString &field, const QList<QWidget *> &extras, bool hideEditor)
+{
+    QWidget *w = editor(field);
+    if (!w)
+        return;
+    auto *box = new QWidget(this);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    delete m_form->replaceWidget(w, box);
+    row->addWidget(w, 1);
+    // A lone stand-in such as a drop-down takes the editor's width; check
+    // boxes and radio buttons keep their own size and are packed left.
+    const bool alone = hideEditor && extras.size() == 1 && !qobject_cast<QAbstractButton *>(extras.first());
+    for (QWidget *x : extras)
+        row->addWidget(x, alone ? 1 : 0);
+    if (hideEditor) {
+        w->hide();
+        if (!alone)
+            row->addStretch(1);
+    }
 }
 
 QVariant TfrmAddEditBase::value(const QString &field) const

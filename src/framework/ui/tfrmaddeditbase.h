@@ -123,6 +123,11 @@ protected:
     virtual void CopyRecord() {}
 
     QFormLayout *formLayout() const { return m_form; }
+    /// Puts widgets beside a field's editor in the form (a picker button, a
+    /// unit label), or in its place when `hideEditor`: the editor stays bound
+    /// but hidden and the widgets stand for it (a lone drop-down takes the
+    /// editor's width; buttons and several widgets are packed to the left).
+    void wrapEditor(const QString &field, const QList<QWidget *> &extras, bool hideEditor);
 
 private:
     void buildEditors();

@@ -404,6 +404,19 @@ void TfrmGoodsDetail::showExtras()
     updateUsed();
 }
 
+void TfrmGoodsDetail::showComponents(const QList<GoodsComponent> &parts)
+{
+    m_gridCombine->setRowCount(int(parts.size()));
+    for (int r = 0; r < parts.size(); ++r) {
+        auto *code = cell(parts[r].code, true);
+        code->setData(Qt::UserRole, parts[r].goodsId);
+        m_gridCombine->setItem(r, 0, code);
+        m_gridCombine->setItem(r, 1, cell(parts[r].name, true));
+        m_gridCombine->setItem(r, 2, cell(parts[r].unit, false));
+        m_gridCombine->setItem(r, 3, cell(numberText(parts[r].quantity), true));
+    }
+}
+
 void TfrmGoodsDetail::loadGrids()
 {
     m_filling = true;
@@ -427,16 +440,7 @@ void TfrmGoodsDetail::loadGrids()
             m_gridStock->setEditTriggers(editable ? QAbstractItemView::AllEditTriggers
                                                   : QAbstractItemView::NoEditTriggers);
             if (id > 0) {
-                const QList<GoodsComponent> parts = loadComponents(*connection(), id);
-                m_gridCombine->setRowCount(int(parts.size()));
-                for (int r = 0; r < parts.size(); ++r) {
-                    auto *code = cell(parts[r].code, true);
-                    code->setData(Qt::UserRole, parts[r].goodsId);
-                    m_gridCombine->setItem(r, 0, code);
-                    m_gridCombine->setItem(r, 1, cell(parts[r].name, true));
-                    m_gridCombine->setItem(r, 2, cell(parts[r].unit, false));
-                    m_gridCombine->setItem(r, 3, cell(numberText(parts[r].quantity), true));
-                }
+                showComponents(loadComponents(*connection(), id));
                 const QStringList codes = loadExtraBarCodes(*connection(), id);
                 m_gridBarCode->setRowCount(int(codes.size()));
                 for (int r = 0; r < codes.size(); ++r)
@@ -531,16 +535,7 @@ void TfrmGoodsDetail::cancelComponents()
     m_gridCombine->setRowCount(0);
     if (id > 0 && connection()) {
         try {
-            const QList<GoodsComponent> parts = loadComponents(*connection(), id);
-            m_gridCombine->setRowCount(int(parts.size()));
-            for (int r = 0; r < parts.size(); ++r) {
-                auto *code = cell(parts[r].code, true);
-                code->setData(Qt::UserRole, parts[r].goodsId);
-                m_gridCombine->setItem(r, 0, code);
-                m_gridCombine->setItem(r, 1, cell(parts[r].name, true));
-                m_gridCombine->setItem(r, 2, cell(parts[r].unit, false));
-                m_gridCombine->setItem(r, 3, cell(numberText(parts[r].quantity), true));
-            }
+            showComponents(loadComponents(*connection(), id));
         } catch (const db::DbError &e) {
             ShowMsg(e.text(), MsgKind::Error);
         }

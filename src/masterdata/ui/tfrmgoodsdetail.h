@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/ui/tfrmaddeditbase.h"
+#include "masterdata/goods.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -93,6 +94,8 @@ private:
     /// inverted check boxes, the cost price, the three grids, the in-use state.
     void showExtras();
     void loadGrids();
+    /// Fills the components grid (code cells carry the component's id).
+    void showComponents(const QList<GoodsComponent> &parts);
     void markChanged();
     void codeLeft();
     void barCodeLeft();

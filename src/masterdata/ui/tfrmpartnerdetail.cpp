@@ -131,24 +131,6 @@ TfrmPartnerDetail::TfrmPartnerDetail(PartnerKind kind, QWidget *parent) : TfrmAd
                 [this](const QString &t) { putField(QStringLiteral("FindCode"), framework::MakeFindCode(t)); });
 }
 
-void TfrmPartnerDetail::wrapEditor(const QString &field, const QList<QWidget *> &extras, bool hideEditor)
-{
-    QWidget *w = editor(field);
-    if (!w)
-        return;
-    auto *box = new QWidget(this);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    delete formLayout()->replaceWidget(w, box);
-    row->addWidget(w, 1);
-    for (QWidget *x : extras)
-        row->addWidget(x);
-    if (hideEditor) {
-        w->hide();
-        row->addStretch(1);
-    }
-}
-
 void TfrmPartnerDetail::hideField(const QString &field)
 {
     if (QWidget *w = editor(field))

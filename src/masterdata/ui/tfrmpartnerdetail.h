@@ -53,9 +53,6 @@ private:
     /// field's (possibly hidden) edit: the record starts or changes and
     /// "保存" is enabled.
     void putField(const QString &field, const QString &text);
-    /// Replaces a field's editor in the form by a row holding it and
-    /// further widgets; `hideEditor` keeps the editor out of sight.
-    void wrapEditor(const QString &field, const QList<QWidget *> &extras, bool hideEditor);
     void hideField(const QString &field);
     /// Shows PriceLevel and IsUsed in their combo box and check box.
     void showExtras();

@@ -179,22 +179,6 @@ void TfrmReferenceDetail::putField(const QString &field, const QVariant &v)
     }
 }
 
-void TfrmReferenceDetail::wrapEditor(const QString &field, const QList<QWidget *> &extras, bool hideEditor)
-{
-    QWidget *w = editor(field);
-    if (!w)
-        return;
-    auto *box = new QWidget(this);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    delete formLayout()->replaceWidget(w, box);
-    row->addWidget(w, 1);
-    for (QWidget *x : extras)
-        row->addWidget(x, hideEditor ? 1 : 0);
-    if (hideEditor)
-        w->hide();
-}
-
 void TfrmReferenceDetail::setFieldVisible(const QString &field, bool visible)
 {
     QWidget *w = editor(field);

@@ -46,9 +46,6 @@ protected:
     /// Writes a field through its (possibly hidden) line edit or check box
     /// as if the operator had typed it.
     void putField(const QString &field, const QVariant &v);
-    /// Puts widgets after a field's editor in its row; `hideEditor` leaves
-    /// only the widgets visible (they stand for the field).
-    void wrapEditor(const QString &field, const QList<QWidget *> &extras, bool hideEditor);
     /// Hides a field's row, label included.
     void setFieldVisible(const QString &field, bool visible);
     void focusField(const QString &field);
