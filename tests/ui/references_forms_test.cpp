@@ -12,6 +12,7 @@
 #include "framework/masterlist.h"
 #include "framework/ui/dbgrid.h"
 #include "framework/ui/modules.h"
+#include "framework/ui/tfrmcondition.h"
 #include "framework/ui/tfrmselect.h"
 #include "framework/ui/tfrmtypeedit.h"
 #include "masterdata/references.h"
@@ -191,6 +192,45 @@ TEST_P(ReferenceFormsTest, ListsCreateEditAndDeleteThroughTheirDialogs)
 
 // A code that exists is refused with the table's message; nothing is
 // written and the typed record stays in the dialog.
+// The store and employee lists search through their condition dialogs; the
+// typed text is matched literally (a quote or % finds only itself).
+TEST_P(ReferenceFormsTest, StoreAndEmployeeListsSearchThroughTheConditionDialog)
+{
+    c->exec(QStringLiteral("INSERT INTO B_Store (StoreId, Code, Name, Location) VALUES "
+                           "(1, '01', '总仓', '城北'), (2, '02', '门市部', '解放路'), (3, '03', '城东分仓', '城东')"));
+    c->exec(QStringLiteral("INSERT INTO B_Employ (EmployId, Code, Name, Duty) VALUES "
+                           "(1, '00001', '张三', '经理'), (2, '00002', '李四', '业务员'), "
+                           "(3, '00003', '王五', '100%业务员'), (4, '00004', '赵六', '业务''员')"));
+    const struct
+    {
+        const char *module;
+        const char *caption;
+        const char *value;
+        QStringList codes;
+    } cases[] = {
+        {"frmStore", "仓库名称", "仓", {"01", "03"}},
+        {"frmStore", "仓库位置", "城", {"01", "03"}},
+        {"frmEmploy", "职务", "业务员", {"00002", "00003"}},
+        {"frmEmploy", "职务", "100%", {"00003"}},
+        {"frmEmploy", "职务", "务'", {"00004"}},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.module) + " " + k.value);
+        auto f = openList(QString::fromUtf8(k.module));
+        ASSERT_TRUE(f);
+        whenModal<TfrmCondition>([&](TfrmCondition *d) {
+            d->fieldChoice()->setCurrentIndex(d->fieldChoice()->findText(QString::fromUtf8(k.caption)));
+            type(d->valueEdit(), QString::fromUtf8(k.value));
+            QTest::mouseClick(d->addButton(), Qt::LeftButton);
+            QTest::mouseClick(d->okButton(), Qt::LeftButton);
+        });
+        QTest::mouseClick(f->toolButton(QStringLiteral("tbSearch")), Qt::LeftButton);
+        QStringList found = column(*f, "Code");
+        found.sort();
+        EXPECT_EQ(found, k.codes);
+    }
+}
+
 TEST_P(ReferenceFormsTest, ExistingCodeIsRefusedWithTheTablesMessage)
 {
     c->exec(QStringLiteral("INSERT INTO B_Employ (EmployId, Code, Name) VALUES (1, '00001', '张三')"));
