@@ -28,11 +28,13 @@ inline void PrintTo(const QStringList &list, std::ostream *os)
 
 namespace zg::test {
 
-/// Types a text into a line edit as the operator would (Chinese included).
+/// Types a text into a line edit as the operator would (Chinese included):
+/// the edit gets the focus first.
 inline void type(QWidget *w, const QString &text)
 {
     auto *e = qobject_cast<QLineEdit *>(w);
     ASSERT_NE(e, nullptr);
+    e->setFocus();
     e->setText(text);
     emit e->textEdited(text);
 }
@@ -52,13 +54,18 @@ inline void clickBox(QWidget *box)
     QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
 }
 
-/// Runs `body` on the next modal dialog of type T once it is open.
+/// Runs `body` on the next modal dialog of type T once it is open and
+/// active (focus moves, such as leaving an edit, need the active window).
 template <class T>
 void whenModal(std::function<void(T *)> body)
 {
     QTimer::singleShot(0, [body] {
-        auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
-        ASSERT_NE(d, nullptr) << "no modal dialog of the expected kind";
+        QWidget *modal = QApplication::activeModalWidget();
+        auto *d = qobject_cast<T *>(modal);
+        ASSERT_NE(d, nullptr) << "no modal dialog of the expected kind: "
+                              << (modal ? modal->metaObject()->className() : "none");
+        d->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
         body(d);
     });
 }

@@ -6,7 +6,7 @@
 // type tree's in-use check; the look-up selector's "新增(&A)"; the bill goods
 // selector's signals.
 #include "app/appcontext.h"
-#include "common/testenv.h"
+#include "formtest.h"
 #include "db/connection.h"
 #include "db/showmsg.h"
 #include "framework/lookup.h"
@@ -52,17 +52,6 @@ QLineEdit *lineEdit(QWidget *w)
     return e;
 }
 
-/// Types into a line edit as the operator would (Chinese included).
-void type(QWidget *w, const QString &text)
-{
-    QLineEdit *e = lineEdit(w);
-    if (!e)
-        return;
-    e->setFocus();
-    e->setText(text);
-    emit e->textEdited(text);
-}
-
 /// The operator leaves an edit with Tab.
 void leave(QWidget *w)
 {
@@ -75,22 +64,7 @@ void leave(QWidget *w)
     }
 }
 
-template <class T>
-void whenModal(std::function<void(T *)> body)
-{
-    QTimer::singleShot(0, [body] {
-        QWidget *modal = QApplication::activeModalWidget();
-        auto *d = qobject_cast<T *>(modal);
-        ASSERT_NE(d, nullptr) << "no modal dialog of the expected kind: "
-                              << (modal ? modal->metaObject()->className() : "none");
-        // Focus moves (leaving an edit) need the dialog to be the active window.
-        d->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(d));
-        body(d);
-    });
-}
-
-class GoodsFormsTest : public BackendTest
+class GoodsFormsTest : public FormTest
 {
 protected:
     void SetUp() override
@@ -98,13 +72,8 @@ protected:
         BackendTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        m_savedCtx = appContext();
-        c = newAccountDatabase(QStringLiteral("gforms"));
-        c->exec(QStringLiteral("DELETE FROM B_Operator"));
-        c->exec(QStringLiteral("INSERT INTO B_Operator (OperatorId, Code, Name, SysManager) VALUES "
-                               "(1, '01', '系统管理员', 1), (2, '02', '张三', 0)"));
-        appContext().OperatorCode = QStringLiteral("01");
-        appContext().OperatorName = QStringLiteral("系统管理员");
+        openAccountSet(QStringLiteral("gforms"));
+        c->exec(QStringLiteral("INSERT INTO B_Operator (OperatorId, Code, Name, SysManager) VALUES (2, '02', '张三', 0)"));
         appContext().IsPos = false;
         registerMasterDataForms();
 
@@ -117,19 +86,11 @@ protected:
             "(2, '0010002', '香梨', '6901000000028', '001', 3.25, 5, 1), "
             "(3, '0020001', '橙汁', '6901000000035', '002', 6, 9, 12), "
             "(4, '0020002', '可乐', '6901000000042', '002', 1.5, 3, 24)"));
-
-        m_previousConfirm = setConfirmSink([this](const QString &text, const QString &) {
-            questions << text;
-            return answer;
-        });
     }
     void TearDown() override
     {
-        setConfirmSink(m_previousConfirm);
         setLookupChooser({});
-        appContext() = m_savedCtx;
-        c.reset();
-        BackendTest::TearDown();
+        FormTest::TearDown();
     }
 
     std::unique_ptr<TfrmGoods> openList()
@@ -140,14 +101,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(f.get()));
         return f;
     }
-    QStringList column(TfrmGoods &f, const char *name)
-    {
-        QStringList out;
-        const int col = f.grid()->fieldColumn(QString::fromUtf8(name));
-        for (int r = 0; r < f.grid()->model()->rowCount(); ++r)
-            out << f.grid()->model()->index(r, col).data().toString().trimmed();
-        return out;
-    }
+    QStringList column(TfrmGoods &f, const char *name) { return gridColumn(f.grid(), name); }
     void selectCode(TfrmGoods &f, const char *code)
     {
         const int r = int(column(f, "Code").indexOf(QString::fromUtf8(code)));
@@ -161,13 +115,6 @@ protected:
     }
     int count(const QString &sql) { return c->scalar(sql).toInt(); }
 
-    std::unique_ptr<db::Connection> c;
-    QStringList questions;
-    bool answer = true;
-
-private:
-    AppContext m_savedCtx;
-    ConfirmSink m_previousConfirm;
 };
 ZG_BOTH_BACKENDS(GoodsFormsTest);
 
