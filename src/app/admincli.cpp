@@ -3,6 +3,7 @@
 #include "accountregistry.h"
 #include "accountsets.h"
 #include "bills/check.h"
+#include "bills/stress.h"
 #include "db/backup.h"
 #include "db/connection.h"
 #include "db/dbutils.h"
@@ -35,6 +36,8 @@ const char *kUsage =
     "  billno DBNAME KIND [COUNT]    draw COUNT (default 1) bill numbers of a kind, one per line\n"
     "  check DBNAME                  recompute stock, orders, returns and balances from the bills;\n"
     "                                one line per difference, exit 1 when there is any\n"
+    "  post DBNAME COUNT SEED        save COUNT purchase and sales bills of the first goods,\n"
+    "                                drawn from SEED; one line per saved bill number\n"
     "The PostgreSQL password is read from the environment variable ZG_PASSWORD.\n";
 
 bool parseConnection(QStringList &args, ServerSettings *s, QString *error)
@@ -153,6 +156,34 @@ int checkCommand(Connection &c, const QString &dbName, QTextStream &out, QTextSt
     return 1;
 }
 
+/// Saves a drawn mix of bills, printing each number as soon as it is
+/// committed (a load or crash test reads them while it runs).
+int postCommand(Connection &c, const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    bool countOk = false, seedOk = false;
+    const int count = args[1].toInt(&countOk);
+    const quint32 seed = args[2].toUInt(&seedOk);
+    if (!countOk || count < 1 || !seedOk) {
+        err << "COUNT must be a positive number and SEED a number\n";
+        return 2;
+    }
+    Connection target;
+    QString e;
+    if (!target.open(c.settings(), args[0], &e)) {
+        err << "不能打开数据库 " << args[0] << ": " << e << "\n";
+        return 1;
+    }
+    const QString failure = bills::postStressBills(target, count, seed, [&out](const QString &billNo) {
+        out << billNo << '\n';
+        out.flush();
+    });
+    if (!failure.isEmpty()) {
+        err << failure << "\n";
+        return 1;
+    }
+    return 0;
+}
+
 } // namespace
 
 int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
@@ -185,7 +216,8 @@ int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
                        || (cmd == QLatin1String("demo") && need(0)) || (cmd == QLatin1String("backup") && need(2))
                        || (cmd == QLatin1String("restore") && need(2)) || (cmd == QLatin1String("tables") && need(1))
                        || (cmd == QLatin1String("billno") && (need(2) || need(3)))
-                       || (cmd == QLatin1String("check") && need(1));
+                       || (cmd == QLatin1String("check") && need(1))
+                       || (cmd == QLatin1String("post") && need(3));
     if (!known) {
         err << kUsage;
         return 2;
@@ -244,6 +276,8 @@ int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
             return billNoCommand(c, args, out, err);
         if (cmd == QLatin1String("check"))
             return checkCommand(c, args[0], out, err);
+        if (cmd == QLatin1String("post"))
+            return postCommand(c, args, out, err);
         return tablesCommand(c, args[0], out, err);
     } catch (const DbError &e) {
         err << e.text() << "\n";

@@ -9,7 +9,11 @@
 //   --user CODE           log in as this operator (after --pg: a second
 //                         --user, or --operator CODE); password from
 //                         ZG_OPERATOR_PASSWORD; a wrong one shows the login
-//   --open MODULECODE     open this module once the main window is ready
+//   --open MODULECODE     open this module once the main window is ready;
+//                         "SelectGoods" opens the bill goods selector
+//   --key KEYS            type these keys into the opened form once it is
+//                         shown, e.g. F3 (the goods dialog from the list);
+//                         several separated by commas
 //   --screenshot FILE.png --after MS
 //                         after MS ms write a picture of the active window
 //                         (the modal dialog on top, if any) and quit
@@ -76,9 +80,11 @@ int main(int argc, char **argv)
     main.showMaximized();
     if (!options.openModule.isEmpty()) {
         QTimer::singleShot(0, &main, [&] {
-            framework::Modules::open(options.openModule, &session.connection, &main);
+            app::openStartTarget(options.openModule, session.connection, &main);
         });
     }
+    if (!options.keys.isEmpty())
+        app::typeStartKeys(options.keys, !options.openModule.isEmpty());
     const int rc = QApplication::exec();
     mainWindow = nullptr;
     return rc;

@@ -4,8 +4,10 @@
 // with the type picker, the generated bar code, the code check, the switch
 // to an existing goods by bar code, stock per store, save failures; the
 // type tree's in-use check; the look-up selector's "新增(&A)"; the bill goods
-// selector's signals.
+// selector's signals; grid entry (also fifty goods in a row by keyboard
+// alone); the start-up options that open these forms.
 #include "app/appcontext.h"
+#include "app/ui/startup.h"
 #include "formtest.h"
 #include "db/connection.h"
 #include "db/showmsg.h"
@@ -28,6 +30,7 @@
 #include <QComboBox>
 #include <QFocusEvent>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -641,6 +644,165 @@ TEST_P(GoodsFormsTest, GridEntryWritesRowsAndProposesTheNextOne)
     appContext().OperatorCode = QStringLiteral("02");
     auto h = openList();
     EXPECT_FALSE(h->gridEntryBox()->isEnabled());
+}
+
+} // namespace
+
+namespace {
+
+/// Keys as the operator types them into whatever has the focus: digits and
+/// Latin letters with their key codes, other characters (Chinese) with the
+/// text only, as an input method delivers them.
+void typeKeys(const QString &text)
+{
+    for (const QChar ch : text) {
+        Qt::Key key = Qt::Key_unknown;
+        if (ch.unicode() < 0x80 && ch.isLetterOrNumber())
+            key = Qt::Key(ch.toUpper().unicode());
+        else if (ch == QLatin1Char('.'))
+            key = Qt::Key_Period;
+        QTest::sendKeyEvent(QTest::Click, QApplication::focusWidget(), key, QString(ch), Qt::NoModifier);
+    }
+}
+
+TEST_P(GoodsFormsTest, GridEntryOfFiftyGoodsByKeyboardAlone)
+{
+    MessageRecorder messages;
+    auto f = openList();
+    DbGrid *g = f->grid();
+    const int before = count(QStringLiteral("SELECT count(*) FROM B_Goods"));
+    auto cell = [&](int row, const char *field) {
+        return g->model()->index(row, g->fieldColumn(QLatin1String(field))).data().toString();
+    };
+    // Tab / Shift+Tab along the current row to a column.
+    auto tabTo = [&](const char *field) {
+        const int target = g->fieldColumn(QLatin1String(field));
+        ASSERT_GE(target, 0) << field;
+        ASSERT_FALSE(g->isColumnHidden(target)) << field;
+        const int row = g->currentIndex().row();
+        for (int i = 0; i < g->model()->columnCount() && g->currentIndex().column() != target; ++i) {
+            const bool forward = g->horizontalHeader()->visualIndex(target) >
+                                 g->horizontalHeader()->visualIndex(g->currentIndex().column());
+            QTest::keyClick(QApplication::focusWidget(), forward ? Qt::Key_Tab : Qt::Key_Backtab);
+        }
+        ASSERT_EQ(g->currentIndex().column(), target) << field;
+        ASSERT_EQ(g->currentIndex().row(), row) << field;
+    };
+    // Typing over a cell opens its editor; Enter writes the text into the
+    // row and leaves the editor.
+    auto typeCell = [&](const char *field, const QString &text) {
+        tabTo(field);
+        ASSERT_EQ(QApplication::focusWidget(), g);
+        typeKeys(text);
+        ASSERT_NE(QApplication::focusWidget(), g) << "no editor opened in " << field;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents(); // the delegate commits and closes the editor queued
+        ASSERT_EQ(QApplication::focusWidget(), g) << field;
+        ASSERT_EQ(cell(g->currentIndex().row(), field), text) << field;
+    };
+    auto nameOf = [](int i) { return QStringLiteral("散装花生%1号").arg(i); };
+
+    // The box ticked from the keyboard: focus on it and Space.
+    f->gridEntryBox()->setFocus();
+    ASSERT_TRUE(f->gridEntryBox()->hasFocus());
+    QTest::keyClick(f->gridEntryBox(), Qt::Key_Space);
+    ASSERT_TRUE(f->gridEntry());
+    ASSERT_EQ(QApplication::focusWidget(), g);
+
+    // The first goods is typed in full.
+    QTest::keyClick(g, Qt::Key_Insert);
+    ASSERT_EQ(g->model()->rowCount(), before + 1);
+    typeCell("Code", QStringLiteral("0030001"));
+    typeCell("Name", nameOf(1));
+    typeCell("Unit1", QStringLiteral("斤"));
+    typeCell("Model", QStringLiteral("500g"));
+    typeCell("SPrice1", QStringLiteral("7.5"));
+    // The other 49: only the name over the proposed row; Down on the last
+    // row and Insert both write the row and propose the next one.
+    for (int i = 2; i <= 50; ++i) {
+        SCOPED_TRACE(i);
+        QTest::keyClick(g, i % 2 ? Qt::Key_Insert : Qt::Key_Down);
+        ASSERT_TRUE(messages.texts.isEmpty()) << messages.texts.join(QLatin1Char('|')).toStdString();
+        const int row = g->currentIndex().row();
+        ASSERT_EQ(row, g->model()->rowCount() - 1);
+        ASSERT_EQ(cell(row, "Code"), QStringLiteral("00300%1").arg(i, 2, 10, QLatin1Char('0')));
+        ASSERT_EQ(cell(row, "Unit1"), QStringLiteral("斤"));
+        typeCell("Name", nameOf(i));
+    }
+    // Up leaves the last row and so writes it; no row is proposed after it.
+    QTest::keyClick(g, Qt::Key_Up);
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(QLatin1Char('|')).toStdString();
+
+    EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM B_Goods")), before + 50);
+    QSqlQuery q = c->exec(QStringLiteral("SELECT Code, Name, Unit1, Model, SPrice1, IsStock, IsUsed FROM B_Goods "
+                                          "WHERE Code LIKE :p ORDER BY Code"),
+                           {{QStringLiteral("p"), QStringLiteral("00300%")}});
+    int n = 0;
+    while (q.next()) {
+        ++n;
+        SCOPED_TRACE(n);
+        EXPECT_EQ(q.value(0).toString(), QStringLiteral("00300%1").arg(n, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(q.value(1).toString(), nameOf(n));
+        EXPECT_EQ(q.value(2).toString(), QStringLiteral("斤"));
+        EXPECT_EQ(q.value(3).toString(), QStringLiteral("500g"));
+        EXPECT_DOUBLE_EQ(q.value(4).toDouble(), 7.5);
+        EXPECT_EQ(q.value(5).toInt(), 1);
+        EXPECT_EQ(q.value(6).toInt(), 1);
+    }
+    EXPECT_EQ(n, 50);
+    // Every new row got a GoodsId of its own.
+    EXPECT_EQ(count(QStringLiteral("SELECT count(DISTINCT GoodsId) FROM B_Goods")), before + 50);
+}
+
+} // namespace
+
+namespace {
+
+// The start-up options that open the goods forms from the command line:
+// "--open SelectGoods" runs the bill goods selector on its own, "--key"
+// types into the form once it is shown (F2 on the list: the goods dialog).
+TEST_P(GoodsFormsTest, StartOptionsOpenTheSelectorAndTypeKeysIntoTheList)
+{
+    app::StartupOptions o;
+    QString error;
+    ASSERT_TRUE(app::StartupOptions::parse({QStringLiteral("--open"), QStringLiteral("frmGoods"), QStringLiteral("--key"),
+                                            QStringLiteral("Down,F2")},
+                                           &o, &error))
+        << error.toStdString();
+    EXPECT_EQ(o.openModule, QStringLiteral("frmGoods"));
+    EXPECT_EQ(o.keys, QStringLiteral("Down,F2"));
+    EXPECT_FALSE(app::StartupOptions::parse({QStringLiteral("--key"), QStringLiteral("NoSuchKey")}, &o, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("NoSuchKey"))) << error.toStdString();
+
+    int selectorRows = -1;
+    whenModal<TfrmSelectGoods_New>([&](TfrmSelectGoods_New *d) {
+        selectorRows = d->rows().rowCount();
+        EXPECT_FALSE(d->grid()->isColumnHidden(d->grid()->fieldColumn(QStringLiteral("StockQty"))));
+        QTest::mouseClick(d->exitButton(), Qt::LeftButton);
+    });
+    app::openStartTarget(QString::fromLatin1(app::kSelectGoodsTarget), *c, nullptr);
+    EXPECT_EQ(selectorRows, 4);
+
+    // The list opens; the key arrives once it is shown and opens the goods
+    // dialog, which is then closed, and the list after it.
+    QStringList seen;
+    QTimer closer;
+    closer.setInterval(20);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        QWidget *top = QApplication::activeModalWidget();
+        if (auto *d = qobject_cast<TfrmGoodsDetail *>(top)) {
+            seen << QStringLiteral("detail");
+            d->reject();
+        } else if (auto *l = qobject_cast<TfrmGoods *>(top); l && seen.contains(QStringLiteral("detail"))) {
+            seen << QStringLiteral("list");
+            l->reject();
+        }
+    });
+    closer.start();
+    app::typeStartKeys(QStringLiteral("F2"), true);
+    app::openStartTarget(QStringLiteral("frmGoods"), *c, nullptr);
+    closer.stop();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("detail"), QStringLiteral("list")}));
 }
 
 } // namespace

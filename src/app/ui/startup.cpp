@@ -12,14 +12,19 @@
 #include "framework/ui/tfrmshowmessage.h"
 #include "framework/ui/tsysview.h"
 #include "masterdata/ui/register.h"
+#include "masterdata/ui/tfrmselectgoods_new.h"
 #include "tfrmaccount.h"
 #include "tfrmaccountinfo.h"
 #include "tfrmchangepass.h"
 #include "tfrmoperator.h"
 #include "tfrmuserlogin.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QKeySequence>
+#include <QTimer>
 #include <QMessageBox>
 #include <QPixmap>
 #include <cstdio>
@@ -139,6 +144,15 @@ bool StartupOptions::parse(const QStringList &args, StartupOptions *out, QString
             o.account = value;
         } else if (opt == QLatin1String("--open")) {
             o.openModule = value;
+        } else if (opt == QLatin1String("--key")) {
+            for (const QString &k : value.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+                const QKeySequence seq = QKeySequence::fromString(k.trimmed());
+                if (seq.isEmpty() || seq[0].key() == Qt::Key_unknown) {
+                    *error = QStringLiteral("--key: unknown key %1").arg(k);
+                    return false;
+                }
+            }
+            o.keys = value;
         } else if (opt == QLatin1String("--screenshot")) {
             o.screenshot = QFileInfo(value).absoluteFilePath();
         } else if (opt == QLatin1String("--after")) {
@@ -274,6 +288,60 @@ bool saveActiveWindowPicture(const QString &file, QWidget *fallback)
                 w = top;
     }
     return w && w->grab().save(file, "PNG");
+}
+
+void openStartTarget(const QString &target, db::Connection &c, QWidget *parent)
+{
+    if (target == QLatin1String(kSelectGoodsTarget) && !framework::Modules::isBuilt(target)) {
+        masterdata::TfrmSelectGoods_New dlg(parent);
+        dlg.setStoreId(QStringLiteral("0"));
+        dlg.setShowStock(true);
+        dlg.SetConnection(&c);
+        dlg.exec();
+        return;
+    }
+    framework::Modules::open(target, &c, parent);
+}
+
+void typeStartKeys(const QString &keys, bool waitForForm)
+{
+    // Checked every 100 ms: the form opened by --open is the modal widget
+    // once it is shown.
+    auto *timer = new QTimer(qApp);
+    timer->setInterval(100);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, keys, waitForForm] {
+        QWidget *top = QApplication::activeModalWidget();
+        if (!top)
+            top = QApplication::activeWindow();
+        if (!top || !top->isVisible() || (waitForForm && !QApplication::activeModalWidget()))
+            return;
+        timer->stop();
+        timer->deleteLater();
+        top->activateWindow();
+        for (const QString &k : keys.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            const QKeySequence seq = QKeySequence::fromString(k.trimmed());
+            // A key that is the shortcut of one of the form's actions
+            // triggers it; any other goes to the focused widget. Both are
+            // posted: one that opens a modal dialog must not block the rest.
+            QAction *action = nullptr;
+            for (QAction *a : top->findChildren<QAction *>())
+                if (a->shortcut() == seq && a->isEnabled())
+                    action = a;
+            if (action) {
+                QTimer::singleShot(0, action, [action] { action->trigger(); });
+                continue;
+            }
+            const QKeyCombination key = seq[0];
+            // Without a window manager the form may not be the active
+            // window: its own focus widget then.
+            QWidget *to = QApplication::focusWidget();
+            if (!to || to->window() != top)
+                to = top->focusWidget() ? top->focusWidget() : top;
+            QApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key.key(), key.keyboardModifiers()));
+            QApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key.key(), key.keyboardModifiers()));
+        }
+    });
+    timer->start();
 }
 
 } // namespace zg::app

@@ -29,6 +29,9 @@ struct StartupOptions
     QString user;       ///< --user CODE: log in as this operator (ZG_OPERATOR_PASSWORD)
     QString userPassword;
     QString openModule; ///< --open MODULECODE once the main window is ready
+    /// --key KEYS: keys typed into the opened form (or the main window)
+    /// once it is shown, e.g. "F3" or "Ctrl+F"; comma-separated for several.
+    QString keys;
     QString screenshot; ///< --screenshot FILE.png: picture of the active window
     int after = 1000;   ///< --after MS: when the picture is taken
 
@@ -55,6 +58,18 @@ struct Session
 /// context. False: the program ends (cancelled, or a step failed; failures
 /// have been shown).
 bool StartUp(const StartupOptions &options, Session &session, QWidget *parent = nullptr);
+
+/// The target of --open that is not a module: the bill goods selector
+/// ("选择货品", all stores with stock), for looking at it on its own.
+inline constexpr const char *kSelectGoodsTarget = "SelectGoods";
+
+/// Opens what --open names: a module by its code, or kSelectGoodsTarget.
+/// Modal; returns when the form is closed.
+void openStartTarget(const QString &target, db::Connection &c, QWidget *parent);
+
+/// Types `keys` (as for --key) into the focused widget of the form on top
+/// once a form opened by --open is shown (or at once without one).
+void typeStartKeys(const QString &keys, bool waitForForm);
 
 /// Installs the message boxes behind ShowMsg and ConfirmMsg.
 void installMessageBoxes();
