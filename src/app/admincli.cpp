@@ -91,14 +91,22 @@ bool parseConnection(QStringList &args, ServerSettings *s, QString *error)
     return true;
 }
 
+/// Opens the account set `dbName` on the connection settings of `c`;
+/// reports on `err` when it cannot.
+bool openAccount(Connection &c, const QString &dbName, Connection &target, QTextStream &err)
+{
+    QString e;
+    if (target.open(c.settings(), dbName, &e))
+        return true;
+    err << "不能打开数据库 " << dbName << ": " << e << "\n";
+    return false;
+}
+
 int tablesCommand(Connection &c, const QString &dbName, QTextStream &out, QTextStream &err)
 {
     Connection target;
-    QString e;
-    if (!target.open(c.settings(), dbName, &e)) {
-        err << "不能打开数据库 " << dbName << ": " << e << "\n";
+    if (!openAccount(c, dbName, target, err))
         return 1;
-    }
     QStringList present;
     for (const QString &t : target.dialect().tables(target)) {
         const db::TableDef *def = db::Schema::account().table(t);
@@ -119,11 +127,8 @@ int billNoCommand(Connection &c, const QStringList &args, QTextStream &out, QTex
         return 2;
     }
     Connection target;
-    QString e;
-    if (!target.open(c.settings(), args[0], &e)) {
-        err << "不能打开数据库 " << args[0] << ": " << e << "\n";
+    if (!openAccount(c, args[0], target, err))
         return 1;
-    }
     for (int i = 0; i < count; ++i) {
         const QString no = framework::NewBillNo(target, args[1]);
         if (no.isEmpty()) {
@@ -140,11 +145,8 @@ int billNoCommand(Connection &c, const QStringList &args, QTextStream &out, QTex
 int checkCommand(Connection &c, const QString &dbName, QTextStream &out, QTextStream &err)
 {
     Connection target;
-    QString e;
-    if (!target.open(c.settings(), dbName, &e)) {
-        err << "不能打开数据库 " << dbName << ": " << e << "\n";
+    if (!openAccount(c, dbName, target, err))
         return 1;
-    }
     const QList<bills::Difference> diffs = bills::checkAccount(target);
     for (const bills::Difference &d : diffs)
         out << bills::describe(d) << '\n';
@@ -168,11 +170,8 @@ int postCommand(Connection &c, const QStringList &args, QTextStream &out, QTextS
         return 2;
     }
     Connection target;
-    QString e;
-    if (!target.open(c.settings(), args[0], &e)) {
-        err << "不能打开数据库 " << args[0] << ": " << e << "\n";
+    if (!openAccount(c, args[0], target, err))
         return 1;
-    }
     const QString failure = bills::postStressBills(target, count, seed, [&out](const QString &billNo) {
         out << billNo << '\n';
         out.flush();
