@@ -2,6 +2,7 @@
 // worksheet and shared strings read back, so the tests see the cells Excel
 // will see: their places, kinds (number or text) and values.
 #include "common/testenv.h"
+#include "common/xlsxreader.h"
 #include "framework/rowset.h"
 #include "framework/xlsxexport.h"
 
@@ -20,17 +21,7 @@ using framework::RowSet;
 
 namespace {
 
-struct Cell
-{
-    QString kind; ///< "n" number, "s" text
-    QString value;
-    bool operator==(const Cell &o) const { return kind == o.kind && value == o.value; }
-};
-
-void PrintTo(const Cell &c, std::ostream *os)
-{
-    *os << c.kind.toStdString() << ':' << c.value.toStdString();
-}
+using Cell = XlsxCell;
 
 Cell num(const char *v)
 {
@@ -43,61 +34,6 @@ Cell text(const QString &v)
 Cell text(const char *v)
 {
     return text(QString::fromUtf8(v));
-}
-
-QByteArray unzipEntry(const QString &file, const QString &entry)
-{
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, entry});
-    p.waitForFinished(30000);
-    return p.readAllStandardOutput();
-}
-
-/// The cells of the first worksheet by reference ("B3"); texts resolved
-/// from the shared-string table or written inline.
-QMap<QString, Cell> readCells(const QString &file)
-{
-    QStringList shared;
-    QXmlStreamReader ss(unzipEntry(file, QStringLiteral("xl/sharedStrings.xml")));
-    QString current;
-    bool inSi = false;
-    while (!ss.atEnd()) {
-        ss.readNext();
-        if (ss.isStartElement() && ss.name() == QLatin1String("si")) {
-            inSi = true;
-            current.clear();
-        } else if (ss.isStartElement() && ss.name() == QLatin1String("t") && inSi) {
-            current += ss.readElementText();
-        } else if (ss.isEndElement() && ss.name() == QLatin1String("si")) {
-            shared << current;
-            inSi = false;
-        }
-    }
-
-    QMap<QString, Cell> cells;
-    QXmlStreamReader ws(unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml")));
-    QString ref;
-    QString type;
-    while (!ws.atEnd()) {
-        ws.readNext();
-        if (!ws.isStartElement())
-            continue;
-        if (ws.name() == QLatin1String("c")) {
-            ref = ws.attributes().value(QLatin1String("r")).toString();
-            type = ws.attributes().value(QLatin1String("t")).toString();
-        } else if (ws.name() == QLatin1String("v")) {
-            const QString v = ws.readElementText();
-            if (type == QLatin1String("s"))
-                cells.insert(ref, text(shared.value(v.toInt())));
-            else if (type.isEmpty() || type == QLatin1String("n"))
-                cells.insert(ref, num(v.toUtf8().constData()));
-            else
-                cells.insert(ref, Cell{type, v});
-        } else if (ws.name() == QLatin1String("t") && type == QLatin1String("inlineStr")) {
-            cells.insert(ref, text(ws.readElementText()));
-        }
-    }
-    return cells;
 }
 
 RowSet sample()
@@ -125,7 +61,7 @@ TEST_F(XlsxExportTest, WritesEveryColumnByKindUnderAHeaderRow)
     const QString file = path("全部.xlsx");
     QString error;
     ASSERT_TRUE(framework::ExportDataSetToXls(file, true, rs, {}, {}, &error)) << error.toStdString();
-    const QMap<QString, Cell> cells = readCells(file);
+    const QMap<QString, Cell> cells = readXlsxCells(file);
 
     const QMap<QString, Cell> expected{
         {"A1", text("GoodsId")},
@@ -171,7 +107,7 @@ TEST_F(XlsxExportTest, WritesVisibleFieldsInGridOrderWithCaptionsAndFooter)
                            field("Missing", "不存在", true), field("Code", "代码", true)};
     const QString file = path("grid.xlsx");
     ASSERT_TRUE(framework::ExportDataSetToXls(file, true, rs, fields, {QStringLiteral("合计"), 21.5}));
-    const QMap<QString, Cell> cells = readCells(file);
+    const QMap<QString, Cell> cells = readXlsxCells(file);
     const QMap<QString, Cell> expected{
         {"A1", text("名称")},       {"B1", text("Price")}, {"C1", text("不存在")}, {"D1", text("代码")},
         {"A2", text("白猫洗洁精")}, {"B2", num("9")},      {"D2", text("0002")},
@@ -194,7 +130,7 @@ TEST_F(XlsxExportTest, WithoutHeaderTheRowsStartAtTheTopAndFilesAreReplaced)
     RowSet rs = sample();
     rs.setFilter([](const RowSet &s, int src) { return s.sourceValue(src, 0).toInt() == 2; });
     ASSERT_TRUE(framework::ExportDataSetToXls(file, false, rs));
-    const QMap<QString, Cell> cells = readCells(file);
+    const QMap<QString, Cell> cells = readXlsxCells(file);
     EXPECT_EQ(cells.value(QStringLiteral("A1")), num("2"));
     EXPECT_EQ(cells.value(QStringLiteral("C1")), text("白猫洗洁精"));
     EXPECT_FALSE(cells.contains(QStringLiteral("A2")));
@@ -223,7 +159,7 @@ TEST_P(XlsxExportDbTest, LoadedRowsGiveTheSameCellsOnBothBackends)
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("goods.xlsx"));
     ASSERT_TRUE(framework::ExportDataSetToXls(file, true, rs));
-    const QMap<QString, Cell> cells = readCells(file);
+    const QMap<QString, Cell> cells = readXlsxCells(file);
     EXPECT_EQ(cells.value(QStringLiteral("A2")), num("7"));
     EXPECT_EQ(cells.value(QStringLiteral("B2")), text("007"));
     EXPECT_EQ(cells.value(QStringLiteral("C2")), text("中华牙膏"));

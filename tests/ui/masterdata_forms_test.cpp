@@ -5,6 +5,7 @@
 // before losing typed data; the type tree adds 001 then 001001; a column
 // hidden with the chooser stays hidden after the layout is saved.
 #include "app/appcontext.h"
+#include "common/xlsxreader.h"
 #include "formtest.h"
 #include "db/connection.h"
 #include "db/showmsg.h"
@@ -71,44 +72,6 @@ protected:
         return false;
     }
 };
-
-QByteArray unzipEntry(const QString &file, const QString &entry)
-{
-    QProcess p;
-    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), file, entry});
-    p.waitForFinished(30000);
-    return p.readAllStandardOutput();
-}
-
-/// Texts of the first worksheet's cells by reference ("A1").
-QMap<QString, QString> readCells(const QString &file)
-{
-    QStringList shared;
-    QXmlStreamReader ss(unzipEntry(file, QStringLiteral("xl/sharedStrings.xml")));
-    while (!ss.atEnd()) {
-        ss.readNext();
-        if (ss.isStartElement() && ss.name() == QLatin1String("t"))
-            shared << ss.readElementText();
-    }
-    QMap<QString, QString> cells;
-    QXmlStreamReader ws(unzipEntry(file, QStringLiteral("xl/worksheets/sheet1.xml")));
-    QString ref, kind;
-    while (!ws.atEnd()) {
-        ws.readNext();
-        if (!ws.isStartElement())
-            continue;
-        if (ws.name() == QLatin1String("c")) {
-            ref = ws.attributes().value(QLatin1String("r")).toString();
-            kind = ws.attributes().value(QLatin1String("t")).toString();
-        } else if (ws.name() == QLatin1String("v")) {
-            const QString v = ws.readElementText();
-            cells.insert(ref, kind == QLatin1String("s") ? shared.value(v.toInt()) : v);
-        } else if (ws.name() == QLatin1String("t")) {
-            cells.insert(ref, ws.readElementText());
-        }
-    }
-    return cells;
-}
 
 class MasterFormsTest : public FormTest
 {
@@ -243,7 +206,7 @@ TEST_P(MasterFormsTest, ListSortsSearchesAndExports)
     });
     QTest::mouseClick(f->toolButton(QStringLiteral("tbExport")), Qt::LeftButton);
     EXPECT_TRUE(asked.contains(QLatin1String("*.xlsx")));
-    const QMap<QString, QString> cells = readCells(dir.filePath(QStringLiteral("部门.xlsx")));
+    const QMap<QString, QString> cells = readXlsxTexts(dir.filePath(QStringLiteral("部门.xlsx")));
     const QMap<QString, QString> expected{{"A1", "部门代码"}, {"B1", "部门名称"}, {"A2", "04"},
                                           {"B2", "销售部"},   {"A3", "01"},       {"B3", "销售部"}};
     EXPECT_EQ(cells, expected);
