@@ -13,6 +13,7 @@
 #include "framework/billno.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 
 namespace zg::app {
@@ -59,6 +60,10 @@ bool parseConnection(QStringList &args, ServerSettings *s, QString *error)
         } else if (opt == QLatin1String("--pg")) {
             s->driver = db::Driver::Postgres;
             s->server = value;
+            if (!s->serverValid()) {
+                *error = QStringLiteral("--pg needs HOST or HOST:PORT with a port from 1 to 65535, not %1").arg(value);
+                return false;
+            }
             s->password = qEnvironmentVariable("ZG_PASSWORD");
             pg = true;
             chosen = true;
@@ -92,10 +97,15 @@ bool parseConnection(QStringList &args, ServerSettings *s, QString *error)
 }
 
 /// Opens the account set `dbName` on the connection settings of `c`;
-/// reports on `err` when it cannot.
+/// reports on `err` when it cannot, or when the database is not an account
+/// set of ours (the server's own databases, the registry, anybody else's).
 bool openAccount(Connection &c, const QString &dbName, Connection &target, QTextStream &err)
 {
-    QString e;
+    QString e = db::checkOurs(c, dbName);
+    if (!e.isEmpty()) {
+        err << e << "\n";
+        return false;
+    }
     if (target.open(c.settings(), dbName, &e))
         return true;
     err << "不能打开数据库 " << dbName << ": " << e << "\n";
@@ -107,14 +117,19 @@ int tablesCommand(Connection &c, const QString &dbName, QTextStream &out, QTextS
     Connection target;
     if (!openAccount(c, dbName, target, err))
         return 1;
-    QStringList present;
-    for (const QString &t : target.dialect().tables(target)) {
-        const db::TableDef *def = db::Schema::account().table(t);
-        present << (def ? def->name : t);
-    }
-    std::sort(present.begin(), present.end());
-    for (const QString &t : present)
-        out << t << '\t' << target.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(t)).toLongLong() << '\n';
+    // Names come from our schema, never from the database.
+    QSet<QString> present;
+    for (const QString &t : target.dialect().tables(target))
+        present.insert(t.toLower());
+    QStringList names;
+    for (const db::TableDef &t : db::Schema::account().tables())
+        if (present.contains(t.name.toLower()))
+            names << t.name;
+    std::sort(names.begin(), names.end());
+    for (const QString &t : names)
+        out << t << '\t'
+            << target.scalar(QStringLiteral("SELECT count(*) FROM %1").arg(target.dialect().schemaIdent(t))).toLongLong()
+            << '\n';
     return 0;
 }
 
@@ -183,6 +198,27 @@ int postCommand(Connection &c, const QStringList &args, QTextStream &out, QTextS
     return 0;
 }
 
+/// A registry text as one field of a tab-separated line: tabs, line breaks
+/// and other control characters (possible in rows written by other
+/// programs) are shown as escapes.
+QString listField(const QString &text)
+{
+    QString out;
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\t'))
+            out += QLatin1String("\\t");
+        else if (ch == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (ch == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else if (ch.category() == QChar::Other_Control)
+            out += QStringLiteral("\\x%1").arg(ch.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            out += ch;
+    }
+    return out;
+}
+
 } // namespace
 
 int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
@@ -234,7 +270,8 @@ int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
             const QString sub = args.takeFirst();
             if (sub == QLatin1String("list")) {
                 for (const AccountSetInfo &a : registry.list())
-                    out << a.accSetId << '\t' << a.accSetName << '\t' << a.dbName << '\t' << (a.isPos ? 1 : 0) << '\n';
+                    out << a.accSetId << '\t' << listField(a.accSetName) << '\t' << listField(a.dbName) << '\t'
+                        << (a.isPos ? 1 : 0) << '\n';
                 return 0;
             }
             if (sub == QLatin1String("create")) {
@@ -257,17 +294,18 @@ int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
             return 0;
         }
         if (cmd == QLatin1String("backup")) {
+            if (args[1].isEmpty()) {
+                err << "备份文件名不能为空\n";
+                return 1;
+            }
             db::backupAccountDatabase(c, args[0], QFileInfo(args[1]).absoluteFilePath());
             return 0;
         }
         if (cmd == QLatin1String("restore")) {
-            const QString dbName = args[1];
-            db::restoreAccountDatabase(c, QFileInfo(args[0]).absoluteFilePath(), dbName);
-            if (!registry.byDbName(dbName)) {
-                QString name = dbName;
-                for (int n = 2; registry.byName(name); ++n)
-                    name = QStringLiteral("%1(%2)").arg(dbName).arg(n);
-                registry.insert(name, dbName, db::GetServerDataPath(c), AccountKind, false);
+            const QString why = restoreAccountSet(c, registry, QFileInfo(args[0]).absoluteFilePath(), args[1]);
+            if (!why.isEmpty()) {
+                err << why << "\n";
+                return 1;
             }
             return 0;
         }

@@ -1,6 +1,7 @@
 #include "backup.h"
 
 #include "accountdatabase.h"
+#include "accountplacement.h"
 #include "connection.h"
 #include "dialect.h"
 #include "schema.h"
@@ -13,21 +14,45 @@
 #include <QSqlRecord>
 #include <QUrl>
 #include <QUuid>
+#include <QHash>
+#include <fcntl.h>
+#include <memory>
 #include <sqlite3.h>
+#include <unistd.h>
+#include <cstdio>
 
 namespace zg::db {
 
+using Ownership = Dialect::Ownership;
+
 namespace {
 
-constexpr int kApplicationId = 1514619203; // 'ZGAC', see the SQLite dialect
-
-ServerSettings fileSettings(const QString &file)
+ServerSettings fileSettings(const QString &file, bool readOnly)
 {
     ServerSettings s;
     s.driver = Driver::Sqlite;
     s.server = QFileInfo(file).absolutePath();
     s.sqliteFile = QFileInfo(file).absoluteFilePath();
+    s.readOnly = readOnly;
     return s;
+}
+
+std::unique_ptr<Connection> openFile(const QString &file, bool readOnly)
+{
+    auto c = std::make_unique<Connection>();
+    QString err;
+    if (!c->open(fileSettings(file, readOnly), QStringLiteral("backup"), &err))
+        throw DbError(err);
+    return c;
+}
+
+std::unique_ptr<Connection> openDatabase(Connection &server, const QString &dbName)
+{
+    auto c = std::make_unique<Connection>();
+    QString err;
+    if (!c->open(server.settings(), dbName, &err))
+        throw DbError(err);
+    return c;
 }
 
 QString tempSibling(const QString &file)
@@ -41,53 +66,260 @@ void removeSqliteFile(const QString &path)
     QFile::remove(path);
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
+    QFile::remove(path + QStringLiteral("-journal"));
 }
 
-// Lower-case names of the tables present in the current database of c.
-QSet<QString> presentTables(Connection &c)
+/// Creates an empty file that only its owner may read.
+bool createPrivateFile(const QString &path)
 {
-    QSet<QString> out;
-    for (const QString &t : c.dialect().tables(c))
-        out.insert(t.toLower());
-    return out;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
-QStringList presentColumns(Connection &c, const QString &table)
+/// The name as typed resolved through every symbolic link, so that two
+/// spellings of one folder compare equal.
+QString canonicalFolder(const QString &folder)
 {
-    QSqlQuery q = c.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
-    const QSqlRecord r = q.record();
+    const QString c = QFileInfo(folder).canonicalFilePath();
+    return c.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : c;
+}
+
+bool isInside(const QString &folder, const QString &parent)
+{
+    if (parent.isEmpty())
+        return false;
+    const QString f = canonicalFolder(folder);
+    const QString p = canonicalFolder(parent);
+    return f == p || f.startsWith(p + QLatin1Char('/'));
+}
+
+QString columnList(const Dialect &d, const QList<const ColumnDef *> &cols)
+{
     QStringList out;
-    for (int i = 0; i < r.count(); ++i)
-        out << r.fieldName(i).toLower();
-    return out;
+    for (const ColumnDef *c : cols)
+        out << d.schemaIdent(c->name);
+    return out.join(QLatin1String(", "));
+}
+
+/// Rows that break a reference: the database's own check, whatever the
+/// declarations the rows came with. SQLite only: PostgreSQL refuses them
+/// while they are inserted.
+void refuseBrokenReferences(Connection &c)
+{
+    if (c.driver() != Driver::Sqlite)
+        return;
+    QSqlQuery q = c.exec(QStringLiteral("PRAGMA foreign_key_check"));
+    if (q.next())
+        throw DbError(QStringLiteral("备份文件的数据不完整：表 %1 的数据引用了不存在的记录").arg(q.value(0).toString()));
+}
+
+// ------------------------------------------------------------ validation
+
+/// A read-only, immutable look into a backup file.
+class BackupReader
+{
+public:
+    explicit BackupReader(const QString &file)
+    {
+        const QByteArray uri = QStringLiteral("file:%1?mode=ro&immutable=1")
+                                   .arg(QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(file).absoluteFilePath(), "/")))
+                                   .toUtf8();
+        if (sqlite3_open_v2(uri.constData(), &m_h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+            sqlite3_close(m_h);
+            m_h = nullptr;
+        }
+    }
+    ~BackupReader() { sqlite3_close(m_h); }
+    BackupReader(const BackupReader &) = delete;
+    BackupReader &operator=(const BackupReader &) = delete;
+
+    bool isOpen() const { return m_h; }
+
+    /// The rows of a query, each a list of texts (NULL as a null QString).
+    /// False when the statement fails.
+    bool rows(const QString &sql, QList<QStringList> *out)
+    {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(m_h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
+            return false;
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            QStringList row;
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
+                row << (t ? QString::fromUtf8(t) : QString());
+            }
+            out->append(row);
+        }
+        sqlite3_finalize(st);
+        return rc == SQLITE_DONE;
+    }
+
+    bool one(const QString &sql, QString *value)
+    {
+        QList<QStringList> r;
+        if (!rows(sql, &r) || r.isEmpty() || r.first().isEmpty())
+            return false;
+        *value = r.first().first();
+        return true;
+    }
+
+private:
+    sqlite3 *m_h = nullptr;
+};
+
+/// What may be stored in a column of a backup: the SQL condition that is
+/// true for a value that does not fit.
+QString misfit(const ColumnDef &col)
+{
+    const QString c = Dialect::quoteIdent(col.name);
+    switch (col.type) {
+    case ColType::Int:
+    case ColType::BigInt:
+    case ColType::Bit:
+    case ColType::Identity:
+        return QStringLiteral("typeof(%1) NOT IN ('integer', 'null')").arg(c);
+    case ColType::Money:
+    case ColType::Qty:
+    case ColType::Price:
+    case ColType::Rate:
+    case ColType::Float:
+        return QStringLiteral("typeof(%1) NOT IN ('integer', 'real', 'null')").arg(c);
+    case ColType::Text:
+    case ColType::Memo:
+        return QStringLiteral("typeof(%1) NOT IN ('text', 'null')").arg(c);
+    case ColType::Date:
+        return QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) <> 'text' OR date(%1) IS NULL))").arg(c);
+    case ColType::DateTime:
+        return QStringLiteral("(%1 IS NOT NULL AND (typeof(%1) <> 'text' OR datetime(%1) IS NULL))").arg(c);
+    case ColType::Blob:
+        return QStringLiteral("typeof(%1) NOT IN ('blob', 'text', 'null')").arg(c);
+    }
+    return QStringLiteral("0");
+}
+
+QString checkTables(BackupReader &r)
+{
+    const Dialect &lite = Dialect::of(Driver::Sqlite);
+    QList<QStringList> present;
+    if (!r.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+                               "ESCAPE '\\'"),
+                &present))
+        return QStringLiteral("不能读取表的清单");
+    QSet<QString> names;
+    for (const QStringList &row : std::as_const(present)) {
+        if (!Schema::account().table(row.value(0)))
+            return QStringLiteral("含有本系统没有的表 %1").arg(row.value(0));
+        names.insert(row.value(0).toLower());
+    }
+    for (const TableDef &t : Schema::account().tables()) {
+        if (!names.contains(t.name.toLower()))
+            return QStringLiteral("缺少表 %1").arg(t.name);
+        QList<QStringList> info; // cid, name, type, notnull, default, pk
+        if (!r.rows(QStringLiteral("PRAGMA table_info(%1)").arg(Dialect::quoteIdent(t.name)), &info))
+            return QStringLiteral("不能读取表 %1 的结构").arg(t.name);
+        QHash<QString, QStringList> cols;
+        for (const QStringList &row : std::as_const(info)) {
+            if (!t.column(row.value(1)))
+                return QStringLiteral("表 %1 含有本系统没有的列 %2").arg(t.name, row.value(1));
+            cols.insert(row.value(1).toLower(), row);
+        }
+        QStringList sums;
+        for (const ColumnDef &col : t.columns) {
+            const QStringList row = cols.value(col.name.toLower());
+            if (row.isEmpty())
+                return QStringLiteral("表 %1 缺少列 %2").arg(t.name, col.name);
+            const QString wantType = lite.columnType(col).section(QLatin1Char(' '), 0, 0);
+            const bool wantNotNull = col.notNull && col.type != ColType::Identity;
+            if (row.value(2).compare(wantType, Qt::CaseInsensitive) != 0 || (row.value(3) == QLatin1String("1")) != wantNotNull)
+                return QStringLiteral("表 %1 的列 %2 类型不符").arg(t.name, col.name);
+            sums << QStringLiteral("sum(CASE WHEN %1 THEN 1 ELSE 0 END)").arg(misfit(col));
+        }
+        QList<QStringList> counts;
+        if (!r.rows(QStringLiteral("SELECT %1 FROM %2").arg(sums.join(QLatin1String(", ")), Dialect::quoteIdent(t.name)),
+                    &counts))
+            return QStringLiteral("不能读取表 %1").arg(t.name);
+        for (int i = 0; i < t.columns.size() && !counts.isEmpty(); ++i)
+            if (counts.first().value(i).toLongLong() > 0)
+                return QStringLiteral("表 %1 的列 %2 含有类型不符的数据").arg(t.name, t.columns[i].name);
+    }
+    return {};
+}
+
+QString checkContent(const QString &file)
+{
+    if (!QFileInfo(file).isFile())
+        return QStringLiteral("备份文件 %1 不存在").arg(file);
+    BackupReader r(file);
+    if (!r.isOpen())
+        return QStringLiteral("不能打开文件");
+    QString value;
+    if (!r.one(QStringLiteral("PRAGMA application_id"), &value))
+        return QStringLiteral("文件不是数据库");
+    if (value.toLongLong() != kSqliteApplicationId)
+        return QStringLiteral("文件不是本系统的帐套备份");
+    if (!r.one(QStringLiteral("PRAGMA integrity_check"), &value) || value != QLatin1String("ok"))
+        return QStringLiteral("文件已损坏");
+    if (!r.one(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
+                              "('s_version', 's_tables', 'b_billno', 's_accountinfo')"),
+               &value)
+        || value != QLatin1String("4"))
+        return QStringLiteral("文件缺少帐套的系统表");
+    if (!r.one(QStringLiteral("SELECT max(Version) FROM S_Version"), &value) || value.isNull())
+        return QStringLiteral("文件没有数据版本");
+    bool ok = false;
+    const double version = value.toDouble(&ok);
+    if (!ok)
+        return QStringLiteral("文件的数据版本 %1 不可识别").arg(value);
+    if (version > kSchemaVersion)
+        return QStringLiteral("文件来自较新版本的程序（数据版本 %1），请先升级本程序").arg(value);
+    if (version < kSchemaVersion)
+        return QStringLiteral("文件的数据版本 %1 较旧，本程序不能恢复").arg(value);
+    const QString tables = checkTables(r);
+    if (!tables.isEmpty())
+        return tables;
+    QList<QStringList> broken;
+    if (!r.rows(QStringLiteral("PRAGMA foreign_key_check"), &broken))
+        return QStringLiteral("不能检查数据的引用");
+    if (!broken.isEmpty())
+        return QStringLiteral("表 %1 的数据引用了不存在的记录").arg(broken.first().value(0));
+    return {};
 }
 
 } // namespace
 
+void loadBackupInto(Connection &target, const QString &file)
+{
+    auto source = openFile(file, true);
+    if (target.driver() == Driver::Sqlite)
+        target.exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+    createAccountObjects(target);
+    copyAccountRows(*source, target);
+    refuseBrokenReferences(target);
+}
+
 void copyAccountRows(Connection &src, Connection &dst)
 {
-    const QSet<QString> srcTables = presentTables(src);
+    const Dialect &sd = src.dialect();
+    const Dialect &dd = dst.dialect();
     for (const TableDef &t : Schema::account().tables()) {
-        if (!srcTables.contains(t.name.toLower()))
-            continue;
-        const QStringList srcCols = presentColumns(src, t.name);
-        QStringList cols, params;
+        QList<const ColumnDef *> cols;
+        QStringList params;
         for (const ColumnDef &col : t.columns) {
-            if (!srcCols.contains(col.name.toLower()))
-                continue;
-            cols << col.name;
+            cols << &col;
             params << QStringLiteral(":c%1").arg(params.size());
         }
-        if (cols.isEmpty())
-            continue;
         QSqlQuery in(src.db());
         in.setForwardOnly(true);
         // Exact decimals: numeric values arrive as text instead of doubles.
         in.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!in.exec(QStringLiteral("SELECT %1 FROM %2").arg(cols.join(QLatin1String(", ")), t.name)))
+        if (!in.exec(QStringLiteral("SELECT %1 FROM %2").arg(columnList(sd, cols), sd.schemaIdent(t.name))))
             src.fail(in.lastError());
         QSqlQuery out = dst.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                        .arg(t.name, cols.join(QLatin1String(", ")), params.join(QLatin1String(", "))));
+                                        .arg(dd.schemaIdent(t.name), columnList(dd, cols), params.join(QLatin1String(", "))));
         QVariantMap values;
         bool any = false;
         while (in.next()) {
@@ -97,54 +329,102 @@ void copyAccountRows(Connection &src, Connection &dst)
             any = true;
         }
         if (any && !t.identityColumn.isEmpty())
-            dst.dialect().resetIdentity(dst, t.name, t.identityColumn);
+            dd.resetIdentity(dst, t.name, t.identityColumn);
     }
 }
 
-void backupAccountDatabase(Connection &c, const QString &dbName, const QString &file)
+QString checkAccountDatabaseName(const QString &dbName)
 {
     if (!isValidDatabaseName(dbName))
-        throw DbError(QStringLiteral("数据库名称不合法：%1").arg(dbName));
-    if (!c.dialect().databaseExists(c, dbName))
-        throw DbError(QStringLiteral("数据库 %1 不存在").arg(dbName));
+        return QStringLiteral("数据库名称不合法：%1").arg(dbName);
+    if (isReservedDatabaseName(dbName))
+        return QStringLiteral("数据库名称 %1 是保留的名称，不能用作帐套").arg(dbName);
+    return {};
+}
+
+QString checkOurs(Connection &c, const QString &dbName)
+{
+    const QString bad = checkAccountDatabaseName(dbName);
+    if (!bad.isEmpty())
+        return bad;
+    switch (c.dialect().ownership(c, dbName)) {
+    case Ownership::Absent:
+        return QStringLiteral("数据库 %1 不存在").arg(dbName);
+    case Ownership::Foreign:
+        return QStringLiteral("数据库 %1 不是本系统的帐套").arg(dbName);
+    case Ownership::Ours:
+    case Ownership::Pending:
+        break;
+    }
+    return {};
+}
+
+void backupAccountDatabase(Connection &c, const QString &dbName, const QString &fileIn)
+{
+    const QString why = checkOurs(c, dbName);
+    if (!why.isEmpty())
+        throw DbError(why);
+    const QString file = QFileInfo(fileIn).absoluteFilePath();
     const QFileInfo target(file);
     if (!target.absoluteDir().exists())
         throw DbError(QStringLiteral("文件夹 %1 不存在").arg(target.absolutePath()));
+    if (target.isDir())
+        throw DbError(QStringLiteral("%1 是文件夹").arg(file));
+    // The server's own files must never be overwritten by a backup.
+    const QString dataFolder = c.driver() == Driver::Sqlite ? c.settings().server : c.dialect().dataPath(c);
+    if (isInside(target.absolutePath(), dataFolder))
+        throw DbError(QStringLiteral("备份文件不能放在数据文件夹 %1 中").arg(dataFolder));
+
     const QString tmp = tempSibling(file);
+    if (!createPrivateFile(tmp))
+        throw DbError(QStringLiteral("不能写入备份文件 %1").arg(file));
     try {
-        Connection source;
-        QString err;
-        if (!source.open(c.settings(), dbName, &err))
-            throw DbError(err);
+        auto source = openDatabase(c, dbName);
+        QMap<QString, qlonglong> counted;
         if (c.driver() == Driver::Sqlite) {
-            // A consistent copy of the whole file in one statement.
-            source.exec(QStringLiteral("VACUUM INTO %1").arg(Dialect::quoteText(tmp)));
-            source.close();
-            Connection out;
-            if (!out.open(fileSettings(tmp), QStringLiteral("backup"), &err))
-                throw DbError(err);
-            out.exec(QStringLiteral("PRAGMA application_id = %1").arg(kApplicationId));
-            out.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            // One read transaction: a consistent copy of the whole file.
+            source->exec(QStringLiteral("VACUUM INTO %1").arg(Dialect::quoteText(tmp)));
+            source->close();
+            auto out = openFile(tmp, false);
+            out->exec(QStringLiteral("PRAGMA application_id = %1").arg(kSqliteApplicationId));
+            out->exec(QStringLiteral("PRAGMA user_version = 0"));
+            out->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
         } else {
-            Connection out;
-            if (!out.open(fileSettings(tmp), QStringLiteral("backup"), &err))
-                throw DbError(err);
-            out.exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
-            Transaction tx(out);
-            createAccountObjects(out);
+            auto out = openFile(tmp, false);
+            out->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+            Transaction tx(*out);
+            out->exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
+            createAccountObjects(*out);
             {
-                Transaction rd(source); // one snapshot of the source
-                copyAccountRows(source, out);
-                rd.commit();
+                // Every table as of one moment, whatever is posted meanwhile.
+                ReadSnapshot snapshot(*source);
+                copyAccountRows(*source, *out);
+                for (const TableDef &t : Schema::account().tables())
+                    counted.insert(t.name, source->scalar(QStringLiteral("SELECT count(*) FROM %1")
+                                                               .arg(source->dialect().schemaIdent(t.name)))
+                                               .toLongLong());
             }
             tx.commit();
+        }
+        // Success is only what restores: the file is checked as a restore
+        // would check it, and holds every row that was read.
+        const QString bad = checkContent(tmp);
+        if (!bad.isEmpty())
+            throw DbError(QStringLiteral("备份文件检查未通过（%1）").arg(bad));
+        if (!counted.isEmpty()) {
+            auto check = openFile(tmp, true);
+            for (auto it = counted.cbegin(); it != counted.cend(); ++it)
+                if (check->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(Dialect::quoteIdent(it.key())))
+                        .toLongLong()
+                    != it.value())
+                    throw DbError(QStringLiteral("备份文件检查未通过（表 %1 的行数不符）").arg(it.key()));
         }
     } catch (...) {
         removeSqliteFile(tmp);
         throw;
     }
-    QFile::remove(file);
-    if (!QFile::rename(tmp, file)) {
+    QFile::setPermissions(tmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    if (::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(file).constData()) != 0) {
         removeSqliteFile(tmp);
         throw DbError(QStringLiteral("不能写入备份文件 %1").arg(file));
     }
@@ -152,48 +432,15 @@ void backupAccountDatabase(Connection &c, const QString &dbName, const QString &
 
 QString checkBackupFile(const QString &file)
 {
-    if (!QFileInfo(file).isFile())
-        return QStringLiteral("备份文件 %1 不存在").arg(file);
-    sqlite3 *h = nullptr;
-    const QByteArray uri = QStringLiteral("file:%1?mode=ro&immutable=1")
-                               .arg(QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(file).absoluteFilePath(), "/")))
-                               .toUtf8();
-    QString reason;
-    if (sqlite3_open_v2(uri.constData(), &h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-        reason = QStringLiteral("不能打开文件");
-    } else {
-        auto one = [&](const char *sql, QString *text, qint64 *num) {
-            sqlite3_stmt *st = nullptr;
-            bool ok = sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
-            if (ok && text)
-                *text = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
-            if (ok && num)
-                *num = sqlite3_column_int64(st, 0);
-            sqlite3_finalize(st);
-            return ok;
-        };
-        qint64 appId = 0, tables = 0;
-        QString check;
-        if (!one("PRAGMA application_id", nullptr, &appId))
-            reason = QStringLiteral("文件不是数据库");
-        else if (appId != kApplicationId)
-            reason = QStringLiteral("文件不是本系统的帐套备份");
-        else if (!one("PRAGMA quick_check", &check, nullptr) || check != QLatin1String("ok"))
-            reason = QStringLiteral("文件已损坏");
-        else if (!one("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND lower(name) IN "
-                      "('s_version', 's_tables', 'b_billno', 's_accountinfo')",
-                      nullptr, &tables)
-                 || tables != 4)
-            reason = QStringLiteral("文件缺少帐套的系统表");
-    }
-    sqlite3_close(h);
+    const QString reason = checkContent(file);
     return reason.isEmpty() ? QString() : QStringLiteral("不是有效的帐套备份文件（%1）").arg(reason);
 }
 
 void restoreAccountDatabase(Connection &c, const QString &file, const QString &dbName)
 {
-    if (!isValidDatabaseName(dbName))
-        throw DbError(QStringLiteral("数据库名称不合法：%1").arg(dbName));
+    const QString badName = checkAccountDatabaseName(dbName);
+    if (!badName.isEmpty())
+        throw DbError(badName);
     const QString bad = checkBackupFile(file);
     if (!bad.isEmpty())
         throw DbError(bad);
@@ -201,41 +448,43 @@ void restoreAccountDatabase(Connection &c, const QString &file, const QString &d
         throw DbError(QStringLiteral("数据库 %1 正在使用").arg(dbName));
 
     const Dialect &d = c.dialect();
-    const bool created = !d.databaseExists(c, dbName);
-    if (created)
-        d.createDatabase(c, dbName);
-    try {
-        Connection source;
+    switch (d.ownership(c, dbName)) {
+    case Ownership::Foreign:
+        throw DbError(QStringLiteral("数据库 %1 不是本系统的帐套，不能覆盖").arg(dbName));
+    case Ownership::Absent: {
+        Connection registry;
         QString err;
-        if (!source.open(fileSettings(file), QStringLiteral("backup"), &err))
+        if (!registry.open(c.settings(), QStringLiteral("msdb"), &err))
             throw DbError(err);
-        Connection target;
-        if (!target.open(c.settings(), dbName, &err))
-            throw DbError(err);
-        // Old tables are dropped in the same transaction that builds the new
-        // ones: a failure anywhere leaves the previous content in place.
-        if (target.driver() == Driver::Sqlite)
-            target.exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
-        Transaction tx(target);
-        for (const QString &v : d.views(target))
-            target.exec(QStringLiteral("DROP VIEW %1").arg(v));
-        const QString cascade = target.driver() == Driver::Postgres ? QStringLiteral(" CASCADE") : QString();
-        for (const QString &t : d.tables(target))
-            target.exec(QStringLiteral("DROP TABLE IF EXISTS %1%2").arg(t, cascade));
-        createAccountObjects(target);
-        copyAccountRows(source, target);
-        tx.commit();
-        if (target.driver() == Driver::Sqlite)
-            target.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-    } catch (...) {
-        if (created) {
-            try {
-                d.dropDatabase(c, dbName);
-            } catch (...) {
-            }
-        }
-        throw;
+        placeNewDatabase(
+            c, registry, dbName, [](Connection *) {}, [&](Connection &t) { loadBackupInto(t, file); },
+            [](const QString &) { return true; });
+        return;
     }
+    case Ownership::Ours:
+    case Ownership::Pending:
+        break;
+    }
+    auto target = openDatabase(c, dbName);
+    // Old tables are dropped in the same transaction that builds the new
+    // ones: a failure anywhere leaves the previous content in place.
+    if (target->driver() == Driver::Sqlite)
+        target->exec(QStringLiteral("PRAGMA foreign_keys=OFF"));
+    {
+        Transaction tx(*target);
+        for (const QString &v : d.views(*target))
+            target->exec(QStringLiteral("DROP VIEW %1").arg(Dialect::quoteIdent(v)));
+        const QString cascade = target->driver() == Driver::Postgres ? QStringLiteral(" CASCADE") : QString();
+        for (const QString &t : d.tables(*target))
+            target->exec(QStringLiteral("DROP TABLE IF EXISTS %1%2").arg(Dialect::quoteIdent(t), cascade));
+        auto source = openFile(file, true);
+        createAccountObjects(*target);
+        copyAccountRows(*source, *target);
+        refuseBrokenReferences(*target);
+        tx.commit();
+    }
+    if (target->driver() == Driver::Sqlite)
+        target->exec(QStringLiteral("PRAGMA foreign_keys=ON"));
 }
 
 } // namespace zg::db

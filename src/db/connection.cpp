@@ -53,6 +53,15 @@ bool isValidDatabaseName(const QString &name)
     return re.match(name).hasMatch();
 }
 
+bool isReservedDatabaseName(const QString &name)
+{
+    static const QStringList reserved{QStringLiteral("msdb"),      QStringLiteral("postgres"),
+                                      QStringLiteral("template0"), QStringLiteral("template1"),
+                                      QStringLiteral("master"),    QStringLiteral("model"),
+                                      QStringLiteral("tempdb")};
+    return reserved.contains(name, Qt::CaseInsensitive) || name.startsWith(kBuildingPrefix, Qt::CaseInsensitive);
+}
+
 Connection::Connection()
     : m_name(QStringLiteral("zg_conn_%1").arg(g_connectionCounter.fetchAndAddRelaxed(1)))
 {
@@ -244,6 +253,14 @@ void Connection::begin()
         m_txDepth = 0;
         throw;
     }
+}
+
+void Connection::beginSnapshot()
+{
+    if (m_txDepth > 0)
+        throw DbError(QStringLiteral("快照读取不能嵌套在事务中"));
+    exec(dialect().beginSnapshot());
+    m_txDepth = 1;
 }
 
 void Connection::commit()

@@ -62,6 +62,9 @@ public:
     void execBatch(const QString &sql);
 
     void begin();
+    /// Starts a read-only transaction that sees one moment of the database
+    /// (see Dialect::beginSnapshot); ended by rollback(). Not nested.
+    void beginSnapshot();
     void commit();
     void rollback();
     bool inTransaction() const { return m_txDepth > 0; }
@@ -112,8 +115,39 @@ private:
     bool m_done = false;
 };
 
+/// A read-only view of one moment of the database while it lives: every
+/// query inside sees the same committed state.
+class ReadSnapshot
+{
+public:
+    explicit ReadSnapshot(Connection &c) : m_c(c) { m_c.beginSnapshot(); }
+    ~ReadSnapshot()
+    {
+        try {
+            m_c.rollback();
+        } catch (...) {
+        }
+    }
+    ReadSnapshot(const ReadSnapshot &) = delete;
+    ReadSnapshot &operator=(const ReadSnapshot &) = delete;
+
+private:
+    Connection &m_c;
+};
+
 /// True when `name` may be used as a database name: letters, digits and
 /// underscores, not starting with a digit, at most 60 characters.
 bool isValidDatabaseName(const QString &name);
+
+/// Prefix of the databases an operation builds before moving them into
+/// place under their real name (see accountplacement.h).
+inline const QString kBuildingPrefix = QStringLiteral("zgtmp_");
+
+/// True for names that no account set may have, in any case: the registry
+/// `msdb`, the server's own and template databases ("postgres",
+/// "template0", "template1", and the system databases of the servers shops
+/// moved from: "master", "model", "tempdb"), and names with the prefix of
+/// databases under construction.
+bool isReservedDatabaseName(const QString &name);
 
 } // namespace zg::db

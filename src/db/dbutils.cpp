@@ -72,7 +72,7 @@ bool RunSqlScript(Connection &c, const QString &path)
 
 bool CreateDatabase(Connection &c, const QString &name)
 {
-    if (!isValidDatabaseName(name))
+    if (!isValidDatabaseName(name) || isReservedDatabaseName(name))
         return false;
     try {
         c.dialect().createDatabase(c, name);
@@ -84,8 +84,8 @@ bool CreateDatabase(Connection &c, const QString &name)
 
 bool DropDatabase(Connection &c, const QString &name)
 {
-    if (!isValidDatabaseName(name))
-        return false;
+    if (!checkOurs(c, name).isEmpty())
+        return false; // only account databases of ours are ever dropped
     try {
         c.dialect().dropDatabase(c, name);
         return true;

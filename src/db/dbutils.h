@@ -22,7 +22,10 @@ bool TestServerConnection(const ServerSettings &s, const QString &catalog = {});
 /// last batch. Stops at the first failing batch with the message
 /// "执行SQL脚本文件错！原因：" and returns false; earlier batches stay done.
 bool RunSqlScript(Connection &c, const QString &path);
+/// Creates an empty database; reserved names are refused.
 bool CreateDatabase(Connection &c, const QString &name);
+/// Drops an account database of ours; anything else (a reserved name, a
+/// database without our mark) is refused.
 bool DropDatabase(Connection &c, const QString &name);
 /// Makes `name` the current database of `c`.
 bool UseDatabase(Connection &c, const QString &name);

@@ -24,6 +24,13 @@ QString Dialect::quoteText(const QString &s)
     return QLatin1Char('\'') + out + QLatin1Char('\'');
 }
 
+QString Dialect::quoteIdent(const QString &stored)
+{
+    QString out = stored;
+    out.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + out + QLatin1Char('"');
+}
+
 QVariant Dialect::bindValue(const QVariant &v) const
 {
     // Dates and times travel as text in one fixed form, so that SQLite keeps

@@ -14,6 +14,9 @@ struct TableDef;
 struct ColumnDef;
 enum class ColType;
 
+/// SQLite's application id of an account database and its backups ('ZGAC').
+inline constexpr qint64 kSqliteApplicationId = 1514619203;
+
 /// Everything that differs between the two backends, and nothing else. The
 /// rest of the program speaks one SQL dialect; code outside db/ never asks
 /// which backend it runs on.
@@ -51,6 +54,39 @@ public:
     /// login may read it, else an empty text).
     virtual QString dataPath(Connection &c) const = 0;
 
+    // Ownership. An account database carries our mark, set when its objects
+    // are created; nothing that lacks it is ever dropped or overwritten.
+    enum class Ownership {
+        Absent,  ///< no such database
+        Foreign, ///< exists without our mark: not ours to touch
+        Ours,    ///< an account database of this program
+        Pending  ///< ours, moved into place by an operation that may have died before registering it
+    };
+    virtual Ownership ownership(Connection &server, const QString &name) const = 0;
+    /// Sets or clears the pending mark on the current database of `target`
+    /// (only where moving a database into place is not one transaction
+    /// with its registration).
+    virtual void setPending(Connection &target, bool pending) const = 0;
+    /// Serialises the account-set operations of every program on the server
+    /// until the current transaction of `registry` (a connection on msdb)
+    /// ends, also when the program dies.
+    virtual void lockAccountSets(Connection &registry) const = 0;
+    /// Databases under construction (names with kBuildingPrefix).
+    virtual QStringList buildingDatabases(Connection &server) const = 0;
+    /// Ends the work on a database under construction and closes `target`:
+    /// afterwards its whole content is in place to be moved.
+    virtual void finishBuilding(Connection &target) const = 0;
+    /// Gives database `from` (closed) the name `to`; fails when `to` exists.
+    /// PostgreSQL: part of the current transaction of `registry`; SQLite:
+    /// done at once (hence the pending mark).
+    virtual void moveDatabase(Connection &registry, const QString &from, const QString &to) const = 0;
+
+    /// An identifier as the server stores it, quoted (names read from a
+    /// database).
+    static QString quoteIdent(const QString &stored);
+    /// A table or column name of our schema, quoted the way it was created.
+    virtual QString schemaIdent(const QString &declared) const { return quoteIdent(declared); }
+
     // Schema.
     virtual QString columnType(const ColumnDef &col) const = 0;
     /// CREATE TABLE and its indexes.
@@ -69,6 +105,9 @@ public:
 
     // Statements.
     virtual QString beginTransaction() const = 0;
+    /// Starts a read-only transaction that sees the whole database as of one
+    /// moment, whatever others commit meanwhile.
+    virtual QString beginSnapshot() const = 0;
     /// A query returning the server's local date and time as one column.
     virtual QString serverNowSql() const = 0;
     virtual QVariant bindValue(const QVariant &v) const;

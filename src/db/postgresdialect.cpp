@@ -12,12 +12,11 @@ namespace zg::db {
 
 namespace {
 
-QString quoteIdent(const QString &name)
-{
-    QString n = name;
-    n.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + n + QLatin1Char('"');
-}
+/// The comment on a database that makes it one of our account sets.
+const QString kOwnerMark = QStringLiteral("zhanggui account set 1514619203");
+
+/// Key of the advisory lock that serialises account-set operations.
+constexpr qint64 kAccountSetLock = 1514619203;
 
 /// PostgreSQL: the server is host[:port]; every account set and `msdb` are
 /// databases on it. Table and column names are created unquoted, so the
@@ -45,7 +44,14 @@ public:
         q.exec(QStringLiteral("SET datestyle TO ISO, YMD"));
     }
 
-    bool prepareServer(const ServerSettings &, const QString &, QString *) const override { return true; }
+    bool prepareServer(const ServerSettings &s, const QString &, QString *error) const override
+    {
+        if (s.serverValid())
+            return true;
+        if (error)
+            *error = QStringLiteral("服务器地址不合法：%1").arg(s.server);
+        return false;
+    }
 
     bool createOnDemand(const ServerSettings &s, const QString &database, QString *error) const override
     {
@@ -85,10 +91,61 @@ public:
     void createDatabase(Connection &c, const QString &name) const override
     {
         c.exec(QStringLiteral("CREATE DATABASE %1 TEMPLATE template0 ENCODING 'UTF8'").arg(quoteIdent(name)));
+        // Made by us, so ours: the mark that lets it be dropped later.
+        c.exec(QStringLiteral("COMMENT ON DATABASE %1 IS %2").arg(quoteIdent(name), quoteText(kOwnerMark)));
+    }
+
+    Ownership ownership(Connection &c, const QString &name) const override
+    {
+        QSqlQuery q = c.exec(QStringLiteral("SELECT datistemplate, shobj_description(oid, 'pg_database') FROM "
+                                            "pg_database WHERE datname = :n"),
+                             {{QStringLiteral("n"), name}});
+        if (!q.next())
+            return Ownership::Absent;
+        return !q.value(0).toBool() && q.value(1).toString() == kOwnerMark ? Ownership::Ours : Ownership::Foreign;
+    }
+
+    void setPending(Connection &, bool) const override
+    {
+        // Moving into place and registering commit together.
+    }
+
+    void lockAccountSets(Connection &registry) const override
+    {
+        registry.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kAccountSetLock));
+    }
+
+    QStringList buildingDatabases(Connection &c) const override
+    {
+        QStringList out;
+        QSqlQuery q = c.exec(QStringLiteral("SELECT datname FROM pg_database WHERE left(datname, :n) = :p ORDER BY datname"),
+                             {{QStringLiteral("n"), kBuildingPrefix.size()}, {QStringLiteral("p"), kBuildingPrefix}});
+        while (q.next())
+            out << q.value(0).toString();
+        return out;
+    }
+
+    void finishBuilding(Connection &target) const override { target.close(); }
+
+    void moveDatabase(Connection &registry, const QString &from, const QString &to) const override
+    {
+        registry.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoteIdent(from), quoteIdent(to)));
+    }
+
+    QString schemaIdent(const QString &declared) const override
+    {
+        // Created unquoted, so stored in lower case.
+        return quoteIdent(declared.toLower());
     }
 
     void dropDatabase(Connection &c, const QString &name) const override
     {
+        // The server would wait some seconds for other sessions to leave
+        // before refusing; refuse at once instead.
+        if (c.scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE datname = :n AND pid <> pg_backend_pid()"),
+                     {{QStringLiteral("n"), name}})
+                .isValid())
+            throw DbError(QStringLiteral("数据库 %1 正在使用，不能删除").arg(name));
         c.exec(QStringLiteral("DROP DATABASE %1").arg(quoteIdent(name)));
     }
 
@@ -96,7 +153,8 @@ public:
     {
         QStringList out;
         QSqlQuery q = c.exec(QStringLiteral("SELECT datname FROM pg_database WHERE NOT datistemplate "
-                                            "AND datname NOT IN ('postgres', 'msdb') ORDER BY datname"));
+                                            "AND datname NOT IN ('postgres', 'msdb') AND left(datname, 6) <> 'zgtmp_' "
+                                            "ORDER BY datname"));
         while (q.next())
             out << q.value(0).toString();
         return out;
@@ -134,7 +192,12 @@ public:
     }
 
     QStringList installFunctions() const override { return postgresFunctionDefinitions(); }
-    QStringList markAccountDatabase() const override { return {}; }
+    QStringList markAccountDatabase() const override
+    {
+        return {QStringLiteral("DO $$ BEGIN EXECUTE format('COMMENT ON DATABASE %I IS %L', current_database(), %1); "
+                               "END $$")
+                    .arg(quoteText(kOwnerMark))};
+    }
 
     QStringList tables(Connection &c) const override
     {
@@ -157,6 +220,10 @@ public:
     }
 
     QString beginTransaction() const override { return QStringLiteral("BEGIN"); }
+    QString beginSnapshot() const override
+    {
+        return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+    }
     QString serverNowSql() const override { return QStringLiteral("SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS')"); }
 
     bool isDuplicateKey(const QString &nativeCode, const QString &) const override

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace zg::db {
 
@@ -14,34 +17,44 @@ constexpr char kScrambleKey = 0x2B;
 
 namespace {
 // Splits "host", "host:port", "[v6]" and "[v6]:port"; a bare IPv6 address
-// (more than one colon, no brackets) is all host.
-void splitServer(const QString &server, QString *host, int *port)
+// (more than one colon, no brackets) is all host. Returns false when a port
+// is given but is not a number from 1 to 65535 (the port then reads 5432,
+// but callers refuse the setting instead of guessing).
+bool splitServer(const QString &server, QString *host, int *port)
 {
     *port = 5432;
+    auto takePort = [port](const QString &text) {
+        bool ok = false;
+        const int p = text.toInt(&ok);
+        if (!ok || p < 1 || p > 65535 || text.trimmed() != text || text.startsWith(QLatin1Char('+')))
+            return false;
+        *port = p;
+        return true;
+    };
     if (server.startsWith(QLatin1Char('[')) && server.contains(QLatin1Char(']'))) {
         const int close = server.indexOf(QLatin1Char(']'));
         *host = server.mid(1, close - 1);
         const QString rest = server.mid(close + 1);
-        if (rest.startsWith(QLatin1Char(':'))) {
-            bool ok = false;
-            const int p = rest.mid(1).toInt(&ok);
-            if (ok)
-                *port = p;
-        }
-        return;
+        if (rest.isEmpty())
+            return true;
+        return rest.startsWith(QLatin1Char(':')) && takePort(rest.mid(1));
     }
     if (server.count(QLatin1Char(':')) != 1) {
         *host = server;
-        return;
+        return true;
     }
     const int colon = server.indexOf(QLatin1Char(':'));
     *host = server.left(colon);
-    bool ok = false;
-    const int p = server.mid(colon + 1).toInt(&ok);
-    if (ok)
-        *port = p;
+    return takePort(server.mid(colon + 1));
 }
 } // namespace
+
+bool ServerSettings::serverValid() const
+{
+    QString h;
+    int p;
+    return splitServer(server, &h, &p) && (driver != Driver::Postgres || !h.isEmpty());
+}
 
 QString ServerSettings::host() const
 {
@@ -130,6 +143,20 @@ ServerSettings readConnectionIni(const QString &path)
 bool writeConnectionIni(const QString &path, const ServerSettings &s)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
+    // The password is only scrambled: the file is its owner's from the first
+    // byte on, never readable by others while it is being written (created
+    // 0600, and the settings writer's temporary file under a 077 umask).
+    if (!QFileInfo::exists(path)) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    const mode_t oldMask = ::umask(077);
+    struct RestoreMask
+    {
+        mode_t mask;
+        ~RestoreMask() { ::umask(mask); }
+    } restoreMask{oldMask};
     QSettings ini(path, QSettings::IniFormat);
     ini.beginGroup(QStringLiteral("System"));
     ini.setValue(QStringLiteral("Driver"), driverName(s.driver));
@@ -138,7 +165,6 @@ bool writeConnectionIni(const QString &path, const ServerSettings &s)
     ini.setValue(QStringLiteral("LoginPwd"), QString::fromLatin1(ScramblePassword(s.password.toUtf8())));
     ini.endGroup();
     ini.sync();
-    // The password is only scrambled: keep the file to its owner.
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return ini.status() == QSettings::NoError;
 }

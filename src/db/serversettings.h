@@ -22,6 +22,12 @@ struct ServerSettings
 
     QString host() const;   ///< PostgreSQL host part of `server`
     int port() const;       ///< PostgreSQL port part of `server`, 5432 when absent
+    /// False when `server` names a port that is not a number from 1 to 65535
+    /// ("host:abc"), or a PostgreSQL setting has no host.
+    bool serverValid() const;
+    /// SQLite only: open `sqliteFile` read-only and immutable (backups being
+    /// read: not a byte of the file may change).
+    bool readOnly = false;
 };
 
 QString driverName(Driver d);             ///< "SQLite" / "PostgreSQL"

@@ -8,11 +8,20 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlQuery>
+#include <QUrl>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 namespace zg::db {
 
 namespace {
+
+/// user_version of a database moved into place whose registration is not
+/// known to have committed.
+constexpr qint64 kPendingMark = 0x5A47504E; // 'ZGPN'
 
 sqlite3 *handleOf(const QSqlDatabase &db)
 {
@@ -36,6 +45,13 @@ public:
 
     void configure(QSqlDatabase &db, const ServerSettings &s, const QString &database) const override
     {
+        if (s.readOnly && !s.sqliteFile.isEmpty()) {
+            // Immutable: SQLite neither locks nor writes the file, not even
+            // a journal beside it.
+            db.setDatabaseName(readOnlyUri(s.sqliteFile));
+            db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+            return;
+        }
         db.setDatabaseName(s.sqliteFile.isEmpty() ? fileOf(s.server, database) : s.sqliteFile);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
     }
@@ -43,6 +59,11 @@ public:
     void afterOpen(QSqlDatabase &db) const override
     {
         QSqlQuery q(db);
+        if (db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"))) {
+            if (sqlite3 *h = handleOf(db))
+                registerSqliteFunctions(h);
+            return;
+        }
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
@@ -59,11 +80,18 @@ public:
                 *error = QStringLiteral("没有指定数据文件夹");
             return false;
         }
-        if (!QDir().mkpath(s.server)) {
-            if (error)
-                *error = QStringLiteral("不能创建数据文件夹 %1").arg(s.server);
-            return false;
+        if (!QDir(s.server).exists()) {
+            // The books of a shop: the folder we make is its owner's alone.
+            if (!QDir().mkpath(s.server)) {
+                if (error)
+                    *error = QStringLiteral("不能创建数据文件夹 %1").arg(s.server);
+                return false;
+            }
+            QFile::setPermissions(s.server, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
+        const QString registry = fileOf(s.server, QStringLiteral("msdb"));
+        if (database.compare(QLatin1String("msdb"), Qt::CaseInsensitive) == 0 && !QFileInfo::exists(registry))
+            createPrivateFile(registry);
         // Opening a missing file would create it: only the registry may come
         // into being that way, account databases are created explicitly.
         if (database.compare(QLatin1String("msdb"), Qt::CaseInsensitive) != 0
@@ -85,11 +113,17 @@ public:
         const QString path = fileOf(c.settings().server, name);
         if (QFileInfo::exists(path))
             throw DbError(QStringLiteral("数据库 %1 已存在").arg(name));
+        removeStaleCompanions(path);
+        createPrivateFile(path);
         sqlite3 *h = nullptr;
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                        nullptr);
-        if (rc == SQLITE_OK)
+        if (rc == SQLITE_OK) {
+            // Made by us, so ours: the mark that lets it be dropped later.
+            sqlite3_exec(h, QStringLiteral("PRAGMA application_id = %1").arg(kSqliteApplicationId).toUtf8().constData(),
+                         nullptr, nullptr, nullptr);
             sqlite3_exec(h, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+        }
         const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
         sqlite3_close(h);
         if (rc != SQLITE_OK)
@@ -133,7 +167,8 @@ public:
         const QStringList files = QDir(c.settings().server).entryList({QStringLiteral("*.db")}, QDir::Files, QDir::Name);
         for (const QString &f : files) {
             const QString n = f.chopped(3);
-            if (n.compare(QLatin1String("msdb"), Qt::CaseInsensitive) != 0 && isValidDatabaseName(n))
+            if (n.compare(QLatin1String("msdb"), Qt::CaseInsensitive) != 0 && isValidDatabaseName(n)
+                && !n.startsWith(kBuildingPrefix, Qt::CaseInsensitive))
                 out << n;
         }
         return out;
@@ -171,13 +206,79 @@ public:
         return QStringLiteral("TEXT");
     }
 
+    Ownership ownership(Connection &c, const QString &name) const override
+    {
+        const QString path = fileOf(c.settings().server, name);
+        if (!QFileInfo::exists(path))
+            return Ownership::Absent;
+        // Read through SQLite (not the raw header): a header change may still
+        // sit in the write-ahead log.
+        sqlite3 *h = nullptr;
+        Ownership result = Ownership::Foreign;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+            sqlite3_busy_timeout(h, 30000);
+            const qint64 appId = pragmaValue(h, "PRAGMA application_id");
+            const qint64 version = pragmaValue(h, "PRAGMA user_version");
+            if (appId == kSqliteApplicationId)
+                result = version == kPendingMark ? Ownership::Pending : Ownership::Ours;
+        }
+        sqlite3_close(h);
+        return result;
+    }
+
+    void setPending(Connection &target, bool pending) const override
+    {
+        target.exec(QStringLiteral("PRAGMA user_version = %1").arg(pending ? kPendingMark : 0));
+    }
+
+    void lockAccountSets(Connection &) const override
+    {
+        // The registry's write transaction (BEGIN IMMEDIATE) is the lock.
+    }
+
+    QStringList buildingDatabases(Connection &c) const override
+    {
+        QStringList out;
+        const QStringList files = QDir(c.settings().server)
+                                      .entryList({kBuildingPrefix + QStringLiteral("*.db")}, QDir::Files, QDir::Name);
+        for (const QString &f : files)
+            if (isValidDatabaseName(f.chopped(3)))
+                out << f.chopped(3);
+        return out;
+    }
+
+    void finishBuilding(Connection &target) const override
+    {
+        // Leaving WAL mode checkpoints everything into the main file and
+        // removes the log, which belongs to the file's old name.
+        const QString mode = target.scalar(QStringLiteral("PRAGMA journal_mode=DELETE")).toString();
+        target.close();
+        if (mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) != 0)
+            throw DbError(QStringLiteral("数据库仍在使用，不能完成创建"));
+    }
+
+    void moveDatabase(Connection &registry, const QString &from, const QString &to) const override
+    {
+        const QString src = fileOf(registry.settings().server, from);
+        const QString dst = fileOf(registry.settings().server, to);
+        removeStaleCompanions(dst);
+        // link() never replaces an existing name: of two programs moving a
+        // database into the same place, exactly one succeeds.
+        if (::link(QFile::encodeName(src).constData(), QFile::encodeName(dst).constData()) != 0) {
+            const int e = errno;
+            throw DbError(e == EEXIST ? QStringLiteral("数据库 %1 已存在").arg(to)
+                                      : QStringLiteral("不能移动数据库 %1：%2").arg(to, QString::fromLocal8Bit(strerror(e))));
+        }
+        ::unlink(QFile::encodeName(src).constData());
+    }
+
     QStringList installFunctions() const override { return {}; }
 
     QStringList markAccountDatabase() const override
     {
         // 'ZGAC': tells an account database (and its backups) from any other
         // SQLite file.
-        return {QStringLiteral("PRAGMA application_id = 1514619203")};
+        return {QStringLiteral("PRAGMA application_id = %1").arg(kSqliteApplicationId)};
     }
 
     QStringList tables(Connection &c) const override
@@ -193,6 +294,8 @@ public:
     }
 
     QString beginTransaction() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    // In WAL mode a read transaction keeps the snapshot of its first read.
+    QString beginSnapshot() const override { return QStringLiteral("BEGIN DEFERRED"); }
     QString serverNowSql() const override { return QStringLiteral("SELECT datetime('now', 'localtime')"); }
 
     bool isDuplicateKey(const QString &nativeCode, const QString &text) const override
@@ -227,6 +330,42 @@ public:
     }
 
 private:
+    static QString readOnlyUri(const QString &file)
+    {
+        return QStringLiteral("file:%1?mode=ro&immutable=1")
+            .arg(QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(file).absoluteFilePath(), "/")));
+    }
+
+    static qint64 pragmaValue(sqlite3 *h, const char *sql)
+    {
+        sqlite3_stmt *st = nullptr;
+        qint64 v = -1;
+        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            v = sqlite3_column_int64(st, 0);
+        sqlite3_finalize(st);
+        return v;
+    }
+
+    /// Creates an empty file only its owner may read (an empty file is an
+    /// empty SQLite database); SQLite's logs beside it take its mode.
+    static void createPrivateFile(const QString &path)
+    {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    /// A log or shared-memory file without its database would be applied
+    /// to a new database of the same name.
+    static void removeStaleCompanions(const QString &path)
+    {
+        if (QFileInfo::exists(path))
+            return;
+        QFile::remove(path + QStringLiteral("-wal"));
+        QFile::remove(path + QStringLiteral("-shm"));
+        QFile::remove(path + QStringLiteral("-journal"));
+    }
+
     static QStringList names(Connection &c, const QString &type)
     {
         QStringList out;

@@ -86,6 +86,8 @@ TEST_P(AccountSets, CreateRefusesBadOrTakenNamesAndCreatesNothing)
     ASSERT_TRUE(app::createAccountSet(msdb, *registry, QStringLiteral("甲帐套"), taken).ok);
     const QString loose = dbName(QStringLiteral("loose")); // a database nobody registered
     msdb.dialect().createDatabase(msdb, loose);
+    const QString foreign = dbName(QStringLiteral("foreign"));
+    makeForeignDatabase(*server, msdb, foreign);
 
     const struct
     {
@@ -111,6 +113,17 @@ TEST_P(AccountSets, CreateRefusesBadOrTakenNamesAndCreatesNothing)
         {"blank name", QStringLiteral("   "), dbName(QStringLiteral("blankname")), {}},
         {"empty database name", QStringLiteral("戊帐套"), QString(), {}},
         {"blank database name", QStringLiteral("戊帐套"), QStringLiteral("  "), {}},
+        {"database exists, not ours", QStringLiteral("丙帐套"), foreign, kTaken},
+        {"the registry", QStringLiteral("己帐套"), QStringLiteral("msdb"), {}},
+        {"the registry in capitals", QStringLiteral("己帐套"), QStringLiteral("MSDB"), {}},
+        {"the server's database", QStringLiteral("己帐套"), QStringLiteral("Postgres"), {}},
+        {"a template", QStringLiteral("己帐套"), QStringLiteral("template1"), {}},
+        {"a system database of other servers", QStringLiteral("己帐套"), QStringLiteral("tempdb"), {}},
+        {"the prefix of databases under construction", QStringLiteral("己帐套"), QStringLiteral("ZGTMP_abc"), {}},
+        {"tab in the name", QStringLiteral("庚\t帐套"), dbName(QStringLiteral("tab")), {}},
+        {"line break in the name", QStringLiteral("庚\n帐套"), dbName(QStringLiteral("nl")), {}},
+        {"control character in the name", QStringLiteral("庚\x01帐套"), dbName(QStringLiteral("ctl")), {}},
+        {"name too long", QString(101, QChar(0x5E10)), dbName(QStringLiteral("long")), {}},
     };
     const QStringList before = registered();
     for (const auto &k : cases) {
@@ -132,6 +145,7 @@ TEST_P(AccountSets, CreateRefusesBadOrTakenNamesAndCreatesNothing)
     // What was there is still there.
     EXPECT_TRUE(exists(loose));
     EXPECT_TRUE(exists(taken));
+    EXPECT_EQ(payrollRows(*server, foreign), 3);
     EXPECT_EQ(count(*open(taken), QStringLiteral("SELECT count(*) FROM S_Version")), 1);
 }
 
@@ -206,20 +220,7 @@ TEST_P(AccountSets, DeleteDropsTheDatabaseAndItsRegistryRow)
 
 TEST_P(AccountSets, DemoIsCreatedOnlyWhenNothingStandsInItsWay)
 {
-    struct DropDemo
-    {
-        db::Connection &c;
-        ~DropDemo()
-        {
-            // The demo database has a fixed name; never leave it on the
-            // shared server.
-            if (c.driver() == db::Driver::Postgres)
-                try {
-                    c.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(app::kDemoDbName));
-                } catch (const db::DbError &) {
-                }
-        }
-    } dropDemo{msdb};
+    DemoDatabaseLock lock(server->settings(), app::kDemoDbName);
     const QString demo = app::demoAccountSetName();
     EXPECT_EQ(demo, QStringLiteral("演示帐套(标准版)"));
     EXPECT_EQ(app::kDemoDbName, QStringLiteral("VSample03"));
@@ -373,6 +374,119 @@ TEST_P(AccountSets, LoadOptionsCreatesAMissingOptionsTable)
     for (const QString &col : db::Schema::account().table(QStringLiteral("S_AccountInfo"))->columnNames())
         cols << col;
     EXPECT_NO_THROW(c->exec(QStringLiteral("SELECT %1 FROM S_AccountInfo").arg(cols.join(QLatin1String(", ")))));
+}
+
+TEST_P(AccountSets, DeleteTouchesOnlyRegisteredDatabasesOfOurs)
+{
+    const QString ours = dbName(QStringLiteral("ours"));
+    ASSERT_TRUE(app::createAccountSet(msdb, *registry, QStringLiteral("我们的"), ours).ok);
+    const QString loose = dbName(QStringLiteral("loose")); // ours, but nobody registered it
+    msdb.dialect().createDatabase(msdb, loose);
+    const QString foreign = dbName(QStringLiteral("payroll"));
+    makeForeignDatabase(*server, msdb, foreign);
+    registry->insert(QStringLiteral("别人的库"), foreign, QString(), app::AccountKind, false);
+    const QStringList before = registered();
+
+    const struct
+    {
+        const char *what;
+        QString db;
+        const char *reason;
+    } cases[] = {
+        {"registered but not ours", foreign, "不是本系统的帐套"},
+        {"ours but not registered", loose, "不存在"},
+        {"the registry", QStringLiteral("msdb"), "保留"},
+        {"the registry in capitals", QStringLiteral("MSDB"), "保留"},
+        {"the server's database", QStringLiteral("postgres"), "保留"},
+        {"a template", QStringLiteral("template1"), "保留"},
+        {"a template in capitals", QStringLiteral("TEMPLATE0"), "保留"},
+        {"a database under construction", QStringLiteral("zgtmp_0123456789abcdef"), "保留"},
+        {"an empty name", QString(), "不合法"},
+        {"a path", QStringLiteral("../") + ours, "不合法"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        const QString why = app::deleteAccountSet(msdb, *registry, k.db);
+        EXPECT_TRUE(why.contains(QString::fromUtf8(k.reason))) << why.toStdString();
+        EXPECT_EQ(registered(), before);
+    }
+    EXPECT_EQ(payrollRows(*server, foreign), 3);
+    EXPECT_TRUE(exists(loose));
+    EXPECT_TRUE(exists(ours));
+    EXPECT_EQ(app::deleteAccountSet(msdb, *registry, ours), QString());
+    EXPECT_FALSE(exists(ours));
+}
+
+// What killed creations leave: a database under construction nobody uses
+// any more (cleared by the next creation), one still being built (kept), and
+// on SQLite a database moved into place whose registration never committed
+// (pending mark: cleared when not registered, kept when registered).
+TEST_P(AccountSets, LeftoversOfKilledCreationsAreClearedAndWorkInProgressIsKept)
+{
+    const db::Dialect &d = msdb.dialect();
+    using Ownership = db::Dialect::Ownership;
+    const QString tag = QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString dead = db::kBuildingPrefix + tag + QStringLiteral("dead");
+    const QString live = db::kBuildingPrefix + tag + QStringLiteral("live");
+    struct Cleanup
+    {
+        db::Connection &c;
+        QStringList names;
+        ~Cleanup()
+        {
+            if (c.driver() == db::Driver::Postgres)
+                for (const QString &n : names)
+                    try {
+                        c.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(n));
+                    } catch (const db::DbError &) {
+                    }
+        }
+    } cleanup{msdb, {dead, live}};
+    d.createDatabase(msdb, dead);
+    d.createDatabase(msdb, live);
+    auto builder = open(live);
+    EXPECT_EQ(d.ownership(msdb, dead), Ownership::Ours);
+    EXPECT_EQ(d.ownership(msdb, dbName(QStringLiteral("absent"))), Ownership::Absent);
+
+    const QString fresh = dbName(QStringLiteral("fresh"));
+    ASSERT_TRUE(app::createAccountSet(msdb, *registry, QStringLiteral("新帐套"), fresh).ok);
+    EXPECT_FALSE(d.databaseExists(msdb, dead)) << "a dead builder's database is cleared";
+    EXPECT_TRUE(d.databaseExists(msdb, live)) << "a database still being built is kept";
+    EXPECT_EQ(d.ownership(msdb, fresh), Ownership::Ours) << "a placed database keeps no pending mark";
+    EXPECT_FALSE(d.databases(msdb).contains(live)) << "databases under construction are not listed";
+
+    if (GetParam() != Backend::Sqlite)
+        return; // PostgreSQL moves and registers in one transaction: no pending mark
+    const QString pending = dbName(QStringLiteral("pending"));
+    d.createDatabase(msdb, pending);
+    {
+        auto p = open(pending);
+        d.setPending(*p, true);
+    }
+    ASSERT_EQ(d.ownership(msdb, pending), Ownership::Pending);
+    d.setPending(*open(fresh), true); // registered: the mark does not count
+    ASSERT_TRUE(app::createAccountSet(msdb, *registry, QStringLiteral("待定"), pending).ok);
+    EXPECT_EQ(d.ownership(msdb, pending), Ownership::Ours);
+    EXPECT_EQ(count(*open(pending), QStringLiteral("SELECT count(*) FROM S_Version")), 1);
+    EXPECT_EQ(d.ownership(msdb, fresh), Ownership::Pending);
+    EXPECT_TRUE(registry->byDbName(fresh).has_value());
+}
+
+TEST_P(AccountSets, DemoRerunWritesTheOptionsRowAnEarlierRunLeftOut)
+{
+    DemoDatabaseLock lock(server->settings(), app::kDemoDbName);
+    ASSERT_TRUE(app::EnsureDemoAccountSet(msdb, *registry));
+    const auto row = registry->byDbName(app::kDemoDbName);
+    ASSERT_TRUE(row.has_value());
+    open(app::kDemoDbName)->exec(QStringLiteral("DELETE FROM S_AccountInfo"));
+
+    EXPECT_FALSE(app::EnsureDemoAccountSet(msdb, *registry));
+    auto c = open(app::kDemoDbName);
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT CorpName FROM S_AccountInfo WHERE AccountId = :id"),
+                        {{QStringLiteral("id"), row->accSetId}})
+                  .toString(),
+              QStringLiteral("杭州惠丰商贸有限公司"));
+    EXPECT_EQ(registry->list().size(), 1);
 }
 
 ZG_BOTH_BACKENDS(AccountSets);

@@ -55,4 +55,47 @@ private:
     QString m_schema;
 };
 
+/// The demo account set has a fixed database name, so on the shared
+/// PostgreSQL test server only one test at a time may make it: tests that
+/// do hold this lock (a session advisory lock, released also when the test
+/// process dies) for their whole run. The demo database is dropped when the
+/// lock is taken and when it is released. Does nothing on SQLite, where
+/// every test has its own data folder.
+class DemoDatabaseLock
+{
+public:
+    DemoDatabaseLock(const db::ServerSettings &s, const QString &demoDb) : m_demoDb(demoDb)
+    {
+        if (s.driver != db::Driver::Postgres)
+            return;
+        if (!m_lock.open(s, QStringLiteral("msdb")))
+            throw db::DbError(QStringLiteral("cannot open the lock connection"));
+        m_lock.exec(QStringLiteral("SELECT pg_advisory_lock(424242)"));
+        dropDemo();
+    }
+    ~DemoDatabaseLock()
+    {
+        if (!m_lock.isOpen())
+            return;
+        dropDemo();
+        try {
+            m_lock.exec(QStringLiteral("SELECT pg_advisory_unlock(424242)"));
+        } catch (const db::DbError &) {
+        }
+    }
+    DemoDatabaseLock(const DemoDatabaseLock &) = delete;
+    DemoDatabaseLock &operator=(const DemoDatabaseLock &) = delete;
+
+private:
+    void dropDemo()
+    {
+        try {
+            m_lock.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(m_demoDb));
+        } catch (const db::DbError &) {
+        }
+    }
+    db::Connection m_lock;
+    QString m_demoDb;
+};
+
 } // namespace zg::test

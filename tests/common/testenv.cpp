@@ -4,9 +4,11 @@
 #include "db/dialect.h"
 #include "db/showmsg.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QUuid>
+#include <sqlite3.h>
 
 namespace zg::test {
 
@@ -130,6 +132,54 @@ QStringList adminEnv(const db::ServerSettings &s)
     if (s.driver == db::Driver::Postgres)
         return {QStringLiteral("ZG_PASSWORD=") + s.password};
     return {};
+}
+
+void makeForeignDatabase(TestServer &server, db::Connection &msdb, const QString &name)
+{
+    static const char *kFill = "CREATE TABLE payroll (id integer, name varchar(20), amount numeric(12,2));"
+                               "INSERT INTO payroll VALUES (1, 'Ann', 1200.50), (2, 'Bob', 980.00), (3, '张三', 5000.00);";
+    if (server.backend() == Backend::Sqlite) {
+        sqlite3 *h = nullptr;
+        const QString path = QDir(server.settings().server).filePath(name + QStringLiteral(".db"));
+        sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        const int rc = sqlite3_exec(h, kFill, nullptr, nullptr, nullptr);
+        sqlite3_close(h);
+        if (rc != SQLITE_OK)
+            throw db::DbError(QStringLiteral("cannot make %1").arg(path));
+        return;
+    }
+    msdb.exec(QStringLiteral("CREATE DATABASE \"%1\"").arg(name));
+    db::Connection c;
+    QString err;
+    if (!c.open(server.settings(), name, &err))
+        throw db::DbError(err);
+    c.execBatch(QString::fromLatin1(kFill));
+}
+
+qlonglong payrollRows(TestServer &server, const QString &name)
+{
+    if (server.backend() == Backend::Sqlite) {
+        sqlite3 *h = nullptr;
+        const QString path = QDir(server.settings().server).filePath(name + QStringLiteral(".db"));
+        qlonglong n = -1;
+        if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+            sqlite3_stmt *st = nullptr;
+            if (sqlite3_prepare_v2(h, "SELECT count(*) FROM payroll", -1, &st, nullptr) == SQLITE_OK
+                && sqlite3_step(st) == SQLITE_ROW)
+                n = sqlite3_column_int64(st, 0);
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(h);
+        return n;
+    }
+    db::Connection c;
+    if (!c.open(server.settings(), name))
+        return -1;
+    try {
+        return c.scalar(QStringLiteral("SELECT count(*) FROM payroll")).toLongLong();
+    } catch (const db::DbError &) {
+        return -1;
+    }
 }
 
 int runAdmin(const QStringList &args, QString *out, QString *err, const QStringList &env)

@@ -66,6 +66,13 @@ protected:
     INSTANTIATE_TEST_SUITE_P(Backends, Suite, testing::Values(zg::test::Backend::Sqlite, zg::test::Backend::Postgres), \
                              zg::test::backendName)
 
+/// Makes a database that is not ours on the test server: no mark of this
+/// program, a table `payroll` with three rows (another program's data that
+/// no account-set operation may touch). SQLite: `<folder>/<name>.db`.
+void makeForeignDatabase(TestServer &server, db::Connection &msdb, const QString &name);
+/// Rows of `payroll` in that database, -1 when it cannot be read.
+qlonglong payrollRows(TestServer &server, const QString &name);
+
 /// Records the messages of ShowMsg while alive.
 class MessageRecorder
 {

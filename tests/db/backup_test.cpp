@@ -405,6 +405,20 @@ TEST_P(Backup, FilesThatAreNoBackupAreRefusedAndTheTargetKeepsItsRows)
     auto target = open(place(GetParam()), targetName);
     const Fingerprint before = fingerprint(*target);
 
+    auto tampered = [&](const std::string &sql) {
+        return [&, sql](const QString &f) {
+            writeFile(f, goodBytes);
+            sqliteExec(f, sql.c_str());
+        };
+    };
+    auto onlySystemTables = [] {
+        std::string sql = "PRAGMA foreign_keys=OFF;";
+        for (const db::TableDef &t : db::Schema::account().tables())
+            if (!QStringList{"S_Version", "S_Tables", "B_BillNo", "S_AccountInfo"}.contains(t.name, Qt::CaseInsensitive))
+                sql += "DROP TABLE " + t.name.toStdString() + ";";
+        return sql;
+    };
+
     std::mt19937 gen(20260301);
     QByteArray noise(65536, '\0');
     for (char &ch : noise)
@@ -437,6 +451,26 @@ TEST_P(Backup, FilesThatAreNoBackupAreRefusedAndTheTargetKeepsItsRows)
          },
          "缺少帐套的系统表"},
         {"missing file", [](const QString &) {}, "不存在"},
+        // Backups of ours, tampered with or incomplete.
+        {"only the system tables", tampered(onlySystemTables()), "缺少表"},
+        {"the goods table missing", tampered("PRAGMA foreign_keys=OFF; DROP TABLE B_Goods;"), "缺少表 B_Goods"},
+        {"a column dropped", tampered("ALTER TABLE B_Goods DROP COLUMN Memo;"), "表 B_Goods 缺少列 Memo"},
+        {"a column added", tampered("ALTER TABLE B_Goods ADD COLUMN Extra TEXT;"), "没有的列 Extra"},
+        {"text in a quantity", tampered("UPDATE I_BuyDetail SET Quantity = 'abc';"), "列 Quantity 含有类型不符的数据"},
+        {"not a date", tampered("UPDATE I_Buy SET BillDate = 'yesterday';"), "列 BillDate 含有类型不符的数据"},
+        {"rows breaking references",
+         tampered("PRAGMA foreign_keys=OFF; INSERT INTO I_BuyDetail (BillNo, ItemNo, GoodsId, Quantity, Price, Amount) "
+                  "VALUES ('JH202601310001', 99, 987654, 1, 1, 1);"),
+         "引用了不存在的记录"},
+        {"made by a newer program", tampered("UPDATE S_Version SET Version = 99;"), "较新版本"},
+        {"an older data version", tampered("UPDATE S_Version SET Version = 0.5;"), "较旧"},
+        {"no data version", tampered("DELETE FROM S_Version;"), "没有数据版本"},
+        {"a table we do not know", tampered("CREATE TABLE payroll (id INTEGER, amount NUMERIC);"), "没有的表 payroll"},
+        // A table name that would end the statement it is pasted into.
+        {"a crafted table name",
+         tampered("CREATE TABLE \"x\"\"; DROP TABLE B_Goods; --\" (a INTEGER);"
+                  "CREATE TABLE \"B_Area; DELETE FROM B_Goods\" (a INTEGER);"),
+         "没有的表"},
     };
     int n = 0;
     for (const auto &k : cases) {
@@ -485,6 +519,146 @@ TEST_P(Backup, RestoreFailingHalfWayUndoesItself)
     const QString fresh = server->uniqueName(QStringLiteral("halfway"));
     EXPECT_THROW(db::restoreAccountDatabase(msdb, file, fresh), db::DbError);
     EXPECT_FALSE(leftBehind(msdb, fresh));
+}
+
+// Restore reads a backup and nothing else: a read-only copy restores, and
+// not a byte of it, nor a journal beside it, is written.
+TEST_P(Backup, ReadOnlyBackupRestoresAndKeepsItsBytes)
+{
+    const QString file = files.filePath(QStringLiteral("ro.bak"));
+    shopBackup(file);
+    ASSERT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QByteArray bytes = readFile(file);
+    const QStringList beside = QDir(files.path()).entryList(QDir::Files | QDir::Hidden);
+
+    const QString fresh = server->uniqueName(QStringLiteral("fromro"));
+    ASSERT_NO_THROW(db::restoreAccountDatabase(msdb, file, fresh));
+    QString target;
+    auto c = newAccountDb(place(GetParam()), QStringLiteral("overro"), &target);
+    c->close();
+    ASSERT_NO_THROW(db::restoreAccountDatabase(msdb, file, target));
+
+    EXPECT_TRUE(readFile(file) == bytes) << "the backup file changed";
+    EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden), beside);
+    EXPECT_GT(open(place(GetParam()), fresh)->scalar(QStringLiteral("SELECT count(*) FROM B_Goods")).toInt(), 200);
+}
+
+TEST_P(Backup, BackupFilesArePrivateAndNeverReplaceTheServersFiles)
+{
+    const QString file = files.filePath(QStringLiteral("private.bak"));
+    QString source;
+    shopBackup(file, &source);
+    EXPECT_EQ(QFile::permissions(file) & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                           | QFileDevice::WriteUser),
+              QFileDevice::Permissions()) << "readable by others";
+
+    const QString foreign = server->uniqueName(QStringLiteral("foreign"));
+    makeForeignDatabase(*server, msdb, foreign);
+    const QString dataFolder = GetParam() == Backend::Sqlite ? server->settings().server
+                                                             : msdb.dialect().dataPath(msdb);
+    struct Case
+    {
+        const char *what;
+        QString db;
+        QString file;
+        const char *reason;
+    };
+    QList<Case> cases{
+        {"a database that is not ours", foreign, files.filePath(QStringLiteral("f.bak")), "不是本系统的帐套"},
+        {"the registry", QStringLiteral("msdb"), files.filePath(QStringLiteral("m.bak")), "保留"},
+        {"a missing database", server->uniqueName(QStringLiteral("none")), files.filePath(QStringLiteral("n.bak")),
+         "不存在"},
+        {"a folder as the file", source, files.path(), "文件夹"},
+        {"a missing folder", source, files.filePath(QStringLiteral("no/such/x.bak")), "不存在"},
+    };
+    if (!dataFolder.isEmpty()) {
+        // Over the server's own files: the registry, or another account set.
+        cases << Case{"over the registry's file", source, QDir(dataFolder).filePath(QStringLiteral("msdb.db")),
+                      "数据文件夹"}
+              << Case{"into the data folder", source, QDir(dataFolder).filePath(QStringLiteral("new.bak")),
+                      "数据文件夹"};
+    }
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        const QByteArray before = readFile(k.file);
+        const bool existed = QFileInfo::exists(k.file);
+        try {
+            db::backupAccountDatabase(msdb, k.db, k.file);
+            ADD_FAILURE() << "backed up";
+        } catch (const db::DbError &e) {
+            EXPECT_TRUE(e.text().contains(QString::fromUtf8(k.reason))) << e.text().toStdString();
+        }
+        EXPECT_EQ(QFileInfo::exists(k.file), existed);
+        if (existed && QFileInfo(k.file).isFile())
+            EXPECT_TRUE(readFile(k.file) == before);
+    }
+    EXPECT_EQ(payrollRows(*server, foreign), 3);
+    EXPECT_TRUE(QDir(files.path()).entryList({QStringLiteral(".*.tmp")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_P(Backup, RestoreNeverTouchesWhatIsNotOurs)
+{
+    const QString file = files.filePath(QStringLiteral("shop.bak"));
+    shopBackup(file);
+    const QString foreign = server->uniqueName(QStringLiteral("payroll"));
+    makeForeignDatabase(*server, msdb, foreign);
+    for (const QString &target : {foreign, QStringLiteral("postgres"), QStringLiteral("template1"),
+                                  QStringLiteral("Template0"), QStringLiteral("msdb"), QStringLiteral("MSDB"),
+                                  QStringLiteral("master"), QStringLiteral("zgtmp_1234")}) {
+        SCOPED_TRACE(target.toStdString());
+        EXPECT_THROW(db::restoreAccountDatabase(msdb, file, target), db::DbError);
+    }
+    EXPECT_EQ(payrollRows(*server, foreign), 3);
+    if (GetParam() == Backend::Postgres) {
+        db::Connection t1;
+        ASSERT_TRUE(t1.open(server->settings(), QStringLiteral("template1")));
+        EXPECT_TRUE(t1.dialect().tables(t1).isEmpty()) << "template1 got tables";
+    } else {
+        EXPECT_FALSE(QFileInfo::exists(QDir(server->settings().server).filePath(QStringLiteral("MSDB.db"))));
+    }
+}
+
+// Names found in a database are quoted: a table whose name would end the
+// statement it is pasted into is dropped like any other, and runs nothing.
+TEST_P(Backup, RestoreQuotesTheNamesItFindsInTheTarget)
+{
+    const QString file = files.filePath(QStringLiteral("shop.bak"));
+    QString source;
+    shopBackup(file, &source);
+    const QStringList areas = dumpTable(*open(place(GetParam()), source), *db::Schema::account().table("B_Area"));
+    QString target;
+    {
+        auto c = newAccountDb(place(GetParam()), QStringLiteral("crafted"), &target);
+        c->exec(QStringLiteral("CREATE TABLE \"a\"\"; DROP TABLE B_Area; --\" (x integer)"));
+        c->exec(QStringLiteral("CREATE VIEW \"v; DELETE FROM B_Goods\" AS SELECT 1 AS x"));
+    }
+    ASSERT_NO_THROW(db::restoreAccountDatabase(msdb, file, target));
+    auto c = open(place(GetParam()), target);
+    EXPECT_EQ(dumpTable(*c, *db::Schema::account().table("B_Area")), areas);
+    for (const QString &t : c->dialect().tables(*c))
+        EXPECT_TRUE(db::Schema::account().table(t)) << "left: " << t.toStdString();
+    EXPECT_EQ(c->dialect().views(*c).size(), db::Schema::account().views().size());
+}
+
+// A backup reads every table as of one moment: what others commit while it
+// reads is either wholly in it or not at all.
+TEST_P(Backup, ReadSnapshotSeesOneMoment)
+{
+    QString name;
+    auto reader = newAccountDb(place(GetParam()), QStringLiteral("snap"), &name);
+    auto writer = open(place(GetParam()), name);
+    {
+        db::ReadSnapshot snapshot(*reader);
+        EXPECT_EQ(reader->scalar(QStringLiteral("SELECT count(*) FROM B_Area")).toInt(), 0);
+        writer->exec(QStringLiteral("INSERT INTO B_Area (Code, Name) VALUES ('01', '华东')"));
+        writer->exec(QStringLiteral("INSERT INTO B_Store (StoreId, Code, Name) VALUES (77, '77', '后仓')"));
+        EXPECT_EQ(reader->scalar(QStringLiteral("SELECT count(*) FROM B_Area")).toInt(), 0);
+        EXPECT_EQ(reader->scalar(QStringLiteral("SELECT count(*) FROM B_Store WHERE StoreId = 77")).toInt(), 0);
+        EXPECT_THROW(reader->exec(QStringLiteral("INSERT INTO B_Area (Code, Name) VALUES ('02', '华南')")), db::DbError)
+            << "a snapshot does not write";
+    }
+    EXPECT_EQ(reader->scalar(QStringLiteral("SELECT count(*) FROM B_Area")).toInt(), 1);
+    EXPECT_EQ(reader->scalar(QStringLiteral("SELECT count(*) FROM B_Store WHERE StoreId = 77")).toInt(), 1);
 }
 
 ZG_BOTH_BACKENDS(Backup);

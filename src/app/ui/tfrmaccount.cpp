@@ -248,10 +248,9 @@ void TfrmAccount::deleteAccount()
         return;
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    if (db::DropDatabase(*c, dbName))
-        m_registry.remove(dbName);
-    else
-        ShowMsg(QStringLiteral("删除帐套失败! 失败原因：可能有人在使用该帐套。"), MsgKind::Info);
+    const QString why = deleteAccountSet(*c, m_registry, dbName);
+    if (!why.isEmpty())
+        ShowMsg(QStringLiteral("删除帐套失败! 失败原因：可能有人在使用该帐套。\n") + why, MsgKind::Info);
     reload();
     QApplication::restoreOverrideCursor();
 }
