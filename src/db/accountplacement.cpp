@@ -25,8 +25,9 @@ void clearLeftovers(Connection &server, const QString &dbName, const std::functi
     // under construction is cleared even when its builder died before
     // marking it.
     for (const QString &temp : d.buildingDatabases(server)) {
+        if (d.inUse(server, temp))
+            continue; // its builder still works on it
         try {
-            // Refused while its builder still works on it.
             d.dropDatabase(server, temp);
         } catch (const DbError &) {
         }

@@ -76,6 +76,9 @@ public:
     /// Ends the work on a database under construction and closes `target`:
     /// afterwards its whole content is in place to be moved.
     virtual void finishBuilding(Connection &target) const = 0;
+    /// True when a session of another program is connected to the database
+    /// right now (a quick look, where dropping would wait to find out).
+    virtual bool inUse(Connection &server, const QString &name) const = 0;
     /// Gives database `from` (closed) the name `to`; fails when `to` exists.
     /// PostgreSQL: part of the current transaction of `registry`; SQLite:
     /// done at once (hence the pending mark).

@@ -127,6 +127,13 @@ public:
 
     void finishBuilding(Connection &target) const override { target.close(); }
 
+    bool inUse(Connection &c, const QString &name) const override
+    {
+        return c.scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE datname = :n AND pid <> pg_backend_pid()"),
+                        {{QStringLiteral("n"), name}})
+            .isValid();
+    }
+
     void moveDatabase(Connection &registry, const QString &from, const QString &to) const override
     {
         registry.exec(QStringLiteral("ALTER DATABASE %1 RENAME TO %2").arg(quoteIdent(from), quoteIdent(to)));
@@ -140,12 +147,9 @@ public:
 
     void dropDatabase(Connection &c, const QString &name) const override
     {
-        // The server would wait some seconds for other sessions to leave
-        // before refusing; refuse at once instead.
-        if (c.scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE datname = :n AND pid <> pg_backend_pid()"),
-                     {{QStringLiteral("n"), name}})
-                .isValid())
-            throw DbError(QStringLiteral("数据库 %1 正在使用，不能删除").arg(name));
+        // The server waits a few seconds for sessions that are just ending
+        // (a client that closed its connection a moment ago) before it
+        // refuses a database in use.
         c.exec(QStringLiteral("DROP DATABASE %1").arg(quoteIdent(name)));
     }
 

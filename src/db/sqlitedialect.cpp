@@ -114,7 +114,9 @@ public:
         if (QFileInfo::exists(path))
             throw DbError(QStringLiteral("数据库 %1 已存在").arg(name));
         removeStaleCompanions(path);
-        createPrivateFile(path);
+        // Exclusive: of two programs creating one name, one gets the file.
+        if (!createPrivateFile(path))
+            throw DbError(QStringLiteral("数据库 %1 已存在").arg(name));
         sqlite3 *h = nullptr;
         const int rc = sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                                        nullptr);
@@ -126,8 +128,10 @@ public:
         }
         const QString msg = h ? QString::fromUtf8(sqlite3_errmsg(h)) : QString();
         sqlite3_close(h);
-        if (rc != SQLITE_OK)
+        if (rc != SQLITE_OK) {
+            QFile::remove(path);
             throw DbError(QStringLiteral("不能创建数据库 %1：%2").arg(name, msg));
+        }
     }
 
     void dropDatabase(Connection &c, const QString &name) const override
@@ -257,6 +261,11 @@ public:
             throw DbError(QStringLiteral("数据库仍在使用，不能完成创建"));
     }
 
+    bool inUse(Connection &, const QString &) const override
+    {
+        return false; // dropping finds out at once
+    }
+
     void moveDatabase(Connection &registry, const QString &from, const QString &to) const override
     {
         const QString src = fileOf(registry.settings().server, from);
@@ -348,11 +357,13 @@ private:
 
     /// Creates an empty file only its owner may read (an empty file is an
     /// empty SQLite database); SQLite's logs beside it take its mode.
-    static void createPrivateFile(const QString &path)
+    static bool createPrivateFile(const QString &path)
     {
         const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd >= 0)
-            ::close(fd);
+        if (fd < 0)
+            return false;
+        ::close(fd);
+        return true;
     }
 
     /// A log or shared-memory file without its database would be applied

@@ -308,4 +308,92 @@ TEST(AdminCliAcrossBackends, BackupFromSqliteRestoresOntoPostgresAndBack)
     EXPECT_EQ(admin(lite.settings(), liteSandbox, {"tables", returned}).out, liteTables.out);
 }
 
+// The set-up the README gives for PostgreSQL: a login that may create
+// databases but is no superuser. It does all account-set work on what it
+// made, and the server itself keeps it off account sets another login owns,
+// even where they carry our mark.
+TEST(AdminCliOnPostgres, LoginWithoutSuperuserRightsWorksOnlyOnItsOwnAccountSets)
+{
+    if (!postgresAvailable())
+        GTEST_SKIP() << "no PostgreSQL test server (ZG_TEST_PG)";
+    TestServer pg(Backend::Postgres);
+    db::Connection msdb;
+    ASSERT_TRUE(msdb.open(pg.settings(), QStringLiteral("msdb")));
+    RegistrySandbox sandbox(msdb);
+    QTemporaryDir dir;
+
+    const QString role = QStringLiteral("zgt_") + QUuid::createUuid().toString(QUuid::Id128).left(10);
+    const QString password = QUuid::createUuid().toString(QUuid::Id128);
+    msdb.exec(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2' CREATEDB").arg(role, password));
+    struct DropRole
+    {
+        db::Connection &c;
+        QString role;
+        QStringList dbs;
+        ~DropRole()
+        {
+            for (const QString &d : dbs)
+                try {
+                    c.exec(QStringLiteral("DROP DATABASE IF EXISTS \"%1\" WITH (FORCE)").arg(d));
+                } catch (const db::DbError &) {
+                }
+            try {
+                c.exec(QStringLiteral("DROP OWNED BY %1").arg(role));
+                c.exec(QStringLiteral("DROP ROLE %1").arg(role));
+            } catch (const db::DbError &) {
+            }
+        }
+    } dropRole{msdb, role, {}};
+    // Its registry: the test's own registry table, as msdb's owner would
+    // give it to the program's login.
+    const QString schema = sandbox.schema();
+    msdb.exec(QStringLiteral("GRANT USAGE, CREATE ON SCHEMA %1 TO %2").arg(schema, role));
+    msdb.exec(QStringLiteral("GRANT ALL ON ALL TABLES IN SCHEMA %1 TO %2").arg(schema, role));
+    msdb.exec(QStringLiteral("GRANT ALL ON ALL SEQUENCES IN SCHEMA %1 TO %2").arg(schema, role));
+    // The shared registry table the sandbox shadows must be visible to it
+    // too, or the program would try to create it.
+    msdb.exec(QStringLiteral("GRANT SELECT ON public.AccountSet TO %1").arg(role));
+
+    db::ServerSettings app = pg.settings();
+    app.login = role;
+    app.password = password;
+    auto tool = [&](const QStringList &args) {
+        ToolRun r;
+        r.rc = runAdmin(adminConnectionArgs(app) + args, &r.out, &r.err, adminEnv(app) + sandbox.env());
+        return r;
+    };
+
+    const QString mine = pg.uniqueName(QStringLiteral("mine"));
+    const QString copy = pg.uniqueName(QStringLiteral("copy"));
+    dropRole.dbs << mine << copy;
+    ToolRun r = tool({"accounts", "create", "自己的帐套", mine});
+    ASSERT_EQ(r.rc, 0) << show(r);
+    const QString file = dir.filePath(QStringLiteral("mine.bak"));
+    r = tool({"backup", mine, file});
+    ASSERT_EQ(r.rc, 0) << show(r);
+    r = tool({"restore", file, copy});
+    ASSERT_EQ(r.rc, 0) << show(r);
+    r = tool({"restore", file, mine});
+    ASSERT_EQ(r.rc, 0) << show(r);
+    EXPECT_EQ(tool({"check", copy}).rc, 0);
+    r = tool({"accounts", "delete", copy});
+    EXPECT_EQ(r.rc, 0) << show(r);
+    EXPECT_FALSE(db::DatabaseExists(msdb, copy));
+
+    // An account set of another login, registered in the same registry.
+    const QString theirs = pg.uniqueName(QStringLiteral("theirs"));
+    ASSERT_EQ(admin(pg.settings(), sandbox, {"accounts", "create", "别人的帐套", theirs}).rc, 0);
+    const QString tablesBefore = admin(pg.settings(), sandbox, {"tables", theirs}).out;
+    ASSERT_FALSE(tablesBefore.isEmpty());
+    for (const QStringList &args : {QStringList{"restore", file, theirs}, QStringList{"accounts", "delete", theirs},
+                                    QStringList{"restore", file, QStringLiteral("postgres")}}) {
+        SCOPED_TRACE(args.join(QLatin1Char(' ')).toStdString());
+        r = tool(args);
+        EXPECT_EQ(r.rc, 1) << show(r);
+        EXPECT_FALSE(r.err.trimmed().isEmpty());
+    }
+    EXPECT_EQ(admin(pg.settings(), sandbox, {"tables", theirs}).out, tablesBefore);
+    EXPECT_TRUE(admin(pg.settings(), sandbox, {"accounts", "list"}).out.contains(theirs));
+}
+
 } // namespace

@@ -42,6 +42,9 @@ public:
         } catch (const db::DbError &) {
         }
     }
+    /// The schema holding the test's registry table (PostgreSQL; empty on
+    /// SQLite).
+    QString schema() const { return m_schema; }
     /// Environment for child processes.
     QStringList env() const
     {

@@ -224,6 +224,38 @@ TEST_P(Databases, ServerDataPathIsAFolderWithATrailingSeparator)
     EXPECT_TRUE(c->scalar(QStringLiteral("SELECT COUNT(*) FROM T_Here")).isValid());
 }
 
+// Only what the program made is dropped: a database another program keeps
+// on the same server, the registry and the server's own databases stay.
+TEST_P(Databases, DropRefusesWhatIsNotOurs)
+{
+    const QString foreign = server->uniqueName(QStringLiteral("payroll"));
+    makeForeignDatabase(*server, msdb, foreign);
+    for (const QString &name : {foreign, QStringLiteral("msdb"), QStringLiteral("MSDB"), QStringLiteral("postgres"),
+                                QStringLiteral("template1")}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(db::DropDatabase(msdb, name));
+        EXPECT_FALSE(db::CreateDatabase(msdb, name));
+    }
+    EXPECT_EQ(payrollRows(*server, foreign), 3);
+    EXPECT_EQ(msdb.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+}
+
 ZG_BOTH_BACKENDS(Databases);
+
+// The books of a shop: a data folder the program makes is its owner's
+// alone, and so are the registry and account files in it.
+TEST(DataFolder, MadeForItsOwnerOnly)
+{
+    QTemporaryDir dir;
+    db::ServerSettings s;
+    s.driver = db::Driver::Sqlite;
+    s.server = dir.filePath(QStringLiteral("new/Zhanggui"));
+    Connection c;
+    ASSERT_TRUE(c.open(s, QStringLiteral("msdb")));
+    ASSERT_TRUE(db::CreateDatabase(c, QStringLiteral("shop")));
+    EXPECT_EQ(QFile::permissions(s.server) & 0x0077, QFileDevice::Permissions()) << "folder open to others";
+    for (const QString &f : {QStringLiteral("msdb.db"), QStringLiteral("shop.db")})
+        EXPECT_EQ(QFile::permissions(QDir(s.server).filePath(f)) & 0x0077, QFileDevice::Permissions()) << f.toStdString();
+}
 
 } // namespace

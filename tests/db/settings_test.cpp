@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 using namespace zg;
@@ -129,21 +130,35 @@ TEST(ConnectionIni, WhatAFileWithoutSomeKeysMeans)
 
 TEST(ServerSettings, HostAndPort)
 {
+    // A port that is not a number from 1 to 65535 makes the setting
+    // invalid instead of silently meaning 5432.
     const struct
     {
         QString server;
         QString host;
         int port;
+        bool valid;
     } cases[] = {
-        {QStringLiteral("db.shop.local"), QStringLiteral("db.shop.local"), 5432},
-        {QStringLiteral("127.0.0.1:25432"), QStringLiteral("127.0.0.1"), 25432},
-        {QStringLiteral("server:5433"), QStringLiteral("server"), 5433},
-        {QStringLiteral("server:"), QStringLiteral("server"), 5432},
-        {QStringLiteral("server:abc"), QStringLiteral("server"), 5432},
-        {QStringLiteral("localhost"), QStringLiteral("localhost"), 5432},
-        {QString(), QString(), 5432},
-        {QStringLiteral("[::1]:5433"), QStringLiteral("::1"), 5433},
-        {QStringLiteral("[::1]"), QStringLiteral("::1"), 5432},
+        {QStringLiteral("db.shop.local"), QStringLiteral("db.shop.local"), 5432, true},
+        {QStringLiteral("127.0.0.1:25432"), QStringLiteral("127.0.0.1"), 25432, true},
+        {QStringLiteral("server:5433"), QStringLiteral("server"), 5433, true},
+        {QStringLiteral("server:65535"), QStringLiteral("server"), 65535, true},
+        {QStringLiteral("server:"), QStringLiteral("server"), 5432, false},
+        {QStringLiteral("server:abc"), QStringLiteral("server"), 5432, false},
+        {QStringLiteral("server:0"), QStringLiteral("server"), 5432, false},
+        {QStringLiteral("server:65536"), QStringLiteral("server"), 5432, false},
+        {QStringLiteral("server:-1"), QStringLiteral("server"), 5432, false},
+        {QStringLiteral("server:+5433"), QStringLiteral("server"), 5432, false},
+        {QStringLiteral("server: 5433"), QStringLiteral("server"), 5432, false},
+        {QStringLiteral("server:54x"), QStringLiteral("server"), 5432, false},
+        {QStringLiteral("localhost"), QStringLiteral("localhost"), 5432, true},
+        {QString(), QString(), 5432, false},
+        {QStringLiteral(":5433"), QString(), 5433, false},
+        {QStringLiteral("[::1]:5433"), QStringLiteral("::1"), 5433, true},
+        {QStringLiteral("[::1]"), QStringLiteral("::1"), 5432, true},
+        {QStringLiteral("[::1]:abc"), QStringLiteral("::1"), 5432, false},
+        {QStringLiteral("[::1]x"), QStringLiteral("::1"), 5432, false},
+        {QStringLiteral("fe80::1"), QStringLiteral("fe80::1"), 5432, true},
     };
     for (const auto &k : cases) {
         ServerSettings s;
@@ -151,7 +166,36 @@ TEST(ServerSettings, HostAndPort)
         s.server = k.server;
         EXPECT_EQ(s.host(), k.host) << k.server.toStdString();
         EXPECT_EQ(s.port(), k.port) << k.server.toStdString();
+        EXPECT_EQ(s.serverValid(), k.valid) << k.server.toStdString();
     }
+}
+
+// The file holds a password: nobody but its owner may read it, from the
+// moment it exists, whatever the process's umask; the umask is left as it
+// was.
+TEST(ConnectionIni, OnlyItsOwnerCanReadItFromTheStart)
+{
+    QTemporaryDir dir;
+    const mode_t before = ::umask(0);
+    ::umask(before);
+    for (const mode_t mask : {mode_t(0), mode_t(022)}) {
+        ::umask(mask);
+        const QString path = dir.filePath(QStringLiteral("m%1/Connection.ini").arg(mask));
+        ServerSettings s;
+        s.driver = Driver::Postgres;
+        s.server = QStringLiteral("db:5432");
+        s.password = QStringLiteral("secret");
+        ASSERT_TRUE(db::writeConnectionIni(path, s));
+        struct stat st;
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << "umask " << mask;
+        EXPECT_EQ(::umask(mask), mask) << "the umask was not restored";
+        // Rewritten, it stays private too.
+        ASSERT_TRUE(db::writeConnectionIni(path, s));
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+    ::umask(before);
 }
 
 TEST(DriverName, ParsesWhatItWrites)
