@@ -18,7 +18,7 @@ Connection &AccountRegistry::connection()
         m_conn = std::make_unique<Connection>();
         QString err;
         if (!m_conn->open(m_settings, QStringLiteral("msdb"), &err))
-            throw DbError(QStringLiteral("不能连接到MSDB数据库：") + err, {}, true);
+            throw DbError(QStringLiteral("不能连接到MSDB数据库：") + err, DbError::Kind::ConnectionLost);
         db::ensureRegistryTable(*m_conn);
     }
     return *m_conn;

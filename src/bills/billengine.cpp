@@ -337,7 +337,7 @@ std::optional<Bill> BillEngine::MakeRed(const Bill &shown, QString *refusal) con
 
 QString BillEngine::ShowSaveError(const db::DbError &e) const
 {
-    if (m_c.dialect().isDuplicateKey(e.nativeCode(), e.text()))
+    if (e.kind() == db::DbError::Kind::DuplicateKey)
         return msg::SaveFailed + msg::DuplicateBillNo;
     return msg::SaveFailed + e.text();
 }

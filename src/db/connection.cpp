@@ -116,6 +116,7 @@ bool Connection::openInternal(const QString &database, QString *error)
     d.afterOpen(db);
     m_database = database;
     m_txDepth = 0;
+    m_poisoned = false;
     return true;
 }
 
@@ -125,7 +126,9 @@ void Connection::close()
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();
     }
-    m_txDepth = 0;
+    // A transaction in progress dies with the connection; its guards, still
+    // open, find the connection refusing their statements until they end.
+    m_poisoned = m_txDepth > 0;
 }
 
 bool Connection::isOpen() const
@@ -168,18 +171,27 @@ void Connection::fail(const QSqlError &error)
     const bool lost = isOpen() ? dialect().isConnectionLost(db(), error) : true;
     if (lost && !m_recovering) {
         // One attempt to reopen; the statement itself is not repeated, the
-        // caller reports its failure as for any other error.
+        // caller reports its failure as for any other error. A transaction
+        // in progress died with the connection: the rest of its work is
+        // refused until its guards end, it must not go on in autocommit.
+        const int depth = m_txDepth;
         m_recovering = true;
         const bool ok = reopen();
         m_recovering = false;
+        if (depth > 0) {
+            m_txDepth = depth;
+            m_poisoned = true;
+        }
         if (!ok && unrecoverableHandler())
             unrecoverableHandler()();
     }
-    throw DbError(text, error.nativeErrorCode(), lost);
+    throw DbError(text, lost ? DbError::Kind::ConnectionLost : dialect().errorKind(error.nativeErrorCode(), text),
+                  error.nativeErrorCode());
 }
 
 void Connection::run(QSqlQuery &query, const QVariantMap &params)
 {
+    refuseWhenRolledBack();
     if (!params.isEmpty()) {
         const QStringList names = placeholders(query.lastQuery());
         for (const QString &n : names) {
@@ -195,6 +207,7 @@ QSqlQuery Connection::prepare(const QString &sql)
 {
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
+    refuseWhenRolledBack();
     QSqlQuery q(db());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -206,6 +219,7 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
 {
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
+    refuseWhenRolledBack();
     QSqlQuery q(db());
     q.setForwardOnly(true);
     if (placeholders(sql).isEmpty()) {
@@ -229,6 +243,7 @@ void Connection::execBatch(const QString &sql)
 {
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
+    refuseWhenRolledBack();
     try {
         dialect().execBatch(*this, sql);
     } catch (const DbError &e) {
@@ -243,8 +258,19 @@ void Connection::execBatch(const QString &sql)
     }
 }
 
+namespace {
+const QString kRolledBack = QStringLiteral("事务已经回滚，本次操作的其余语句不再执行");
+}
+
+void Connection::refuseWhenRolledBack() const
+{
+    if (m_poisoned)
+        throw DbError(kRolledBack);
+}
+
 void Connection::begin()
 {
+    refuseWhenRolledBack();
     if (m_txDepth++ > 0)
         return;
     try {
@@ -267,22 +293,40 @@ void Connection::commit()
 {
     if (m_txDepth == 0)
         throw DbError(QStringLiteral("没有进行中的事务"));
+    if (m_poisoned) {
+        if (--m_txDepth == 0)
+            m_poisoned = false;
+        throw DbError(kRolledBack);
+    }
     if (--m_txDepth > 0)
         return;
-    exec(QStringLiteral("COMMIT"));
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (const DbError &) {
+        // A commit that failed (SQLite: busy) may leave the transaction
+        // open; it is over for the caller either way.
+        if (isOpen()) {
+            QSqlQuery q(db());
+            q.exec(QStringLiteral("ROLLBACK"));
+        }
+        throw;
+    }
 }
 
 void Connection::rollback()
 {
     if (m_txDepth == 0)
         return;
-    // A rollback at any depth ends the whole transaction; outer guards then
-    // find nothing left to commit.
-    m_txDepth = 0;
-    if (isOpen()) {
+    // A rollback at any depth ends the whole transaction. While outer guards
+    // are still open the connection refuses every statement, so that their
+    // remaining work can never run on its own, outside a transaction; the
+    // outermost guard's end makes it usable again.
+    --m_txDepth;
+    if (!m_poisoned && isOpen()) {
         QSqlQuery q(db());
         q.exec(QStringLiteral("ROLLBACK"));
     }
+    m_poisoned = m_txDepth > 0;
 }
 
 } // namespace zg::db

@@ -67,7 +67,9 @@ public:
     void beginSnapshot();
     void commit();
     void rollback();
-    bool inTransaction() const { return m_txDepth > 0; }
+    /// True inside a live transaction (not one that was rolled back while
+    /// outer guards are still open).
+    bool inTransaction() const { return m_txDepth > 0 && !m_poisoned; }
 
     /// Called when a lost connection could not be reopened. The desktop
     /// program ends itself there; the default does nothing.
@@ -83,12 +85,22 @@ private:
     QString m_name;
     ServerSettings m_settings;
     QString m_database;
+    void refuseWhenRolledBack() const;
+
     int m_txDepth = 0;
+    /// The transaction was rolled back (by an inner guard, or with a lost
+    /// connection) while guards are still open: every statement is refused
+    /// until the outermost guard ends.
+    bool m_poisoned = false;
     bool m_recovering = false;
 };
 
 /// Rolls back unless committed. Nested guards on the same connection share
-/// the outermost transaction.
+/// the outermost transaction: an inner guard that ends without commit rolls
+/// back all of it, and the connection then refuses every statement (and the
+/// outer commit) until the outermost guard has ended, so that nothing of the
+/// outer work runs outside a transaction, even when the caller swallowed the
+/// inner failure.
 class Transaction
 {
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dberror.h"
 #include "serversettings.h"
 
 #include <QSqlDatabase>
@@ -115,9 +116,9 @@ public:
     virtual QString serverNowSql() const = 0;
     virtual QVariant bindValue(const QVariant &v) const;
     virtual bool isConnectionLost(const QSqlDatabase &db, const QSqlError &e) const = 0;
-    /// True when a failed statement broke a primary key or unique constraint
-    /// (the error's native code and text as DbError carries them).
-    virtual bool isDuplicateKey(const QString &nativeCode, const QString &text) const = 0;
+    /// The kind of a failed statement from the backend's native code and
+    /// text (a lost connection is told by isConnectionLost).
+    virtual DbError::Kind errorKind(const QString &nativeCode, const QString &text) const = 0;
     /// Runs text holding several statements.
     virtual void execBatch(Connection &c, const QString &sql) const = 0;
 

@@ -230,9 +230,17 @@ public:
     }
     QString serverNowSql() const override { return QStringLiteral("SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS')"); }
 
-    bool isDuplicateKey(const QString &nativeCode, const QString &) const override
+    DbError::Kind errorKind(const QString &nativeCode, const QString &) const override
     {
-        return nativeCode == QLatin1String("23505"); // unique_violation
+        if (nativeCode == QLatin1String("23505")) // unique_violation
+            return DbError::Kind::DuplicateKey;
+        if (nativeCode == QLatin1String("23503")) // foreign_key_violation
+            return DbError::Kind::ForeignKey;
+        // lock_not_available, deadlock_detected, serialization_failure
+        if (nativeCode == QLatin1String("55P03") || nativeCode == QLatin1String("40P01")
+            || nativeCode == QLatin1String("40001"))
+            return DbError::Kind::Busy;
+        return DbError::Kind::Other;
     }
 
     bool isConnectionLost(const QSqlDatabase &db, const QSqlError &e) const override

@@ -307,14 +307,21 @@ public:
     QString beginSnapshot() const override { return QStringLiteral("BEGIN DEFERRED"); }
     QString serverNowSql() const override { return QStringLiteral("SELECT datetime('now', 'localtime')"); }
 
-    bool isDuplicateKey(const QString &nativeCode, const QString &text) const override
+    DbError::Kind errorKind(const QString &nativeCode, const QString &text) const override
     {
         // Extended codes name the constraint; the plain SQLITE_CONSTRAINT
-        // code also covers NOT NULL and foreign keys, so its text decides.
+        // code covers NOT NULL, unique and foreign keys alike, so its text
+        // decides.
         const int code = nativeCode.toInt();
-        if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE)
-            return true;
-        return code == SQLITE_CONSTRAINT && text.contains(QLatin1String("UNIQUE constraint failed"));
+        if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE
+            || (code == SQLITE_CONSTRAINT && text.contains(QLatin1String("UNIQUE constraint failed"))))
+            return DbError::Kind::DuplicateKey;
+        if (code == SQLITE_CONSTRAINT_FOREIGNKEY
+            || (code == SQLITE_CONSTRAINT && text.contains(QLatin1String("FOREIGN KEY constraint failed"))))
+            return DbError::Kind::ForeignKey;
+        if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED)
+            return DbError::Kind::Busy;
+        return DbError::Kind::Other;
     }
 
     bool isConnectionLost(const QSqlDatabase &, const QSqlError &e) const override
@@ -334,7 +341,10 @@ public:
             const QString msg = err ? QString::fromUtf8(err) : QStringLiteral("SQLite error %1").arg(rc);
             sqlite3_free(err);
             const int code = rc & 0xff;
-            throw DbError(msg, QString::number(rc), code == SQLITE_IOERR || code == SQLITE_CANTOPEN);
+            throw DbError(msg,
+                          code == SQLITE_IOERR || code == SQLITE_CANTOPEN ? DbError::Kind::ConnectionLost
+                                                                          : errorKind(QString::number(rc), msg),
+                          QString::number(rc));
         }
     }
 

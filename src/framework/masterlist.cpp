@@ -28,6 +28,21 @@ QString tooManyLevels() { return QStringLiteral("分类级数已超过最大数�
 QString tooManyChildren() { return QStringLiteral("该结点下的子结点数将超过最大数！不能再增加结点 "); }
 QString nodeHasChildren() { return QStringLiteral("该结点包含下级子结点,不能删除！ "); }
 QString confirmDeleteType() { return QStringLiteral("您真的要删除该类别吗？"); }
+QString saveFailure(const db::DbError &e, const QString &duplicate)
+{
+    switch (e.kind()) {
+    case db::DbError::Kind::DuplicateKey:
+        return duplicate;
+    case db::DbError::Kind::ConnectionLost:
+        return QStringLiteral("保存数据失败！与服务器的连接中断，数据没有保存，请稍后重试。（%1）").arg(e.text().trimmed());
+    case db::DbError::Kind::Busy:
+        return QStringLiteral("保存数据失败！数据正被其他用户修改，请稍后重试。（%1）").arg(e.text().trimmed());
+    case db::DbError::Kind::ForeignKey:
+    case db::DbError::Kind::Other:
+        break;
+    }
+    return QStringLiteral("保存数据失败！原因：") + e.text().trimmed();
+}
 } // namespace masterlistmsg
 
 namespace {
@@ -201,12 +216,7 @@ bool mustAskBeforeClosing(const RowSet &rows, int row)
 
 bool isForeignKeyRefusal(const db::DbError &e)
 {
-    const QString code = e.nativeCode().trimmed();
-    if (code == QLatin1String("23503") || code == QLatin1String("787"))
-        return true;
-    // Without extended result codes SQLite reports the constraint class (19)
-    // and names the kind in its message.
-    return e.text().contains(QLatin1String("FOREIGN KEY constraint failed"), Qt::CaseInsensitive);
+    return e.kind() == db::DbError::Kind::ForeignKey;
 }
 
 DeleteOutcome deleteMasterRecord(db::Connection &c, const QString &table, const QString &keyField,

@@ -42,6 +42,11 @@ QString tooManyLevels();     ///< "分类级数已超过最大数！ "
 QString tooManyChildren();   ///< "该结点下的子结点数将超过最大数！不能再增加结点 "
 QString nodeHasChildren();   ///< "该结点包含下级子结点,不能删除！ "
 QString confirmDeleteType(); ///< "您真的要删除该类别吗？"
+/// The message of a failed save of a master record: `duplicate` when a key
+/// or unique constraint refused it; when the connection to the server was
+/// lost, that (nothing was saved); else "保存数据失败！原因：" and the
+/// database's reason. Whatever happened, the reason reaches the operator.
+QString saveFailure(const db::DbError &e, const QString &duplicate);
 } // namespace masterlistmsg
 
 /// The level format of every type tree: five levels of three characters.

@@ -126,11 +126,7 @@ QString proposePartnerCode(db::Connection &c, PartnerKind kind)
 
 bool isDuplicateRefusal(const db::DbError &e)
 {
-    const QString code = e.nativeCode().trimmed();
-    // PostgreSQL's SQLSTATE, SQLite's extended codes for UNIQUE and PRIMARY KEY.
-    if (code == QLatin1String("23505") || code == QLatin1String("2067") || code == QLatin1String("1555"))
-        return true;
-    return e.text().contains(QLatin1String("UNIQUE constraint failed"), Qt::CaseInsensitive);
+    return e.kind() == db::DbError::Kind::DuplicateKey;
 }
 
 QList<framework::TypeUsage> clientTypeUsages()

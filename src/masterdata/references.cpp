@@ -60,7 +60,7 @@ QString proposeReferenceCode(db::Connection &c, Reference kind)
 
 bool isDuplicateRefusal(db::Connection &c, const db::DbError &e)
 {
-    return c.dialect().isDuplicateKey(e.nativeCode().trimmed(), e.text());
+    return e.kind() == db::DbError::Kind::DuplicateKey;
 }
 
 // ------------------------------------------------------------------ stores

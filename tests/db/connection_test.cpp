@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 
 using namespace zg;
 using namespace zg::test;
@@ -461,6 +462,105 @@ TEST_P(Transactions, FailedStatementInsideIsRolledBackWithTheRest)
     EXPECT_EQ(committed(), QStringList{QStringLiteral("5")});
 }
 
+// A caller that swallows the failure of an inner unit of work must not get
+// the rest of the outer work committed behind its back: after the inner
+// guard rolled back, every statement is refused until the outermost guard
+// ends, and that ends in nothing committed.
+TEST_P(Transactions, SwallowedInnerFailureNeverLetsTheOuterWorkRunAlone)
+{
+    const struct
+    {
+        const char *what;
+        std::function<void()> inner;
+    } failures[] = {
+        {"inner guard left without commit",
+         [&] {
+             Transaction inner(*c);
+             insert(2);
+             throw std::runtime_error("refused");
+         }},
+        {"failing statement inside the inner guard",
+         [&] {
+             Transaction inner(*c);
+             insert(2);
+             insert(1); // duplicate key
+             inner.commit();
+         }},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.what);
+        {
+            Transaction outer(*c);
+            insert(1);
+            try {
+                f.inner();
+            } catch (const std::exception &) {
+                // swallowed
+            }
+            EXPECT_FALSE(c->inTransaction());
+            EXPECT_THROW(insert(3), DbError) << "outer work ran outside a transaction";
+            EXPECT_THROW(c->scalar(QStringLiteral("SELECT COUNT(*) FROM T_Tx")), DbError);
+            EXPECT_THROW(outer.commit(), DbError) << "the outer commit pretends success";
+        }
+        EXPECT_TRUE(committed().isEmpty());
+        // The next unit of work runs normally.
+        {
+            Transaction tx(*c);
+            insert(4);
+            tx.commit();
+        }
+        EXPECT_EQ(committed(), QStringList{QStringLiteral("4")});
+        c->exec(QStringLiteral("DELETE FROM T_Tx"));
+    }
+}
+
+// Failures carry their kind, decided in the db layer from each backend's
+// codes; nothing above it reads a native code.
+TEST_P(Transactions, ErrorsCarryTheirKind)
+{
+    c->exec(QStringLiteral("CREATE TABLE T_Parent (Id integer PRIMARY KEY, Name varchar(10) NOT NULL)"));
+    c->exec(QStringLiteral("CREATE TABLE T_Child (Id integer, ParentId integer REFERENCES T_Parent (Id))"));
+    c->exec(QStringLiteral("INSERT INTO T_Parent VALUES (1, 'a')"));
+    c->exec(QStringLiteral("INSERT INTO T_Child VALUES (1, 1)"));
+    insert(1);
+    const struct
+    {
+        const char *what;
+        const char *sql;
+        DbError::Kind kind;
+    } cases[] = {
+        {"primary key", "INSERT INTO T_Tx (Id) VALUES (1)", DbError::Kind::DuplicateKey},
+        {"reference to a missing row", "INSERT INTO T_Child VALUES (2, 99)", DbError::Kind::ForeignKey},
+        {"deleting a used row", "DELETE FROM T_Parent WHERE Id = 1", DbError::Kind::ForeignKey},
+        {"not null", "INSERT INTO T_Parent VALUES (2, NULL)", DbError::Kind::Other},
+        {"syntax", "SELEKT 1", DbError::Kind::Other},
+        {"unknown table", "SELECT * FROM T_Nowhere", DbError::Kind::Other},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        try {
+            c->exec(QString::fromUtf8(k.sql));
+            ADD_FAILURE() << "no error";
+        } catch (const DbError &e) {
+            EXPECT_EQ(int(e.kind()), int(k.kind)) << e.text().toStdString();
+            EXPECT_FALSE(e.text().isEmpty());
+        }
+    }
+    if (GetParam() != Backend::Postgres)
+        return;
+    // A lock held too long by another connection.
+    observer.exec(QStringLiteral("BEGIN"));
+    observer.exec(QStringLiteral("UPDATE T_Tx SET Id = Id WHERE Id = 1"));
+    c->exec(QStringLiteral("SET lock_timeout = '100ms'"));
+    try {
+        c->exec(QStringLiteral("UPDATE T_Tx SET Id = 7 WHERE Id = 1"));
+        ADD_FAILURE() << "no error";
+    } catch (const DbError &e) {
+        EXPECT_EQ(int(e.kind()), int(DbError::Kind::Busy)) << e.text().toStdString();
+    }
+    observer.exec(QStringLiteral("ROLLBACK"));
+}
+
 ZG_BOTH_BACKENDS(Transactions);
 
 // ---------------------------------------------------------------------------
@@ -677,6 +777,38 @@ TEST_P(Recovery, UnreachableDatabaseCallsTheUnrecoverableHandler)
     EXPECT_EQ(handler.calls, 1);
     // The registry connection is untouched.
     EXPECT_EQ(msdb.scalar(QStringLiteral("SELECT 1")).toInt(), 1);
+}
+
+// The connection dies in the middle of a unit of work: the statement fails
+// as a lost connection, the connection comes back, but the rest of the
+// work is refused (it would run in autocommit on the new connection) until
+// the guard ends; nothing of it is committed.
+TEST_P(Recovery, LostConnectionInsideATransactionRefusesTheRestOfItsWork)
+{
+    UnrecoverableCounter handler;
+    QString name;
+    auto c = newAccountDatabase(QStringLiteral("midway"), &name);
+    auto area = [&](const QString &code) {
+        c->exec(QStringLiteral("INSERT INTO B_Area (Code, Name) VALUES (:c, '片区')"), {{QStringLiteral("c"), code}});
+    };
+    {
+        Transaction tx(*c);
+        area(QStringLiteral("01"));
+        loseConnection(*c, name, false);
+        try {
+            area(QStringLiteral("02"));
+            ADD_FAILURE() << "a statement on a lost connection must fail";
+        } catch (const DbError &e) {
+            EXPECT_TRUE(e.connectionLost()) << e.text().toStdString();
+            EXPECT_EQ(int(e.kind()), int(DbError::Kind::ConnectionLost));
+        }
+        EXPECT_THROW(area(QStringLiteral("03")), DbError) << "the rest of the work ran without its transaction";
+        EXPECT_THROW(tx.commit(), DbError);
+    }
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM B_Area")).toInt(), 0);
+    area(QStringLiteral("04"));
+    EXPECT_EQ(column(*c, QStringLiteral("SELECT Code FROM B_Area")), QStringList{QStringLiteral("04")});
+    EXPECT_EQ(handler.calls, 0);
 }
 
 ZG_BOTH_BACKENDS(Recovery);

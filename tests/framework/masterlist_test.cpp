@@ -2,6 +2,7 @@
 // database refuses, the save of an edit dialog with its log line, and the
 // level-coded keys of the type trees.
 #include "common/testenv.h"
+#include "db/dialect.h"
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "framework/masterlist.h"
@@ -103,22 +104,26 @@ TEST(MasterList, ChildTypeCodes)
 
 TEST(MasterList, ForeignKeyRefusalOnEitherBackend)
 {
+    // The db layer turns each backend's code into the error's kind.
     const struct
     {
+        db::Driver driver;
         const char *text;
         const char *code;
         bool refusal;
     } cases[] = {
-        {"FOREIGN KEY constraint failed", "787", true},
-        {"FOREIGN KEY constraint failed", "19", true},
-        {"update or delete on table \"b_goods\" violates foreign key constraint", "23503", true},
-        {"duplicate key value violates unique constraint", "23505", false},
-        {"UNIQUE constraint failed: B_Department.Code", "2067", false},
-        {"no such table: B_Nothing", "1", false},
+        {db::Driver::Sqlite, "FOREIGN KEY constraint failed", "787", true},
+        {db::Driver::Sqlite, "FOREIGN KEY constraint failed", "19", true},
+        {db::Driver::Postgres, "update or delete on table \"b_goods\" violates foreign key constraint", "23503", true},
+        {db::Driver::Postgres, "duplicate key value violates unique constraint", "23505", false},
+        {db::Driver::Sqlite, "UNIQUE constraint failed: B_Department.Code", "2067", false},
+        {db::Driver::Sqlite, "no such table: B_Nothing", "1", false},
     };
-    for (const auto &k : cases)
-        EXPECT_EQ(isForeignKeyRefusal(db::DbError(QString::fromUtf8(k.text), QString::fromUtf8(k.code))), k.refusal)
-            << k.text;
+    for (const auto &k : cases) {
+        const QString text = QString::fromUtf8(k.text);
+        const auto kind = db::Dialect::of(k.driver).errorKind(QString::fromUtf8(k.code), text);
+        EXPECT_EQ(isForeignKeyRefusal(db::DbError(text, kind)), k.refusal) << k.text;
+    }
 }
 
 TEST(MasterList, AskBeforeClosingOnlyForAFilledUnsavedRecord)
@@ -292,6 +297,61 @@ TEST_P(MasterListDbTest, SaveWritesTheRecordAndItsLogLineTogether)
     EXPECT_TRUE(rows.hasPendingChanges());
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM B_Department")), 2);
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM M_SystemLog WHERE ExPlain = '新增部门资料'")), 1);
+}
+
+// The server ends the session in the middle of a save (after the record's
+// insert, before its log line): nothing is written, and the operator reads
+// that the connection broke, not that the code exists.
+TEST_P(MasterListDbTest, LostConnectionDuringASaveWritesNothingAndSaysSo)
+{
+    if (GetParam() != Backend::Postgres)
+        GTEST_SKIP() << "an embedded database has no session a server could end";
+    c->exec(QStringLiteral("CREATE FUNCTION zgt_drop_session() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$"));
+    c->exec(QStringLiteral("CREATE TRIGGER zgt_drop AFTER INSERT ON B_Department FOR EACH ROW EXECUTE FUNCTION "
+                           "zgt_drop_session()"));
+    RowSet rows;
+    rows.load(*c, QStringLiteral("select * from B_Department where 1<>1"));
+    const int row = rows.appendRow();
+    rows.setValue(row, QStringLiteral("Code"), QStringLiteral("02"));
+    rows.setValue(row, QStringLiteral("Name"), QStringLiteral("采购部"));
+    try {
+        saveMasterRecord(*c, rows, row, QStringLiteral("B_Department"), QStringLiteral("DptId"), true,
+                         QStringLiteral("张三"), QStringLiteral("新增部门资料"));
+        ADD_FAILURE() << "saved";
+    } catch (const db::DbError &e) {
+        EXPECT_EQ(int(e.kind()), int(db::DbError::Kind::ConnectionLost)) << e.text().toStdString();
+        const QString shown = masterlistmsg::saveFailure(e, QStringLiteral("保存数据失败！已存在相同的代码！"));
+        EXPECT_TRUE(shown.contains(QStringLiteral("连接中断"))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(QStringLiteral("已存在相同的代码"))) << shown.toStdString();
+    }
+    c->exec(QStringLiteral("DROP TRIGGER zgt_drop ON B_Department"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM B_Department")), 0);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM M_SystemLog")), 0);
+    EXPECT_TRUE(rows.hasPendingChanges()) << "the typed record is kept for another try";
+}
+
+// Every kind of failure reaches the operator with its reason.
+TEST(MasterListMessages, SaveFailureNamesTheReason)
+{
+    using K = db::DbError::Kind;
+    const QString dup = QStringLiteral("保存数据失败！已存在相同的代码！");
+    const struct
+    {
+        K kind;
+        const char *contains;
+    } cases[] = {
+        {K::DuplicateKey, "已存在相同的代码"},
+        {K::ConnectionLost, "连接中断"},
+        {K::Busy, "其他用户"},
+        {K::ForeignKey, "原因：the reason"},
+        {K::Other, "原因：the reason"},
+    };
+    for (const auto &k : cases) {
+        const QString m = masterlistmsg::saveFailure(db::DbError(QStringLiteral("the reason"), k.kind), dup);
+        EXPECT_TRUE(m.contains(QString::fromUtf8(k.contains))) << m.toStdString();
+        EXPECT_EQ(m == dup, k.kind == K::DuplicateKey) << m.toStdString();
+    }
 }
 
 TEST_P(MasterListDbTest, TypeTreeCodesAndUse)

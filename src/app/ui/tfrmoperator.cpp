@@ -1,4 +1,5 @@
 #include "tfrmoperator.h"
+#include "framework/masterlist.h"
 
 #include "app/appcontext.h"
 #include "db/connection.h"
@@ -140,8 +141,8 @@ void TfrmOperatorDetail::save()
     const bool isNew = op.id == 0;
     try {
         op.id = saveOperator(*c, op, newPassword);
-    } catch (const db::DbError &) {
-        ShowMsg(kOperatorSaveFailed, MsgKind::Info);
+    } catch (const db::DbError &e) {
+        ShowMsg(framework::masterlistmsg::saveFailure(e, kOperatorSaveFailed), MsgKind::Info);
         m_code->setFocus();
         return;
     }

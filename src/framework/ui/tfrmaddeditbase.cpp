@@ -345,7 +345,7 @@ bool TfrmAddEditBase::save()
 
 void TfrmAddEditBase::SaveFailed(const db::DbError &e)
 {
-    ShowMsg(e.text(), MsgKind::Error);
+    ShowMsg(masterlistmsg::saveFailure(e, QStringLiteral("保存数据失败！原因：") + e.text()), MsgKind::Error);
 }
 
 void TfrmAddEditBase::copy()

@@ -223,8 +223,8 @@ bool TfrmGoods::postRow(int row)
         rs.applyBatch(*connection(), QStringLiteral("B_Goods"), {QStringLiteral("GoodsId")});
         if (isNew)
             m_remembered = values;
-    } catch (const db::DbError &) {
-        ShowMsg(goodsmsg::gridCodeExists(), MsgKind::Info);
+    } catch (const db::DbError &e) {
+        ShowMsg(framework::masterlistmsg::saveFailure(e, goodsmsg::gridCodeExists()), MsgKind::Info);
         rs.cancelChanges();
         grid()->refresh();
         ok = true; // the changes are gone: the row may be left

@@ -718,9 +718,9 @@ bool TfrmGoodsDetail::CheckFields()
     return true;
 }
 
-void TfrmGoodsDetail::SaveFailed(const db::DbError &)
+void TfrmGoodsDetail::SaveFailed(const db::DbError &e)
 {
-    m_saveFailed = true;
+    m_saveError = e;
 }
 
 bool TfrmGoodsDetail::saveGoods()
@@ -772,15 +772,16 @@ bool TfrmGoodsDetail::saveGoods()
     const QVariant keyBefore = KeyValue();
     bool ok = false;
     bool extrasOnly = false;
-    m_saveFailed = false;
+    m_saveError.reset();
+    QString failure;
     try {
         db::Transaction tx(c);
         if (isModified()) {
             if (!TfrmAddEditBase::save()) {
                 // The base rolled back and kept the row's changes.
-                if (!m_saveFailed)
+                if (!m_saveError)
                     return false;
-                throw db::DbError(QStringLiteral("save failed"));
+                throw *m_saveError;
             }
         } else if (modeBefore == 1) {
             extrasOnly = true;
@@ -791,8 +792,9 @@ bool TfrmGoodsDetail::saveGoods()
         writeGoodsExtras(c, value(QStringLiteral("GoodsId")).toInt(), extras);
         tx.commit();
         ok = true;
-    } catch (const db::DbError &) {
+    } catch (const db::DbError &e) {
         ok = false;
+        failure = framework::masterlistmsg::saveFailure(e, goodsmsg::saveFailed());
     }
     if (!ok) {
         rows() = before;
@@ -800,7 +802,7 @@ bool TfrmGoodsDetail::saveGoods()
         setKeyValue(keyBefore);
         markChanged();
         emit saved(); // the list drops what it read inside the transaction
-        ShowMsg(goodsmsg::saveFailed(), MsgKind::Error);
+        ShowMsg(failure, MsgKind::Error);
         codeEdit->setFocus();
         return false;
     }

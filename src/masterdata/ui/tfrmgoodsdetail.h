@@ -1,5 +1,9 @@
 #pragma once
 
+#include "db/dberror.h"
+
+#include <optional>
+
 #include "framework/ui/tfrmaddeditbase.h"
 #include "masterdata/goods.h"
 
@@ -121,7 +125,8 @@ private:
     QWidget *m_barCodePanel = nullptr;
     bool m_used = false;
     bool m_filling = false;
-    bool m_saveFailed = false;
+    /// Why the base's save of the goods row failed, for the message.
+    std::optional<db::DbError> m_saveError;
     bool m_checking = false;
 };
 

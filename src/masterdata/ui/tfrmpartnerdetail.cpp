@@ -248,8 +248,7 @@ void TfrmPartnerDetail::SaveSucceeded()
 
 void TfrmPartnerDetail::SaveFailed(const db::DbError &e)
 {
-    ShowMsg(isDuplicateRefusal(e) ? partnermsg::duplicate(m_kind) : partnermsg::saveFailed(e.text()),
-            MsgKind::Warning);
+    ShowMsg(framework::masterlistmsg::saveFailure(e, partnermsg::duplicate(m_kind)), MsgKind::Warning);
     focusField(QStringLiteral("Code"), m_kind == PartnerKind::Supplier);
 }
 

@@ -159,12 +159,10 @@ void TfrmReferenceDetail::SaveSucceeded()
 
 void TfrmReferenceDetail::SaveFailed(const db::DbError &e)
 {
-    if (m_kind == Reference::SIOType)
-        ShowMsg(refmsg::saveFailed(), MsgKind::Error);
-    else if (connection() && isDuplicateRefusal(*connection(), e))
-        ShowMsg(referenceDef(m_kind).duplicateCode, MsgKind::Error);
-    else
-        TfrmAddEditBase::SaveFailed(e);
+    // In/out types have no duplicate message of their own.
+    const QString duplicate =
+        m_kind == Reference::SIOType ? refmsg::saveFailed() : referenceDef(m_kind).duplicateCode;
+    ShowMsg(framework::masterlistmsg::saveFailure(e, duplicate), MsgKind::Error);
 }
 
 void TfrmReferenceDetail::putField(const QString &field, const QVariant &v)
