@@ -48,6 +48,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "zhanggui: %s\n", qPrintable(error));
         return 2;
     }
+    app::installTranslations();
     app::installMessageBoxes();
     app::installReconnectHandler();
 

@@ -2,7 +2,11 @@
 // it creates the registry and the demo account set in the user's data folder
 // and shows its main window with the account set and operator.
 
+#include "app/ui/startup.h"
+
+#include <QAbstractButton>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -40,3 +44,18 @@ TEST(Startup, FreshUserGetsDemoAccountSetAndMainWindow)
 }
 
 } // namespace
+
+// Qt's own texts speak Chinese: the buttons of the program's message boxes.
+TEST(Translations, MessageBoxButtonsAreChinese)
+{
+    ASSERT_TRUE(zg::app::installTranslations());
+    QMessageBox question(QMessageBox::Question, QStringLiteral("提示"), QStringLiteral("你真的要删除该资料吗？"),
+                         QMessageBox::Yes | QMessageBox::No);
+    EXPECT_TRUE(question.button(QMessageBox::Yes)->text().contains(QStringLiteral("是")))
+        << question.button(QMessageBox::Yes)->text().toStdString();
+    EXPECT_TRUE(question.button(QMessageBox::No)->text().contains(QStringLiteral("否")))
+        << question.button(QMessageBox::No)->text().toStdString();
+    QMessageBox info(QMessageBox::Information, QStringLiteral("提示"), QStringLiteral("保存数据成功！"), QMessageBox::Ok);
+    EXPECT_TRUE(info.button(QMessageBox::Ok)->text().contains(QStringLiteral("确定")))
+        << info.button(QMessageBox::Ok)->text().toStdString();
+}

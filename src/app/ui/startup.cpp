@@ -25,7 +25,10 @@
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QTimer>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QPixmap>
 #include <cstdio>
 #include <cstdlib>
@@ -239,6 +242,25 @@ void registerAppDialogs()
                             [](QWidget *parent) { return new TfrmChangePass(parent); });
     framework::Modules::add(QStringLiteral("frmAccountInfo"),
                             [](QWidget *parent) { return new TfrmAccountInfo(parent); });
+}
+
+bool installTranslations()
+{
+    const QLocale system = QLocale::system();
+    const QLocale locale = system.language() == QLocale::Chinese ? system : QLocale(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(locale);
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    bool any = false;
+    for (const char *file : {"qtbase", "qt_help"}) {
+        auto *t = new QTranslator(qApp);
+        if (t->load(locale, QLatin1String(file), QStringLiteral("_"), folder)) {
+            QCoreApplication::installTranslator(t);
+            any = true;
+        } else {
+            delete t;
+        }
+    }
+    return any;
 }
 
 void installMessageBoxes()

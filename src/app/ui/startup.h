@@ -73,6 +73,10 @@ void typeStartKeys(const QString &keys, bool waitForForm);
 
 /// Installs the message boxes behind ShowMsg and ConfirmMsg.
 void installMessageBoxes();
+/// Loads Qt's own translations (message-box buttons, file dialogs) for the
+/// user's locale when it is Chinese, else Simplified Chinese: the program
+/// speaks Chinese throughout. Returns false when none could be loaded.
+bool installTranslations();
 
 /// Installs the handler of a connection that could not be reopened: the
 /// message "无法连接到服务器！ 系统将退出。" and then `terminate` (default: end
