@@ -28,6 +28,7 @@ QString tooManyLevels() { return QStringLiteral("分类级数已超过最大数�
 QString tooManyChildren() { return QStringLiteral("该结点下的子结点数将超过最大数！不能再增加结点 "); }
 QString nodeHasChildren() { return QStringLiteral("该结点包含下级子结点,不能删除！ "); }
 QString confirmDeleteType() { return QStringLiteral("您真的要删除该类别吗？"); }
+QString noCurrentRecord() { return QStringLiteral("请先选择一条记录！"); }
 QString saveFailure(const db::DbError &e, const QString &duplicate)
 {
     switch (e.kind()) {

@@ -42,6 +42,7 @@ QString tooManyLevels();     ///< "分类级数已超过最大数！ "
 QString tooManyChildren();   ///< "该结点下的子结点数将超过最大数！不能再增加结点 "
 QString nodeHasChildren();   ///< "该结点包含下级子结点,不能删除！ "
 QString confirmDeleteType(); ///< "您真的要删除该类别吗？"
+QString noCurrentRecord();   ///< "请先选择一条记录！" (F3, F5, Enter or Del on an empty list)
 /// The message of a failed save of a master record: `duplicate` when a key
 /// or unique constraint refused it; when the connection to the server was
 /// lost, that (nothing was saved); else "保存数据失败！原因：" and the

@@ -598,3 +598,44 @@ TEST_P(PartnerFormsTest, SelectionDialogAddOpensTheEditDialogInNewMode)
 }
 
 } // namespace
+
+namespace {
+
+// What a new user meets in every list, from the list base: the first row
+// current and the focus in the grid, so that F3 opens it at once; F3 on an
+// empty list says why nothing opens, and so does the not yet available
+// template design of the print menu.
+TEST_P(PartnerFormsTest, ListOpensReadyForTheKeyboard)
+{
+    MessageRecorder messages;
+    {
+        auto empty = openList("frmSupplier");
+        ASSERT_TRUE(empty);
+        QTest::keyClick(empty->grid(), Qt::Key_F3);
+        EXPECT_EQ(messages.texts, QStringList{QStringLiteral("请先选择一条记录！")});
+        messages.texts.clear();
+        QAction *design = empty->printMenu()->findChild<QAction *>(QStringLiteral("New"));
+        ASSERT_NE(design, nullptr);
+        design->trigger();
+        EXPECT_EQ(messages.texts, QStringList{QStringLiteral("模板打印和报表设计功能尚未提供。")});
+        messages.texts.clear();
+    }
+    c->exec(QStringLiteral("INSERT INTO B_Supplier (SupplierId, Code, Name) VALUES (1, '00002', '百味食品'), "
+                           "(2, '00014', '鲜果批发'), (3, '00021', '丰禾粮油')"));
+    auto f = openList("frmSupplier");
+    ASSERT_TRUE(f);
+    const QString first = column(*f, "Code").value(0);
+    ASSERT_FALSE(first.isEmpty());
+    EXPECT_EQ(f->grid()->currentIndex().row(), 0);
+    EXPECT_TRUE(f->grid()->hasFocus());
+    QString opened;
+    whenModal<TfrmPartnerDetail>([&](TfrmPartnerDetail *d) {
+        opened = d->value(QStringLiteral("Code")).toString();
+        d->reject();
+    });
+    QTest::keyClick(f->grid(), Qt::Key_F3);
+    EXPECT_EQ(opened, first);
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace

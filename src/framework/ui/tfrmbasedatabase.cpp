@@ -131,6 +131,10 @@ void TfrmBaseDataBase::InitView()
     load();
     BuildPrintMenu(m_printMenu);
     BuildGridColumns(m_grid, ViewId());
+    // Ready for the keyboard: the first row current, the focus in the grid.
+    if (m_rows.rowCount() > 0)
+        gotoKey(m_rows.value(0, m_keyField.section(QLatin1Char('.'), -1)), false);
+    m_grid->setFocus();
 }
 
 bool TfrmBaseDataBase::load()
@@ -216,8 +220,12 @@ void TfrmBaseDataBase::viewRecord()
 void TfrmBaseDataBase::openEditDialog(int mode)
 {
     const QVariant key = currentKey();
-    if (!m_dialogFactory || !m_viewReady || m_rows.rowCount() == 0 || !key.isValid())
+    if (!m_dialogFactory || !m_viewReady)
         return;
+    if (m_rows.rowCount() == 0 || !key.isValid()) {
+        ShowMsg(masterlistmsg::noCurrentRecord(), MsgKind::Info);
+        return;
+    }
     std::unique_ptr<TfrmAddEditBase> dlg(m_dialogFactory(this));
     if (dlg->ModuleCode().isEmpty())
         dlg->setModuleCode(ModuleCode());
@@ -234,8 +242,12 @@ void TfrmBaseDataBase::openEditDialog(int mode)
 void TfrmBaseDataBase::deleteRecord()
 {
     const QVariant key = currentKey();
-    if (!m_viewReady || !key.isValid())
+    if (!m_viewReady)
         return;
+    if (!key.isValid()) {
+        ShowMsg(masterlistmsg::noCurrentRecord(), MsgKind::Info);
+        return;
+    }
     if (!ConfirmMsg(masterlistmsg::confirmDelete(), QStringLiteral("提示")))
         return;
     try {

@@ -167,7 +167,11 @@ void TfrmCommonBase::BuildPrintMenu(QMenu *menu)
     connect(design, &QAction::triggered, this, [this, design] { PrintMenuClick(design); });
 }
 
-void TfrmCommonBase::PrintMenuClick(QAction *) {}
+void TfrmCommonBase::PrintMenuClick(QAction *)
+{
+    // No silent menu entry: printing through templates is not there yet.
+    ShowMsg(QStringLiteral("模板打印和报表设计功能尚未提供。"), MsgKind::Info);
+}
 
 void TfrmCommonBase::showEvent(QShowEvent *e)
 {
