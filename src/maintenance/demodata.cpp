@@ -7,6 +7,7 @@
 #include "db/dialect.h"
 #include "db/schema.h"
 #include "db/tsv.h"
+#include "masterdata/findcodes.h"
 
 #include <QDate>
 #include <QFile>
@@ -323,6 +324,11 @@ void generateDemoData(Connection &c, const QDate &workingDate)
     }
 
     generateDemoBusiness(c, workingDate);
+    // Find codes as the main window's command makes them, so that goods,
+    // clients and suppliers are found by their pinyin initials at once.
+    QString error;
+    if (!masterdata::RegenerateFindCodes(c, &error))
+        throw std::runtime_error(error.toStdString());
 
     tx.commit();
 }

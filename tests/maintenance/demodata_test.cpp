@@ -2,6 +2,9 @@
 // (valid bar codes, known types, the walk-in client, an administrator,
 // assembled goods with their parts).
 #include "common/testenv.h"
+#include "framework/lookup.h"
+#include "framework/pinyin.h"
+#include "framework/rowset.h"
 #include "db/schema.h"
 #include "maintenance/demodata.h"
 
@@ -99,6 +102,22 @@ TEST_P(DemoData, LooksLikeARealShop)
     for (const QString &n : names)
         chinese += n.contains(han);
     EXPECT_EQ(chinese, names.size());
+
+    // Every goods, client and supplier has its find code, and the look-up
+    // finds a goods by it (the pinyin initials of its name).
+    for (const char *table : {"B_Goods", "B_Client", "B_Supplier"})
+        EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE FindCode IS NULL OR FindCode = ''")
+                                .arg(QLatin1String(table)))
+                      .toInt(),
+                  0)
+            << table;
+    QSqlQuery first = c->exec(QStringLiteral("SELECT Name, FindCode FROM B_Goods ORDER BY GoodsId LIMIT 1"));
+    ASSERT_TRUE(first.next());
+    const QString findCode = first.value(1).toString();
+    EXPECT_EQ(findCode, framework::MakeFindCode(first.value(0).toString()));
+    framework::RowSet found;
+    ASSERT_TRUE(framework::FindGoods(*c, findCode, found));
+    EXPECT_GE(found.rowCount(), 1);
 
     // Bar codes: valid EAN-13, unique over goods and extra bar codes, and
     // never in the range of scale labels (24...).
