@@ -94,14 +94,18 @@ void Posting::PostStock(int storeId, const QList<BillRow> &lines, bool in)
             continue;
         const QVariant goodsId = line.value(S("GoodsId"));
         const double q = line.number(S("Quantity"));
+        const double change = in ? q : -q;
         const QVariant validDate = line.isEmpty(S("ValidDate")) ? QVariant() : line.value(S("ValidDate"));
         m_c.run(upsert, {{S("GoodsId"), goodsId},
                          {S("StoreId"), storeId},
-                         {S("Quantity"), in ? q : -q},
+                         {S("Quantity"), change},
                          {S("ValidDate"), validDate}});
         const double after = upsert.next() ? upsert.value(0).toDouble() : 0.0;
         upsert.finish();
-        if (!in && !m_negStock && after < -Eps) {
+        // Whatever takes stock away is checked: an outgoing line, and an
+        // incoming one with a negative quantity (the red reversal of a
+        // purchase). What raises stock is never refused.
+        if (change < 0 && !m_negStock && after < -Eps) {
             QVariant name;
             framework::GetFieldValue(m_c, S("B_Goods"), S("GoodsId"), goodsId, S("Name"), &name);
             throw PostingError(msg::NegativeStock(name.toString()));

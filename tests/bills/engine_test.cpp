@@ -255,6 +255,25 @@ TEST_P(PurchaseTest, RedReversalPostsTheNegativeUnderANewNumber)
     EXPECT_FALSE(e.MakeRed(order).has_value());
 }
 
+// The red reversal of a purchase takes its goods out again: with negative
+// stock forbidden it is refused once they are sold, like a sale would be.
+TEST_P(PurchaseTest, RedReversalOfSoldGoodsIsRefusedWithoutNegativeStock)
+{
+    Bill buy = bill("Buy", BuyHead, {line(Pen, 10, 12)});
+    const QString no = save(buy);
+    Bill sale = bill("Sale1", SaleHead, {line(Pen, 4, 20)});
+    save(sale);
+    BillEngine strict = engine(false);
+    std::optional<Bill> red = strict.MakeRed(strict.LoadBill(billKind(S("Buy")), no));
+    ASSERT_TRUE(red.has_value());
+    const BillResult r = strict.SaveBill(*red);
+    EXPECT_EQ(r.status, BillResult::Status::Failed);
+    EXPECT_TRUE(r.message.contains(S("库存变为负数"))) << r.message.toStdString();
+    EXPECT_DOUBLE_EQ(stock(Pen, Store1), 6);
+    EXPECT_EQ(count(S("I_Buy")), 1);
+    expectConsistent();
+}
+
 TEST_P(PurchaseTest, ReturnsOffsetThePayableOrRefundCash)
 {
     Bill buy = bill("Buy", BuyHead, {line(Pen, 10, 10)});
