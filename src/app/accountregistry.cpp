@@ -79,6 +79,13 @@ bool AccountRegistry::nameOrDbTaken(const QString &name, const QString &dbName)
         .isValid();
 }
 
+bool AccountRegistry::dbNameTaken(const QString &dbName)
+{
+    return connection()
+        .scalar(QStringLiteral("SELECT 1 FROM AccountSet WHERE lower(DBName) = lower(:d)"), {{QStringLiteral("d"), dbName}})
+        .isValid();
+}
+
 bool AccountRegistry::anyOfKind(int status)
 {
     return connection()

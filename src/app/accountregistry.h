@@ -48,6 +48,8 @@ public:
     std::optional<AccountSetInfo> byName(const QString &name);
     /// True when a row has this name or this database name.
     bool nameOrDbTaken(const QString &name, const QString &dbName);
+    /// True when a row has this database name in any case.
+    bool dbNameTaken(const QString &dbName);
     bool anyOfKind(int status);
 
     /// Inserts a row; `Preview` comes from the column default. Returns the

@@ -44,7 +44,7 @@ bool hasControlCharacters(const QString &s)
 /// and not registered is not in the way: the placement clears it).
 bool databaseTaken(Connection &c, AccountRegistry &registry, const QString &dbName)
 {
-    if (registry.byDbName(dbName))
+    if (registry.dbNameTaken(dbName))
         return true;
     const Ownership o = c.dialect().ownership(c, dbName);
     return o == Ownership::Ours || o == Ownership::Foreign;

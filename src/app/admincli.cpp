@@ -21,9 +21,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlError>
-#include <QSqlField>
 #include <QSqlRecord>
 #include <algorithm>
 #include <memory>
@@ -228,6 +228,14 @@ int postCommand(Connection &c, const QStringList &args, QTextStream &out, QTextS
     return 0;
 }
 
+/// `post DBNAME 3`: the count of `post DBNAME COUNT SEED` without its seed,
+/// not a file to post (unless a file has that name).
+bool countWithoutSeed(const QString &arg)
+{
+    static const QRegularExpression number(QRegularExpression::anchoredPattern(QStringLiteral("[0-9]+")));
+    return number.match(arg).hasMatch() && !QFileInfo::exists(arg);
+}
+
 /// The account set's option "允许负库存" (S_AccountInfo.NegStock of its
 /// registry id); off when the account set has no options row yet.
 bool negStockOption(AccountRegistry &registry, Connection &target, const QString &dbName)
@@ -424,40 +432,56 @@ QString sqlField(const QVariant &v)
     return out;
 }
 
-/// Runs one query on a connection that cannot write: SQLite refuses every
-/// change on a connection with query_only set, PostgreSQL in a session whose
-/// transactions are read-only; the query runs inside a read-only snapshot
-/// that is rolled back, never committed. Whether a statement writes is
-/// decided by the database, not by reading the text.
+/// A result column's name as our schema spells it when it names one of
+/// its columns (PostgreSQL hands unquoted names back in lower case), so
+/// that the header is the same on both backends; other names as they are.
+QString headerName(const QString &name)
+{
+    static const QHash<QString, QString> declared = [] {
+        QHash<QString, QString> h;
+        for (const db::TableDef &t : db::Schema::account().tables())
+            for (const db::ColumnDef &col : t.columns)
+                if (!h.contains(col.name.toLower()))
+                    h.insert(col.name.toLower(), col.name);
+        return h;
+    }();
+    return declared.value(name.toLower(), name);
+}
+
+/// Runs one query on a connection that cannot write (Dialect::
+/// restrictToReading), prepared as one statement, inside a read-only
+/// snapshot that is rolled back, never committed. Whether a statement
+/// writes is decided by the database, not by reading the text.
 int sqlCommand(Connection &c, const QString &dbName, const QString &sql, QTextStream &out, QTextStream &err)
 {
     Connection target;
     if (!openAccount(c, dbName, target, err))
         return 1;
-    // The one statement of the tool that differs by backend: the dialect
-    // has a read-only transaction for PostgreSQL only (its SQLite snapshot
-    // is a plain deferred transaction), so SQLite's switch is set here.
-    if (target.driver() == db::Driver::Sqlite)
-        target.exec(QStringLiteral("PRAGMA query_only = 1"));
-    else
-        target.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+    target.dialect().restrictToReading(target);
     db::ReadSnapshot snapshot(target);
-    QSqlQuery q = target.exec(sql);
-    const QSqlRecord rec = q.record();
-    if (rec.isEmpty())
-        return 0;
-    QStringList header;
-    for (int i = 0; i < rec.count(); ++i)
-        header << sqlField(rec.fieldName(i));
-    out << header.join(QLatin1Char('\t')) << '\n';
-    while (q.next()) {
-        QStringList fields;
-        for (int i = 0; i < rec.count(); ++i)
-            fields << sqlField(q.value(i));
-        out << fields.join(QLatin1Char('\t')) << '\n';
+    QString text;
+    {
+        // Prepared: exactly one statement, and on PostgreSQL one that can be
+        // prepared at all (a query or a change, never COPY, SET or COMMIT).
+        QSqlQuery q = target.prepare(sql);
+        target.run(q);
+        const QSqlRecord rec = q.record();
+        if (!rec.isEmpty()) {
+            QStringList fields;
+            for (int i = 0; i < rec.count(); ++i)
+                fields << sqlField(headerName(rec.fieldName(i)));
+            text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+            while (q.next()) {
+                fields.clear();
+                for (int i = 0; i < rec.count(); ++i)
+                    fields << sqlField(q.value(i));
+                text += fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+            }
+        }
+        if (q.lastError().isValid())
+            target.fail(q.lastError());
     }
-    if (q.lastError().isValid())
-        target.fail(q.lastError());
+    out << text;
     return 0;
 }
 
@@ -670,7 +694,7 @@ int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
                        || (cmd == QLatin1String("restore") && need(2)) || (cmd == QLatin1String("tables") && need(1))
                        || (cmd == QLatin1String("billno") && (need(2) || need(3)))
                        || (cmd == QLatin1String("check") && need(1))
-                       || (cmd == QLatin1String("post") && (need(3) || need(2)))
+                       || (cmd == QLatin1String("post") && (need(3) || (need(2) && !countWithoutSeed(args[1]))))
                        || ((cmd == QLatin1String("delete-bill") || cmd == QLatin1String("reverse")) && need(3))
                        || (cmd == QLatin1String("sql") && need(2) && !args[1].trimmed().isEmpty())
                        || (cmd == QLatin1String("generate") && args.size() == 11)

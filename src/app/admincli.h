@@ -6,7 +6,9 @@
 namespace zg::app {
 
 /// The command-line tool `zhanggui-admin`: account sets, backup and
-/// restore, demo data and table listings without a window.
+/// restore, demo data and table listings, the consistency check, bills
+/// posted from JSON files, deleted and reversed, read-only queries,
+/// generated account sets and the posting benchmark, without a window.
 ///
 ///   zhanggui-admin [--sqlite DIR | --pg HOST[:PORT] --user LOGIN | --ini FILE] COMMAND ...
 ///

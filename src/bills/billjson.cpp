@@ -356,11 +356,23 @@ void BillJson::applyLine(const BillKind &kind, BillRow &line, const QJsonObject 
     const int goodsId = line.integer(S("GoodsId"));
     const Goods *g = &goodsById(goodsId);
     const bool newGoods = goodsId != storedGoods;
-    if (t.column(S("CPrice")) && !hasKey(given, S("CPrice")) && (newGoods || line.isEmpty(S("CPrice"))))
-        line.setValue(S("CPrice"), g->cost);
+    auto derived = [&](const char *column, const QVariant &value) {
+        if (t.column(S(column)) && !hasKey(given, S(column)))
+            line.setValue(S(column), value);
+    };
+    if (newGoods || line.isEmpty(S("CPrice")))
+        derived("CPrice", roundPackPrice(g->cost));
+    if (g->unitRate > 0) {
+        // Whole packs and odd units follow the quantity.
+        const Packs p = splitPacks(line.number(S("Quantity")), g->unitRate);
+        derived("PackQty", p.PackQty);
+        derived("OddmentQty", p.OddmentQty);
+        derived("UnitRate", g->unitRate);
+    }
     if (hasKey(given, S("Amount")))
         return;
     if (!t.column(S("Price"))) {
+        // Transfers move goods at their cost.
         line.setValue(S("Amount"), roundAmount(line.number(S("CPrice")) * line.number(S("Quantity"))));
         return;
     }
@@ -375,17 +387,10 @@ void BillJson::applyLine(const BillKind &kind, BillRow &line, const QJsonObject 
     CalcLine(v, fromTaxed ? LineField::TPrice : LineField::Price);
     CalcLine(v, LineField::Quantity);
     line.setValue(S("Amount"), v.Amount);
-    auto derived = [&](const char *column, double value) {
-        if (t.column(S(column)) && !hasKey(given, S(column)))
-            line.setValue(S(column), value);
-    };
     derived("Price", v.Price);
     derived("TPrice", v.TPrice);
-    if (g->unitRate > 0) {
-        derived("PackQty", v.PackQty);
-        derived("OddmentQty", v.OddmentQty);
+    if (g->unitRate > 0)
         derived("PPrice", v.PPrice);
-    }
 }
 
 QVariant BillJson::idOf(const QString &table, const QString &keyColumn, const QString &code)

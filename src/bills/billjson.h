@@ -46,12 +46,14 @@ private:
 /// lines (a line with the `ItemNo` of a stored line starts from that line,
 /// so the quantities other bills delivered or returned stay with it).
 ///
-/// Lines are completed as the bill forms complete a typed line: a line table
-/// with a `CPrice` column gets the goods' current cost price; without an
+/// Lines are completed as the bill forms complete a typed line, except for
+/// what the object gives itself: a line table with a `CPrice` column gets
+/// the goods' current cost price (on a new line, or when the goods
+/// changed); for goods with a pack unit the whole packs and odd units (and
+/// the unit rate, where the table keeps it) follow `Quantity`; without an
 /// `Amount` the line arithmetic (CalcLine) derives it from `Quantity`,
-/// `Price`, `Discount` and `TaxRate`, with the tax-inclusive price and, for
-/// goods with a pack unit, packs, odd units and pack price, unless the
-/// object gives those; a line table without `Price` (transfers) takes
+/// `Price` (or `TPrice`), `Discount` and `TaxRate`, with the tax-inclusive
+/// and the pack price; a line table without `Price` (transfers) takes
 /// `CPrice` x `Quantity`.
 ///
 /// Refused (BillJsonError): the columns the engine and other bills maintain

@@ -100,8 +100,8 @@ const Product kProducts[] = {
 constexpr int kProductCount = int(std::size(kProducts));
 
 const char *const kBrands[] = {"丰禾", "穗香", "金田", "百味源", "清泉谷", "鲜果坊", "茗香", "麦香园", "福满仓",
-                               "佳洁", "净丽", "柔云", "雅乐", "晨星", "书香", "万家福", "好邻居", "康润",
-                               "沁园", "甘霖", "味道坊", "乐滋", "旺福", "金穗", "蓝海", "绿源", "和顺",
+                               "佳洁", "净丽", "柔云", "雅乐", "晨星", "书香", "万家福", "好近邻", "康润",
+                               "沁心", "甘霖", "味道坊", "乐滋", "旺福", "金穗", "蓝海", "绿野", "和顺",
                                "永丰", "欣然", "瑞雪"};
 constexpr int kBrandCount = int(std::size(kBrands));
 
@@ -112,16 +112,16 @@ constexpr int kLineCount = int(std::size(kLines));
 
 const char *const kCities[] = {"杭州", "宁波", "温州", "嘉兴", "湖州", "绍兴", "金华", "衢州", "台州", "丽水",
                                "上海", "苏州", "无锡", "南京", "合肥", "福州", "南昌", "广州", "佛山", "青岛"};
-const char *const kFirmWords[] = {"丰禾", "华润", "永盛", "鼎新", "恒达", "瑞丰", "广源", "宏图", "金诚", "汇通",
+const char *const kFirmWords[] = {"丰禾", "华顺", "永盛", "鼎新", "恒达", "瑞丰", "广源", "宏图", "金诚", "汇通",
                                   "信达", "德隆", "天成", "嘉禾", "新世纪", "盛世", "和美", "佳缘", "百川", "万隆",
-                                  "鑫源", "东方", "兴旺", "富康", "祥和", "大华", "利民", "中联", "正泰", "安泰"};
+                                  "鑫源", "东方", "兴旺", "富康", "祥和", "大华", "利民", "中和", "正和", "安泰"};
 const char *const kTrades[] = {"食品", "粮油", "饮品", "日化", "商贸", "副食品", "文具", "百货"};
 
 const char *const kDistricts[] = {"西湖", "上城", "拱墅", "滨江", "萧山", "余杭", "临平", "富阳", "临安", "桐庐",
                                   "建德", "淳安", "海宁", "桐乡", "德清", "安吉", "诸暨", "柯桥", "义乌", "东阳",
                                   "慈溪", "余姚", "象山", "瑞安"};
-const char *const kShopWords[] = {"惠民", "好又多", "家家乐", "便民", "联华", "百佳", "优选", "万客隆", "乐购",
-                                  "邻里", "阳光", "红旗", "兴隆", "金港", "丰收", "四季", "幸福", "新一佳",
+const char *const kShopWords[] = {"惠民", "好日子", "家家乐", "便民", "联福", "百禾", "优选", "万客来", "乐家",
+                                  "邻里", "阳光", "红叶", "兴隆", "金港", "丰收", "四季", "幸福", "新一天",
                                   "开心", "喜乐", "同心", "如意", "平安", "春晖", "满堂红", "聚福", "千禧",
                                   "一品", "鸿运", "长青"};
 struct ShopKind
@@ -201,8 +201,11 @@ GeneratedGoods generatedGoods(int index)
     // Brands differ by up to a fifth in price.
     const double brandFactor = 0.9 + 0.3 * share(brand, 1);
     g.buyPrice = roundAmount(std::max(0.2, p.price * p.sizes[size].factor * brandFactor * (0.95 + 0.1 * share(index, 2))));
-    // Margins of 15 to 45 %.
-    g.salePrice = roundAmount(g.buyPrice * (1.15 + 0.3 * share(index, 3)));
+    // Margins of 15 to 45 % at retail; the trade levels 5, 8 and 10 % below.
+    g.prices[0] = roundAmount(g.buyPrice * (1.15 + 0.3 * share(index, 3)));
+    g.prices[1] = roundAmount(g.prices[0] * 0.95);
+    g.prices[2] = roundAmount(g.prices[0] * 0.92);
+    g.prices[3] = roundAmount(g.prices[0] * 0.90);
     return g;
 }
 

@@ -22,8 +22,8 @@ struct GeneratedGoods
     QString unit;     ///< basic unit
     QString packUnit; ///< empty when the goods is sold by the piece only
     int packQty = 1;  ///< basic units per pack (1 without a pack unit)
-    double buyPrice = 0; ///< usual purchase price per basic unit, to cents
-    double salePrice = 0; ///< retail price per basic unit, to cents
+    double buyPrice = 0;   ///< usual purchase price per basic unit, to cents
+    double prices[4] = {}; ///< SPrice1..4 per basic unit, to cents: retail and three trade levels
 };
 
 /// The goods types, parents before their children: (code, name); codes of

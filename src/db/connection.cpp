@@ -167,7 +167,11 @@ void Connection::setUnrecoverableHandler(std::function<void()> handler)
 
 void Connection::fail(const QSqlError &error)
 {
-    const QString text = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    // SQLite's text for a failure the driver found itself (several
+    // statements in one) is "not an error": the driver's text says more.
+    const QString text = error.databaseText().isEmpty() || error.databaseText() == QLatin1String("not an error")
+                             ? error.text()
+                             : error.databaseText();
     const bool lost = isOpen() ? dialect().isConnectionLost(db(), error) : true;
     if (lost && !m_recovering) {
         // One attempt to reopen; the statement itself is not repeated, the

@@ -109,6 +109,9 @@ public:
 
     // Statements.
     virtual QString beginTransaction() const = 0;
+    /// Makes `c` unable to write, for the rest of its life: no change to any
+    /// table, no other database attached or created, no way back.
+    virtual void restrictToReading(Connection &c) const = 0;
     /// Starts a read-only transaction that sees the whole database as of one
     /// moment, whatever others commit meanwhile.
     virtual QString beginSnapshot() const = 0;

@@ -223,6 +223,14 @@ public:
                {{QStringLiteral("t"), table.toLower()}, {QStringLiteral("c"), column.toLower()}});
     }
 
+    void restrictToReading(Connection &c) const override
+    {
+        // Statements run prepared on such a connection, so a text cannot
+        // end the transaction or turn this back.
+        c.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"));
+        c.exec(QStringLiteral("SET default_transaction_read_only = on"));
+    }
+
     QString beginTransaction() const override { return QStringLiteral("BEGIN"); }
     QString beginSnapshot() const override
     {

@@ -161,6 +161,7 @@ public:
             throw DbError(QStringLiteral("数据库 %1 正在使用，不能删除").arg(name));
         QFile::remove(path + QStringLiteral("-wal"));
         QFile::remove(path + QStringLiteral("-shm"));
+        QFile::remove(path + QStringLiteral("-journal"));
         if (!QFile::remove(path))
             throw DbError(QStringLiteral("不能删除数据库文件 %1").arg(path));
     }
@@ -215,19 +216,26 @@ public:
         const QString path = fileOf(c.settings().server, name);
         if (!QFileInfo::exists(path))
             return Ownership::Absent;
-        // Read through SQLite (not the raw header): a header change may still
-        // sit in the write-ahead log.
-        sqlite3 *h = nullptr;
-        Ownership result = Ownership::Foreign;
-        if (sqlite3_open_v2(path.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
-            sqlite3_busy_timeout(h, 30000);
-            const qint64 appId = pragmaValue(h, "PRAGMA application_id");
-            const qint64 version = pragmaValue(h, "PRAGMA user_version");
-            if (appId == kSqliteApplicationId)
-                result = version == kPendingMark ? Ownership::Pending : Ownership::Ours;
-        }
-        sqlite3_close(h);
-        return result;
+        // The file's header, read as bytes: opening somebody else's database
+        // through SQLite could change it (the last connection to close
+        // copies the write-ahead log into the file). Our mark is written
+        // before the file ever goes into WAL mode, and a pending mark is in
+        // the header when the file is moved into place (it was checkpointed
+        // then); a mark cleared later may still sit in the log, which only
+        // matters for databases that are registered anyway.
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return Ownership::Foreign;
+        const QByteArray header = f.read(100);
+        if (header.size() < 100 || !header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+            return Ownership::Foreign;
+        auto bigEndian = [&](int offset) {
+            const auto *b = reinterpret_cast<const unsigned char *>(header.constData() + offset);
+            return qint64(quint32(b[0]) << 24 | quint32(b[1]) << 16 | quint32(b[2]) << 8 | quint32(b[3]));
+        };
+        if (bigEndian(68) != kSqliteApplicationId)
+            return Ownership::Foreign;
+        return bigEndian(60) == kPendingMark ? Ownership::Pending : Ownership::Ours;
     }
 
     void setPending(Connection &target, bool pending) const override
@@ -243,11 +251,14 @@ public:
     QStringList buildingDatabases(Connection &c) const override
     {
         QStringList out;
-        const QStringList files = QDir(c.settings().server)
-                                      .entryList({kBuildingPrefix + QStringLiteral("*.db")}, QDir::Files, QDir::Name);
-        for (const QString &f : files)
+        const QDir dir(c.settings().server);
+        for (const QString &f : dir.entryList({kBuildingPrefix + QStringLiteral("*.db")}, QDir::Files, QDir::Name))
             if (isValidDatabaseName(f.chopped(3)))
                 out << f.chopped(3);
+        // A builder killed while SQLite wrote the new file's first pages can
+        // leave its journal without the file: nothing else would remove it.
+        for (const QString &f : dir.entryList({kBuildingPrefix + QStringLiteral("*.db-*")}, QDir::Files))
+            removeStaleCompanions(dir.filePath(f.section(QLatin1Char('-'), 0, 0)));
         return out;
     }
 
@@ -300,6 +311,22 @@ public:
     {
         // AUTOINCREMENT keeps its counter in sqlite_sequence, which explicit
         // inserts already move forward.
+    }
+
+    void restrictToReading(Connection &c) const override
+    {
+        c.exec(QStringLiteral("PRAGMA query_only = 1"));
+        // query_only leaves ATTACH, which would create a file anywhere.
+        sqlite3 *h = handleOf(c.db());
+        if (!h)
+            throw DbError(QStringLiteral("连接没有打开"), DbError::Kind::ConnectionLost);
+        sqlite3_set_authorizer(
+            h,
+            [](void *, int action, const char *, const char *, const char *, const char *) {
+                return action == SQLITE_ATTACH || action == SQLITE_DETACH || action == SQLITE_PRAGMA ? SQLITE_DENY
+                                                                                                      : SQLITE_OK;
+            },
+            nullptr);
     }
 
     QString beginTransaction() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
@@ -355,15 +382,6 @@ private:
             .arg(QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(file).absoluteFilePath(), "/")));
     }
 
-    static qint64 pragmaValue(sqlite3 *h, const char *sql)
-    {
-        sqlite3_stmt *st = nullptr;
-        qint64 v = -1;
-        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            v = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        return v;
-    }
 
     /// Creates an empty file only its owner may read (an empty file is an
     /// empty SQLite database); SQLite's logs beside it take its mode.

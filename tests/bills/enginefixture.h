@@ -66,6 +66,8 @@ protected:
 inline void EngineTest::SetUp()
 {
     BackendTest::SetUp();
+    if (IsSkipped() || HasFatalFailure()) // no PostgreSQL server: nothing to set up
+        return;
     c = newAccountDatabase(QStringLiteral("engine"), &dbName);
     c->execBatch(QStringLiteral(
         "INSERT INTO B_Store (StoreId, Code, Name) VALUES (11, 'S1', '总仓'), (12, 'S2', '门店');"

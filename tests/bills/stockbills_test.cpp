@@ -19,6 +19,8 @@ protected:
     void SetUp() override
     {
         EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         Bill b = bill("Buy", {{S("SupplierId"), Supplier}, {S("StoreId"), Store1}},
                       {line(Pen, 3, 10), line(PartA, 20, 10), line(PartB, 20, 10)});
         save(b);
