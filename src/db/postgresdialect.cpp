@@ -150,7 +150,13 @@ public:
         // The server waits a few seconds for sessions that are just ending
         // (a client that closed its connection a moment ago) before it
         // refuses a database in use.
-        c.exec(QStringLiteral("DROP DATABASE %1").arg(quoteIdent(name)));
+        // A database under construction is dropped only by its builder or,
+        // under the account-set lock, when nobody uses it: the session its
+        // builder just closed may still be ending, and need not be waited
+        // for.
+        const bool building = name.startsWith(kBuildingPrefix);
+        c.exec(QStringLiteral("DROP DATABASE %1%2")
+                   .arg(quoteIdent(name), building ? QStringLiteral(" WITH (FORCE)") : QString()));
     }
 
     QStringList databases(Connection &c) const override

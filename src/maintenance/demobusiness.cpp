@@ -2,6 +2,7 @@
 // bill engine so that stock, cost prices, order and return quantities and
 // balances are exactly what the engine keeps for bills typed in by hand.
 #include "demobusiness.h"
+#include "bills/seededrandom.h"
 
 #include "bills/bill.h"
 #include "bills/billengine.h"
@@ -35,32 +36,7 @@ QString S(const char *s)
 /// Days of trading, the working date included.
 constexpr int kDays = 91;
 
-/// splitmix64 with a fixed seed: the same choices on every machine and run
-/// (the standard distributions may differ between libraries).
-class Random
-{
-public:
-    explicit Random(quint64 seed) : m_s(seed) {}
-    quint64 next()
-    {
-        quint64 z = (m_s += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    /// A whole number from lo to hi, both included.
-    int between(int lo, int hi) { return lo + int(next() % quint64(hi - lo + 1)); }
-    double uniform() { return double(next() >> 11) / double(1ull << 53); }
-    bool chance(double p) { return uniform() < p; }
-    template<class T>
-    const T &pick(const QList<T> &l)
-    {
-        return l[between(0, int(l.size()) - 1)];
-    }
-
-private:
-    quint64 m_s;
-};
+using Random = bills::SeededRandom;
 
 struct Goods
 {

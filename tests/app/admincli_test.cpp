@@ -1,6 +1,7 @@
 // The command-line tool, run as the real program: account sets, backup and
 // restore, table listings, and its exit codes.
 #include "app/accountregistry.h"
+#include "common/admintool.h"
 #include "common/registrysandbox.h"
 #include "common/testenv.h"
 #include "db/accountdatabase.h"
@@ -19,35 +20,6 @@ using namespace zg;
 using namespace zg::test;
 
 namespace {
-
-/// One run of the tool.
-struct ToolRun
-{
-    int rc = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun admin(const db::ServerSettings &s, const RegistrySandbox &sandbox, const QStringList &args)
-{
-    ToolRun r;
-    r.rc = runAdmin(adminConnectionArgs(s) + args, &r.out, &r.err, adminEnv(s) + sandbox.env());
-    return r;
-}
-
-std::string show(const ToolRun &r)
-{
-    return "exit " + std::to_string(r.rc) + "\nstdout: " + r.out.toStdString() + "\nstderr: " + r.err.toStdString();
-}
-
-std::unique_ptr<db::Connection> openDb(const db::ServerSettings &s, const QString &name)
-{
-    auto c = std::make_unique<db::Connection>();
-    QString err;
-    if (!c->open(s, name, &err))
-        throw db::DbError(err);
-    return c;
-}
 
 class AdminCli : public BackendTest
 {

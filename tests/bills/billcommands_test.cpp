@@ -2,6 +2,7 @@
 // from JSON files (all or nothing), bills deleted and reversed, read-only
 // queries, generated account sets and the posting benchmark, each ending
 // with the consistency check.
+#include "common/admintool.h"
 #include "bills/billjson.h"
 #include "common/registrysandbox.h"
 #include "db/dbutils.h"
@@ -27,17 +28,6 @@ QString S(const char *s)
     return QString::fromUtf8(s);
 }
 
-struct ToolRun
-{
-    int rc = -1;
-    QString out;
-    QString err;
-};
-
-std::string show(const ToolRun &r)
-{
-    return "exit " + std::to_string(r.rc) + "\nstdout: " + r.out.toStdString() + "\nstderr: " + r.err.toStdString();
-}
 
 QStringList lines(const QString &text)
 {

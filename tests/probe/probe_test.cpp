@@ -7,6 +7,7 @@
 // taken while bills are being posted; and backup files that a restore must
 // leave exactly as they were.
 #include "app/accountregistry.h"
+#include "common/admintool.h"
 #include "common/registrysandbox.h"
 #include "common/testenv.h"
 #include "db/backup.h"
@@ -52,34 +53,6 @@ const QString kPgMark = QStringLiteral("zhanggui account set 1514619203");
 constexpr int kSqliteMark = 1514619203;
 constexpr int kProcessTimeoutMs = 180000;
 
-/// One run of the tool.
-struct ToolRun
-{
-    int rc = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun admin(const db::ServerSettings &s, const RegistrySandbox &sandbox, const QStringList &args)
-{
-    ToolRun r;
-    r.rc = runAdmin(adminConnectionArgs(s) + args, &r.out, &r.err, adminEnv(s) + sandbox.env());
-    return r;
-}
-
-std::string show(const ToolRun &r)
-{
-    return "exit " + std::to_string(r.rc) + "\nstdout: " + r.out.toStdString() + "\nstderr: " + r.err.toStdString();
-}
-
-std::unique_ptr<db::Connection> openDb(const db::ServerSettings &s, const QString &name)
-{
-    auto c = std::make_unique<db::Connection>();
-    QString err;
-    if (!c->open(s, name, &err))
-        throw db::DbError(err);
-    return c;
-}
 
 /// Whether a process is still running, looking at it without waiting.
 bool running(QProcess &p)
@@ -441,10 +414,14 @@ protected:
         }
         bool clean = true;
         for (const QString &t : mine) {
+            // Another test's creation is unused for a moment between building
+            // and moving into place: a leftover is one that stays unused.
+            int unusedFor = 0;
             for (int i = 0;; ++i) {
                 if (!pgDatabaseExists(t))
                     break;
-                if (!pgInUse(t)) {
+                unusedFor = pgInUse(t) ? 0 : unusedFor + 1;
+                if (unusedFor > 25) {
                     ADD_FAILURE() << "database under construction left behind: " << t.toStdString();
                     clean = false;
                     break;
@@ -959,7 +936,11 @@ QStringList Probe::fingerprint(bool reservedToo, bool deep)
         QStringList dbs;
         while (q.next()) {
             const QString name = q.value(0).toString();
-            if (watched.contains(name.toLower()) || name.startsWith(tagPrefix) || looksReserved(name))
+            // Databases under construction come and go with the other tests
+            // that share the server; this test's own leftovers are checked
+            // apart.
+            const bool building = name.startsWith(QLatin1String("zgtmp_"), Qt::CaseInsensitive);
+            if (watched.contains(name.toLower()) || name.startsWith(tagPrefix) || (looksReserved(name) && !building))
                 dbs << QStringLiteral("database %1 oid %2 template %3 comment %4")
                            .arg(name, q.value(1).toString(), q.value(2).toString(), q.value(3).toString());
         }
