@@ -141,6 +141,15 @@ QString emptyRecordSql(const QString &sqlTemplate)
     return substituteCondition(sqlTemplate, QStringLiteral("1<>1"));
 }
 
+QString defaultListOrder(const QString &sqlTemplate, const RowSet &rows)
+{
+    static const QRegularExpression orderBy(QStringLiteral("\\border\\s+by\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (!rows.hasColumn(QStringLiteral("Code")) || sqlTemplate.contains(orderBy))
+        return {};
+    return QStringLiteral("Code");
+}
+
 void loadMasterList(db::Connection &c, RowSet &rows, const QString &sqlTemplate, const QString &condition,
                     const QVariantMap &params)
 {

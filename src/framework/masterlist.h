@@ -82,6 +82,10 @@ QString emptyRecordSql(const QString &sqlTemplate);
 
 /// Loads the list: the template with the condition (and its bound
 /// parameters). Throws db::DbError; the set keeps its previous rows then.
+/// The column a list is ordered by when it opens, the same on every
+/// backend: "Code" when the rows have one and the view's SQL has no ORDER
+/// BY of its own; empty otherwise (the view's order stands).
+QString defaultListOrder(const QString &sqlTemplate, const RowSet &rows);
 void loadMasterList(db::Connection &c, RowSet &rows, const QString &sqlTemplate, const QString &condition,
                     const QVariantMap &params = {});
 

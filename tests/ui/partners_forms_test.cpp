@@ -601,8 +601,9 @@ TEST_P(PartnerFormsTest, SelectionDialogAddOpensTheEditDialogInNewMode)
 
 namespace {
 
-// What a new user meets in every list, from the list base: the first row
-// current and the focus in the grid, so that F3 opens it at once; F3 on an
+// What a new user meets in every list, from the list base: rows in code
+// order on both backends, the first row current and the focus in the grid,
+// so that F3 opens it at once; F3 on an
 // empty list says why nothing opens, and so does the not yet available
 // template design of the print menu.
 TEST_P(PartnerFormsTest, ListOpensReadyForTheKeyboard)
@@ -620,12 +621,14 @@ TEST_P(PartnerFormsTest, ListOpensReadyForTheKeyboard)
         EXPECT_EQ(messages.texts, QStringList{QStringLiteral("模板打印和报表设计功能尚未提供。")});
         messages.texts.clear();
     }
-    c->exec(QStringLiteral("INSERT INTO B_Supplier (SupplierId, Code, Name) VALUES (1, '00002', '百味食品'), "
-                           "(2, '00014', '鲜果批发'), (3, '00021', '丰禾粮油')"));
+    // Stored out of code order: both backends list them by code.
+    c->exec(QStringLiteral("INSERT INTO B_Supplier (SupplierId, Code, Name) VALUES (1, '00021', '丰禾粮油'), "
+                           "(2, '00002', '百味食品'), (3, '00014', '鲜果批发')"));
+    c->exec(QStringLiteral("UPDATE B_Supplier SET Name = '百味食品店' WHERE Code = '00002'"));
     auto f = openList("frmSupplier");
     ASSERT_TRUE(f);
+    EXPECT_EQ(column(*f, "Code"), (QStringList{"00002", "00014", "00021"}));
     const QString first = column(*f, "Code").value(0);
-    ASSERT_FALSE(first.isEmpty());
     EXPECT_EQ(f->grid()->currentIndex().row(), 0);
     EXPECT_TRUE(f->grid()->hasFocus());
     QString opened;

@@ -131,6 +131,10 @@ void TfrmBaseDataBase::InitView()
     load();
     BuildPrintMenu(m_printMenu);
     BuildGridColumns(m_grid, ViewId());
+    // The same order on every backend, shown as the grid's sort mark.
+    const QString order = defaultListOrder(m_sqlTemplate, m_rows);
+    if (!order.isEmpty() && m_grid->sortMarks().isEmpty())
+        m_grid->setSortMarks({DbGrid::SortMark{order, false}});
     // Ready for the keyboard: the first row current, the focus in the grid.
     if (m_rows.rowCount() > 0)
         gotoKey(m_rows.value(0, m_keyField.section(QLatin1Char('.'), -1)), false);
