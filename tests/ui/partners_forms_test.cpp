@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QSqlQuery>
 #include <QTest>
 #include <QTimer>
@@ -639,6 +640,29 @@ TEST_P(PartnerFormsTest, ListOpensReadyForTheKeyboard)
     QTest::keyClick(f->grid(), Qt::Key_F3);
     EXPECT_EQ(opened, first);
     EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(QLatin1Char('|')).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// Edit dialogs fit the screen: never taller than it, the save and exit
+// buttons always inside the dialog; fields that do not fit scroll.
+TEST_P(PartnerFormsTest, EditDialogsFitTheScreenWithTheirButtonsInView)
+{
+    for (PartnerKind kind : {PartnerKind::Client, PartnerKind::Supplier}) {
+        auto d = openDetail(kind);
+        ASSERT_TRUE(d);
+        const QRect screen = d->screen()->availableGeometry();
+        EXPECT_LE(d->frameGeometry().height(), screen.height());
+        EXPECT_TRUE(screen.contains(d->frameGeometry().topLeft()));
+        for (const char *name : {"spSave", "spExit"}) {
+            auto *b = d->findChild<QPushButton *>(QLatin1String(name));
+            ASSERT_NE(b, nullptr) << name;
+            EXPECT_TRUE(b->isVisible()) << name;
+            EXPECT_TRUE(d->rect().contains(QRect(b->mapTo(d.get(), QPoint(0, 0)), b->size()))) << name;
+        }
+    }
 }
 
 } // namespace

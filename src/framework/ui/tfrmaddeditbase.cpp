@@ -17,6 +17,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace zg::framework {
@@ -44,9 +47,20 @@ QString editorName(const QString &field)
 TfrmAddEditBase::TfrmAddEditBase(QWidget *parent) : TfrmDialogBase(parent)
 {
     auto *layout = new QVBoxLayout(this);
+    // The fields scroll when they are taller than the screen; the buttons
+    // below them always stay in view.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("fieldArea"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto *body = new QWidget(m_scroll);
+    auto *bodyLayout = new QVBoxLayout(body);
+    bodyLayout->setContentsMargins(0, 0, 0, 0);
     m_form = new QFormLayout;
-    layout->addLayout(m_form);
-    layout->addStretch(1);
+    bodyLayout->addLayout(m_form);
+    bodyLayout->addStretch(1);
+    m_scroll->setWidget(body);
+    layout->addWidget(m_scroll, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     m_btnCopy = actionButton(this, QStringLiteral("spCopy"), QStringLiteral("复制"), action(QStringLiteral("acCopy")));
@@ -64,6 +78,29 @@ TfrmAddEditBase::TfrmAddEditBase(QWidget *parent) : TfrmDialogBase(parent)
 }
 
 TfrmAddEditBase::~TfrmAddEditBase() = default;
+
+void TfrmAddEditBase::showEvent(QShowEvent *e)
+{
+    TfrmDialogBase::showEvent(e);
+    if (m_fitted)
+        return;
+    m_fitted = true;
+    // As tall as the fields need, but never taller than the screen: on a
+    // 1366x768 screen the buttons stay reachable and the fields scroll.
+    const QScreen *s = screen();
+    if (!s)
+        return;
+    const int available = s->availableGeometry().height() - (frameGeometry().height() - height());
+    const int chrome = height() - m_scroll->height();
+    const int fields = m_scroll->widget()->sizeHint().height() + 2 * m_scroll->frameWidth();
+    const int wanted = qMin(chrome + fields, available);
+    m_scroll->setMinimumHeight(qMax(0, qMin(fields, available - chrome)));
+    m_scroll->setMinimumWidth(m_scroll->widget()->sizeHint().width()
+                              + m_scroll->verticalScrollBar()->sizeHint().width());
+    resize(qMax(width(), minimumSizeHint().width()), wanted);
+    if (frameGeometry().bottom() > s->availableGeometry().bottom() || y() < s->availableGeometry().top())
+        move(x(), s->availableGeometry().top());
+}
 
 void TfrmAddEditBase::setFields(const QList<EditField> &fields)
 {

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 class QFormLayout;
+class QScrollArea;
 class QPushButton;
 
 namespace zg::db {
@@ -123,6 +124,7 @@ protected:
     virtual void CopyRecord() {}
 
     QFormLayout *formLayout() const { return m_form; }
+    void showEvent(QShowEvent *e) override;
     /// Puts widgets beside a field's editor in the form (a picker button, a
     /// unit label), or in its place when `hideEditor`: the editor stays bound
     /// but hidden and the widgets stand for it (a lone drop-down takes the
@@ -153,6 +155,8 @@ private:
     bool m_loading = false;
 
     QFormLayout *m_form;
+    QScrollArea *m_scroll;
+    bool m_fitted = false;
     QPushButton *m_btnNew, *m_btnSave, *m_btnExit, *m_btnCopy;
 };
 

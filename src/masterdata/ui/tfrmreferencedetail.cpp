@@ -184,7 +184,8 @@ void TfrmReferenceDetail::setFieldVisible(const QString &field, bool visible)
         return;
     // A wrapped editor sits in a box that holds the row.
     QWidget *rowWidget = w;
-    while (rowWidget->parentWidget() && rowWidget->parentWidget() != this)
+    QWidget *const formOwner = formLayout()->parentWidget();
+    while (rowWidget->parentWidget() && rowWidget->parentWidget() != formOwner)
         rowWidget = rowWidget->parentWidget();
     formLayout()->setRowVisible(rowWidget, visible);
 }
