@@ -7,6 +7,7 @@
 #include "common/registrysandbox.h"
 #include "common/testenv.h"
 #include "db/accountdatabase.h"
+#include "db/accountplacement.h"
 #include "db/dbutils.h"
 #include "db/dialect.h"
 #include "db/schema.h"
@@ -442,10 +443,18 @@ TEST_P(AccountSets, LeftoversOfKilledCreationsAreClearedAndWorkInProgressIsKept)
                     }
         }
     } cleanup{msdb, {dead, live}};
+    // A builder makes and opens its database under the account-set lock, so
+    // that no other creation on the shared server takes it for a dead one.
+    std::unique_ptr<db::Connection> builder;
+    db::withAccountSetLock(registry->connection(), [&] {
+        d.createDatabase(msdb, live);
+        builder = open(live);
+    });
     d.createDatabase(msdb, dead);
-    d.createDatabase(msdb, live);
-    auto builder = open(live);
-    EXPECT_EQ(d.ownership(msdb, dead), Ownership::Ours);
+    // On the shared PostgreSQL test server another test's creation may clear
+    // the dead one at any moment: that is what it is for.
+    const Ownership deadNow = d.ownership(msdb, dead);
+    EXPECT_TRUE(deadNow == Ownership::Ours || (GetParam() == Backend::Postgres && deadNow == Ownership::Absent));
     EXPECT_EQ(d.ownership(msdb, dbName(QStringLiteral("absent"))), Ownership::Absent);
 
     const QString fresh = dbName(QStringLiteral("fresh"));
