@@ -1,5 +1,7 @@
 #include "bill.h"
 
+#include "linecalc.h"
+
 namespace zg::bills {
 
 QList<BillRow> Bill::goodsLines() const
@@ -19,6 +21,31 @@ BillRow &Bill::addLine()
     lines.append(BillRow());
     lines.last().setValue(QStringLiteral("ItemNo"), maxItem + 1);
     return lines.last();
+}
+
+BillRow &Bill::addTypedLine(int goodsId, double unitRate, double quantity, double price)
+{
+    LineValues v;
+    v.UnitRate = unitRate;
+    v.Quantity = quantity;
+    v.Price = price;
+    v.Discount = 100;
+    CalcLine(v, LineField::Price);
+    CalcLine(v, LineField::Quantity);
+    BillRow &r = addLine();
+    r.setValue(QStringLiteral("GoodsId"), goodsId);
+    r.setValue(QStringLiteral("Quantity"), v.Quantity);
+    if (unitRate > 0) {
+        r.setValue(QStringLiteral("PackQty"), v.PackQty);
+        r.setValue(QStringLiteral("OddmentQty"), v.OddmentQty);
+        r.setValue(QStringLiteral("PPrice"), v.PPrice);
+    }
+    r.setValue(QStringLiteral("Price"), v.Price);
+    r.setValue(QStringLiteral("TPrice"), v.TPrice);
+    r.setValue(QStringLiteral("TaxRate"), 0);
+    r.setValue(QStringLiteral("Discount"), 100);
+    r.setValue(QStringLiteral("Amount"), v.Amount);
+    return r;
 }
 
 double Bill::linesSum(const QString &column) const

@@ -30,6 +30,11 @@ public:
     QList<BillRow> goodsLines() const;
     /// Appends a line numbered after the highest `ItemNo` present.
     BillRow &addLine();
+    /// Appends a line of a goods as the bill form fills it when a quantity
+    /// (in the basic unit) and a price are typed: packs and odd units when
+    /// the goods has a pack unit (`unitRate` > 0), tax-inclusive price and
+    /// amount from the line arithmetic, no tax, no discount.
+    BillRow &addTypedLine(int goodsId, double unitRate, double quantity, double price);
     /// Sum of a column over the lines with a goods.
     double linesSum(const QString &column) const;
 

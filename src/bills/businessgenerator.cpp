@@ -740,29 +740,7 @@ QString BusinessGenerator::Trader::save(Bill &b)
 
 BillRow &BusinessGenerator::Trader::goodsLine(Bill &b, const Goods &g, double qty, double price)
 {
-    // The figures the bill form's line arithmetic gives for a quantity and
-    // a price typed in.
-    LineValues v;
-    v.UnitRate = g.unitRate;
-    v.Quantity = qty;
-    v.Price = price;
-    v.Discount = 100;
-    CalcLine(v, LineField::Price);
-    CalcLine(v, LineField::Quantity);
-    BillRow &r = b.addLine();
-    r.setValue(S("GoodsId"), g.id);
-    r.setValue(S("Quantity"), v.Quantity);
-    if (g.unitRate > 0) {
-        r.setValue(S("PackQty"), v.PackQty);
-        r.setValue(S("OddmentQty"), v.OddmentQty);
-        r.setValue(S("PPrice"), v.PPrice);
-    }
-    r.setValue(S("Price"), v.Price);
-    r.setValue(S("TPrice"), v.TPrice);
-    r.setValue(S("TaxRate"), 0);
-    r.setValue(S("Discount"), 100);
-    r.setValue(S("Amount"), v.Amount);
-    return r;
+    return b.addTypedLine(g.id, g.unitRate, qty, price);
 }
 
 double BusinessGenerator::Trader::cost(int g)

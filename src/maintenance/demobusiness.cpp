@@ -301,29 +301,7 @@ QString Trader::save(Bill &b)
 
 BillRow &Trader::goodsLine(Bill &b, const Goods &g, double qty, double price)
 {
-    // The figures the bill form's line arithmetic gives for a quantity and
-    // a price typed in.
-    bills::LineValues v;
-    v.UnitRate = g.hasPack ? g.unitRate : 0;
-    v.Quantity = qty;
-    v.Price = price;
-    v.Discount = 100;
-    bills::CalcLine(v, bills::LineField::Price);
-    bills::CalcLine(v, bills::LineField::Quantity);
-    BillRow &r = b.addLine();
-    r.setValue(S("GoodsId"), g.id);
-    r.setValue(S("Quantity"), v.Quantity);
-    if (g.hasPack) {
-        r.setValue(S("PackQty"), v.PackQty);
-        r.setValue(S("OddmentQty"), v.OddmentQty);
-        r.setValue(S("PPrice"), v.PPrice);
-    }
-    r.setValue(S("Price"), v.Price);
-    r.setValue(S("TPrice"), v.TPrice);
-    r.setValue(S("TaxRate"), 0);
-    r.setValue(S("Discount"), 100);
-    r.setValue(S("Amount"), v.Amount);
-    return r;
+    return b.addTypedLine(g.id, g.hasPack ? g.unitRate : 0, qty, price);
 }
 
 void Trader::purchaseExtras(BillRow &line, const Goods &g)
