@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <cmath>
+#include <limits>
 #include <sqlite3.h>
 
 namespace zg::db {
@@ -158,6 +159,121 @@ void fnPadLeft(sqlite3_context *ctx, int argc, sqlite3_value **argv)
     sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
 }
 
+// sum() and total() that add decimals exactly. The values of the money,
+// quantity and price columns are stored as the doubles nearest to their
+// decimals; adding those doubles one by one drifts (100,000 × 0.1 gives
+// 10000.000000018848), so each value with at most six places is added as a
+// whole number of millionths and the result is the double nearest to the
+// exact decimal sum, as PostgreSQL's numeric gives. Values with more places
+// (measurements) make the whole sum a compensated binary sum instead.
+// Integers alone still sum to an integer, with the built-in overflow error.
+struct SumState
+{
+    qint64 count = 0;
+    bool allIntegers = true;
+    bool allDecimal = true;
+    __int128 intSum = 0;
+    __int128 micros = 0; // the sum in millionths while allDecimal
+    double kbnSum = 0;
+    double kbnComp = 0;
+};
+
+bool toMicros(double d, __int128 &units)
+{
+    const long double scaled = static_cast<long double>(d) * 1000000.0L;
+    if (!std::isfinite(static_cast<double>(scaled)) || std::fabs(scaled) >= 9.2e18L)
+        return false;
+    const long double nearest = std::round(scaled);
+    if (std::fabs(scaled - nearest) > std::fabs(scaled) * 0x1p-48L)
+        return false;
+    units = static_cast<__int128>(static_cast<long long>(nearest));
+    return true;
+}
+
+void kbnAdd(SumState &s, double x)
+{
+    // Neumaier's compensated sum.
+    const double t = s.kbnSum + x;
+    if (std::fabs(s.kbnSum) >= std::fabs(x))
+        s.kbnComp += (s.kbnSum - t) + x;
+    else
+        s.kbnComp += (x - t) + s.kbnSum;
+    s.kbnSum = t;
+}
+
+void sumAdd(sqlite3_context *ctx, sqlite3_value *v, int sign)
+{
+    const int type = sqlite3_value_numeric_type(v);
+    if (type == SQLITE_NULL)
+        return;
+    // The state lives on the heap: SQLite's aggregate memory is zeroed and
+    // only 8-byte aligned, too little for 128-bit counters.
+    auto **slot = static_cast<SumState **>(sqlite3_aggregate_context(ctx, sizeof(SumState *)));
+    if (!slot)
+        return sqlite3_result_error_nomem(ctx);
+    if (!*slot)
+        *slot = new SumState;
+    SumState *s = *slot;
+    s->count += sign;
+    if (type == SQLITE_INTEGER) {
+        const qint64 i = sqlite3_value_int64(v);
+        s->intSum += sign * __int128(i);
+        s->micros += sign * __int128(i) * 1000000;
+        kbnAdd(*s, sign * double(i));
+        return;
+    }
+    const double d = sqlite3_value_double(v);
+    s->allIntegers = false;
+    __int128 u = 0;
+    if (s->allDecimal && toMicros(d, u))
+        s->micros += sign * u;
+    else
+        s->allDecimal = false;
+    kbnAdd(*s, sign * d);
+}
+
+void sumStep(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sumAdd(ctx, argv[0], 1);
+}
+
+void sumInverse(sqlite3_context *ctx, int, sqlite3_value **argv)
+{
+    sumAdd(ctx, argv[0], -1);
+}
+
+template <bool Total>
+void sumValue(sqlite3_context *ctx)
+{
+    auto **slot = static_cast<SumState **>(sqlite3_aggregate_context(ctx, 0));
+    const SumState *s = slot ? *slot : nullptr;
+    if (!s || s->count == 0)
+        return Total ? sqlite3_result_double(ctx, 0.0) : sqlite3_result_null(ctx);
+    if (s->allIntegers && !Total) {
+        if (s->intSum > std::numeric_limits<qint64>::max() || s->intSum < std::numeric_limits<qint64>::min())
+            return sqlite3_result_error(ctx, "integer overflow", -1);
+        return sqlite3_result_int64(ctx, static_cast<qint64>(s->intSum));
+    }
+    if (s->allDecimal) {
+        const __int128 m = s->micros;
+        constexpr __int128 exactLimit = __int128(1) << 53;
+        if (m > -exactLimit && m < exactLimit)
+            return sqlite3_result_double(ctx, double(static_cast<qint64>(m)) / 1000000.0);
+        return sqlite3_result_double(ctx, double(static_cast<long double>(m) / 1000000.0L));
+    }
+    sqlite3_result_double(ctx, s->kbnSum + s->kbnComp);
+}
+
+template <bool Total>
+void sumFinal(sqlite3_context *ctx)
+{
+    sumValue<Total>(ctx);
+    if (auto **slot = static_cast<SumState **>(sqlite3_aggregate_context(ctx, 0))) {
+        delete *slot;
+        *slot = nullptr;
+    }
+}
+
 struct FnDef
 {
     const char *name;
@@ -179,6 +295,12 @@ void registerSqliteFunctions(sqlite3 *db)
     for (const FnDef &d : defs)
         sqlite3_create_function_v2(db, d.name, d.args, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, d.fn,
                                    nullptr, nullptr, nullptr);
+    // Replaces the built-in sums on this connection, also as window
+    // functions (running balances).
+    sqlite3_create_window_function(db, "sum", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sumStep,
+                                   sumFinal<false>, sumValue<false>, sumInverse, nullptr);
+    sqlite3_create_window_function(db, "total", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sumStep,
+                                   sumFinal<true>, sumValue<true>, sumInverse, nullptr);
 }
 
 QStringList postgresFunctionDefinitions()

@@ -1,5 +1,6 @@
 // The portable helper functions give the same results on both backends.
 #include "common/testenv.h"
+#include "db/decimal.h"
 #include "db/sqlfunctions.h"
 
 #include <QSqlQuery>
@@ -87,6 +88,52 @@ TEST_P(SqlFunctions, WorkOnStoredDatesAndAmounts)
     EXPECT_EQ(q.value(0).toString(), QStringLiteral("2026-03-01"));
     EXPECT_EQ(q.value(1).toInt(), 9);
     EXPECT_EQ(q.value(2).toInt(), 30);
+}
+
+// Sums of stored decimals are exact on both backends: the total of 100,000
+// amounts of 0.10 is 10000 to the last bit, and three partial payments of a
+// bill add up to its amount in SQL. Sums of integers stay integers; sums of
+// measurements with more places still add up closely.
+TEST_P(SqlFunctions, SumsOfStoredDecimalsAreExact)
+{
+    auto c = newAccountDatabase(QStringLiteral("fnsum"));
+    c->exec(QStringLiteral("CREATE TEMPORARY TABLE zsum (k integer, x numeric(19,4), f double precision, n integer)"));
+    c->exec(QStringLiteral("INSERT INTO zsum (k, x, f, n) "
+                           "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r WHERE i < 100000) "
+                           "SELECT i, :x, :f, 2 FROM r"),
+            {{QStringLiteral("x"), Money::parse(QStringLiteral("0.1"))->toDb()}, {QStringLiteral("f"), 0.1234567}});
+    QSqlQuery q = c->exec(QStringLiteral("SELECT SUM(x), SUM(n), SUM(f), "
+                                         "CASE WHEN SUM(x) = 10000 THEN 1 ELSE 0 END FROM zsum"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toDouble(), 10000.0);
+    EXPECT_EQ(Money::fromDb(q.value(0)), Money::whole(10000));
+    EXPECT_EQ(q.value(1).toLongLong(), 200000);
+    EXPECT_NEAR(q.value(2).toDouble(), 12345.67, 1e-6);
+    EXPECT_EQ(q.value(3).toInt(), 1);
+
+    // Running sums (window functions) and sums over nothing.
+    q = c->exec(QStringLiteral("SELECT k, SUM(x) OVER (ORDER BY k ROWS BETWEEN 2 PRECEDING AND CURRENT ROW) "
+                               "FROM zsum WHERE k <= 4 ORDER BY k"));
+    const double running[] = {0.1, 0.2, 0.3, 0.3};
+    for (double want : running) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.value(1).toDouble(), want) << q.value(0).toInt();
+    }
+    q = c->exec(QStringLiteral("SELECT SUM(x), COALESCE(SUM(x), 0) FROM zsum WHERE k < 0"));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.value(0).isNull());
+    EXPECT_EQ(q.value(1).toDouble(), 0.0);
+
+    // 33.33 + 33.33 + 33.34 settles 100.00: the decision in SQL.
+    c->exec(QStringLiteral("DELETE FROM zsum"));
+    for (const char *part : {"33.33", "33.33", "33.34"})
+        c->exec(QStringLiteral("INSERT INTO zsum (k, x) VALUES (1, :x)"),
+                {{QStringLiteral("x"), Money::parse(QString::fromLatin1(part))->toDb()}});
+    q = c->exec(QStringLiteral("SELECT CASE WHEN SUM(x) >= 100 THEN 1 ELSE 0 END, "
+                               "CASE WHEN SUM(x) = 100 THEN 1 ELSE 0 END FROM zsum"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toInt(), 1);
+    EXPECT_EQ(q.value(1).toInt(), 1);
 }
 
 ZG_BOTH_BACKENDS(SqlFunctions);
