@@ -23,19 +23,19 @@ BillRow &Bill::addLine()
     return lines.last();
 }
 
-BillRow &Bill::addTypedLine(int goodsId, double unitRate, double quantity, double price)
+BillRow &Bill::addTypedLine(int goodsId, Rate unitRate, Qty quantity, Price price)
 {
     LineValues v;
     v.UnitRate = unitRate;
     v.Quantity = quantity;
     v.Price = price;
-    v.Discount = 100;
+    v.Discount = Rate::whole(100);
     CalcLine(v, LineField::Price);
     CalcLine(v, LineField::Quantity);
     BillRow &r = addLine();
     r.setValue(QStringLiteral("GoodsId"), goodsId);
     r.setValue(QStringLiteral("Quantity"), v.Quantity);
-    if (unitRate > 0) {
+    if (unitRate.isPositive()) {
         r.setValue(QStringLiteral("PackQty"), v.PackQty);
         r.setValue(QStringLiteral("OddmentQty"), v.OddmentQty);
         r.setValue(QStringLiteral("PPrice"), v.PPrice);
@@ -48,12 +48,12 @@ BillRow &Bill::addTypedLine(int goodsId, double unitRate, double quantity, doubl
     return r;
 }
 
-double Bill::linesSum(const QString &column) const
+Money Bill::linesSum(const QString &column) const
 {
-    double s = 0;
+    Money s;
     for (const BillRow &l : lines)
         if (!l.isEmpty(QStringLiteral("GoodsId")))
-            s += l.number(column);
+            s += l.money(column);
     return s;
 }
 

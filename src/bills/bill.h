@@ -34,9 +34,9 @@ public:
     /// (in the basic unit) and a price are typed: packs and odd units when
     /// the goods has a pack unit (`unitRate` > 0), tax-inclusive price and
     /// amount from the line arithmetic, no tax, no discount.
-    BillRow &addTypedLine(int goodsId, double unitRate, double quantity, double price);
-    /// Sum of a column over the lines with a goods.
-    double linesSum(const QString &column) const;
+    BillRow &addTypedLine(int goodsId, Rate unitRate, Qty quantity, Price price);
+    /// Exact sum of a money or quantity column over the lines with a goods.
+    Money linesSum(const QString &column) const;
 
 private:
     const BillKind *m_kind;

@@ -24,13 +24,6 @@ QString S(const char *s)
     return QString::fromUtf8(s);
 }
 
-/// Sums of money columns in binary floats pick up noise in the last digits;
-/// amounts are stored with four decimals.
-double roundAmount(double v)
-{
-    return std::round(v * 10000.0) / 10000.0;
-}
-
 /// Rows as a row set whose columns are every name any of them has.
 framework::RowSet toRowSet(const QList<BillRow> &rows)
 {
@@ -127,7 +120,7 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
     const BillKind &k = bill.kind();
     BillResult res;
 
-    bill.head.setValue(S("Amount"), roundAmount(bill.linesSum(S("Amount"))));
+    bill.head.setValue(S("Amount"), bill.linesSum(S("Amount")));
     if (k.prepare)
         k.prepare(bill);
 

@@ -116,7 +116,12 @@ QVariant columnValue(const db::ColumnDef &col, const QJsonValue &v, const QStrin
     case db::ColType::Money:
     case db::ColType::Qty:
     case db::ColType::Price:
-    case db::ColType::Rate:
+    case db::ColType::Rate: {
+        // Decimal text is taken digit for digit, a JSON number as the
+        // decimal it spells; both at the column's scale.
+        const double d = number(S("数字"));
+        return col.stored(v.isString() ? QVariant(v.toString().trimmed()) : QVariant(d));
+    }
     case db::ColType::Float:
         return number(S("数字"));
     case db::ColType::Text:
@@ -361,36 +366,36 @@ void BillJson::applyLine(const BillKind &kind, BillRow &line, const QJsonObject 
             line.setValue(S(column), value);
     };
     if (newGoods || line.isEmpty(S("CPrice")))
-        derived("CPrice", roundPackPrice(g->cost));
-    if (g->unitRate > 0) {
+        derived("CPrice", g->cost.roundedTo(4).toDb()); // the cost as a line shows it, to 4 places
+    if (g->unitRate.isPositive()) {
         // Whole packs and odd units follow the quantity.
-        const Packs p = splitPacks(line.number(S("Quantity")), g->unitRate);
-        derived("PackQty", p.PackQty);
-        derived("OddmentQty", p.OddmentQty);
-        derived("UnitRate", g->unitRate);
+        const Packs p = splitPacks(line.qty(S("Quantity")), g->unitRate);
+        derived("PackQty", p.PackQty.toDb());
+        derived("OddmentQty", p.OddmentQty.toDb());
+        derived("UnitRate", g->unitRate.toDb());
     }
     if (hasKey(given, S("Amount")))
         return;
     if (!t.column(S("Price"))) {
         // Transfers move goods at their cost.
-        line.setValue(S("Amount"), roundAmount(line.number(S("CPrice")) * line.number(S("Quantity"))));
+        line.setValue(S("Amount"), (line.price(S("CPrice")) * line.qty(S("Quantity"))).toCents());
         return;
     }
     LineValues v;
     v.UnitRate = g->unitRate;
-    v.Quantity = line.number(S("Quantity"));
-    v.Price = line.number(S("Price"));
-    v.TPrice = line.number(S("TPrice"));
-    v.TaxRate = line.number(S("TaxRate"));
-    v.Discount = line.number(S("Discount"));
+    v.Quantity = line.qty(S("Quantity"));
+    v.Price = line.price(S("Price"));
+    v.TPrice = line.price(S("TPrice"));
+    v.TaxRate = line.rate(S("TaxRate"));
+    v.Discount = line.rate(S("Discount"));
     const bool fromTaxed = hasKey(given, S("TPrice")) && !hasKey(given, S("Price"));
     CalcLine(v, fromTaxed ? LineField::TPrice : LineField::Price);
     CalcLine(v, LineField::Quantity);
     line.setValue(S("Amount"), v.Amount);
-    derived("Price", v.Price);
-    derived("TPrice", v.TPrice);
-    if (g->unitRate > 0)
-        derived("PPrice", v.PPrice);
+    derived("Price", v.Price.toDb());
+    derived("TPrice", v.TPrice.toDb());
+    if (g->unitRate.isPositive())
+        derived("PPrice", v.PPrice.toDb());
 }
 
 QVariant BillJson::idOf(const QString &table, const QString &keyColumn, const QString &code)
@@ -443,9 +448,9 @@ const BillJson::Goods &BillJson::readGoods(const QString &condition, const QVari
     Goods g;
     g.id = q.value(0).toInt();
     // A pack unit counts when it is named and holds more than one basic unit.
-    const double rate = q.value(1).toDouble();
-    g.unitRate = !q.value(2).toString().trimmed().isEmpty() && rate > 1 ? rate : 0;
-    g.cost = q.value(3).toDouble();
+    const Rate rate = Rate::fromDb(q.value(1));
+    g.unitRate = !q.value(2).toString().trimmed().isEmpty() && rate > Rate::whole(1) ? rate : Rate();
+    g.cost = Price::fromDb(q.value(3));
     return m_goods.insert(g.id, g).value();
 }
 

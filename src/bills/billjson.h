@@ -88,8 +88,8 @@ private:
     struct Goods
     {
         int id = 0;
-        double unitRate = 0; ///< basic units per pack; 0 without a pack unit
-        double cost = 0;
+        Rate unitRate; ///< basic units per pack; 0 without a pack unit
+        Price cost;
     };
 
     void applyHead(Bill &bill, const QJsonObject &head);

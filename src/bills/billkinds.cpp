@@ -45,8 +45,8 @@ BillCheck noLines(const char *message)
 BillCheck takenAboveTotal(const QString &message)
 {
     return {message, [](db::Connection &, const Bill &b) {
-                const double taken = b.head.number(S("TakeAmount"));
-                return taken != 0 && taken > b.head.number(S("Amount")) + 1e-9;
+                const Money taken = b.head.money(S("TakeAmount"));
+                return !taken.isZero() && taken > b.head.money(S("Amount"));
             }};
 }
 
@@ -64,7 +64,7 @@ BillCheck refundWithoutBank(const char *message)
 
 BillCheck takenPositive(const QString &message)
 {
-    return {message, [](db::Connection &, const Bill &b) { return b.head.number(S("TakeAmount")) > 0; }};
+    return {message, [](db::Connection &, const Bill &b) { return b.head.money(S("TakeAmount")).isPositive(); }};
 }
 
 BillCheck orderLinesTaken()
@@ -113,21 +113,21 @@ PostingStep orderTake(OrderKind kind)
 PostingStep payable(bool add)
 {
     return {[add](Posting &p, const Bill &b, Direction d) {
-        p.PostPayable(b.head.value(S("SupplierId")), sign(d, add), b.head.number(S("Amount")));
+        p.PostPayable(b.head.value(S("SupplierId")), sign(d, add), b.head.money(S("Amount")));
     }};
 }
 
 PostingStep receive(bool add)
 {
     return {[add](Posting &p, const Bill &b, Direction d) {
-        p.PostReceive(b.head.value(S("ClientId")), sign(d, add), b.head.number(S("Amount")));
+        p.PostReceive(b.head.value(S("ClientId")), sign(d, add), b.head.money(S("Amount")));
     }};
 }
 
 PostingStep bank(bool add)
 {
     return {[add](Posting &p, const Bill &b, Direction d) {
-        p.PostBankAmount(b.head.value(S("BankId")), sign(d, add), b.head.number(S("Amount")));
+        p.PostBankAmount(b.head.value(S("BankId")), sign(d, add), b.head.money(S("Amount")));
     }};
 }
 
@@ -269,7 +269,7 @@ QHash<QString, BillKind> makeKinds()
     sale1.billNoKind = S("Sale1");
     sale1.question = {msg::OverCredit, [](db::Connection &c, const Bill &b) {
                           Posting p(c, false, {});
-                          return p.IsOverCredit(b.head.value(S("ClientId")), b.head.number(S("Amount")));
+                          return p.IsOverCredit(b.head.value(S("ClientId")), b.head.money(S("Amount")));
                       }};
     sale1.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("ClientId", "客户不能为空！ "),
                          headMissing("StoreId", "仓库不能为空！ "), noLines("单据明细不能为空！ "),
@@ -355,14 +355,14 @@ QHash<QString, BillKind> makeKinds()
     combine.billNoKind = S("Combine");
     combine.prepare = [](Bill &b) {
         // Head totals: the product is valued at the sum of its parts.
-        const double qty = b.head.number(S("Quantity"));
-        if (qty != 0)
-            b.head.setValue(S("Price"), b.linesSum(S("Amount")) / qty);
+        const Qty qty = b.head.qty(S("Quantity"));
+        if (!qty.isZero())
+            b.head.setValue(S("Price"), b.linesSum(S("Amount")).exact().dividedBy(qty.exact(), Price::scale).toCostPrice());
     };
     combine.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("StoreId", "仓库不能为空！ "),
                            headMissing("GoodsId", "组装/拆卸货品不能为空！ "),
                            {S("组装/拆卸货品数量不能为空！ "),
-                            [](db::Connection &, const Bill &b) { return b.head.number(S("Quantity")) == 0; }},
+                            [](db::Connection &, const Bill &b) { return b.head.qty(S("Quantity")).isZero(); }},
                            noLines("单据明细不能为空！  ")};
     combine.postings = {combineCost(), combineParts(), combineProduct()};
     combine.negStockOnDelete = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/decimal.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -20,8 +22,20 @@ public:
     bool has(const QString &name) const;
     /// True when the column is absent, null or an empty text.
     bool isEmpty(const QString &name) const;
-    /// The value as a number; 0 for an absent or null value.
+    /// The value as a number; 0 for an absent or null value. For counts,
+    /// flags and measurements; figures use the exact readers below.
     double number(const QString &name) const;
+    /// A money, quantity, price or rate column as an exact figure at its
+    /// scale; 0 for an absent or null value.
+    Money money(const QString &name) const { return Money::fromDb(value(name)); }
+    Qty qty(const QString &name) const { return Qty::fromDb(value(name)); }
+    Price price(const QString &name) const { return Price::fromDb(value(name)); }
+    Rate rate(const QString &name) const { return Rate::fromDb(value(name)); }
+    template <int Scale>
+    void setValue(const QString &name, Fixed<Scale> v)
+    {
+        setValue(name, v.toDb());
+    }
     int integer(const QString &name) const;
     QString text(const QString &name) const;
     /// Column names in the order they were first set.

@@ -270,7 +270,7 @@ double BusinessGenerator::Trader::purchasePrice(const Goods &g) const
     // Each supplier's prices move a little from month to month (−2 % to +4 %).
     const int month = int(kFirstDay.daysTo(today()) / 30);
     const int step = (g.supplier * 5 + month * 3) % 7 - 2;
-    return roundAmount(g.buyPrice * (1 + step / 100.0));
+    return centsOf(g.buyPrice * (1 + step / 100.0)).toDouble();
 }
 
 void BusinessGenerator::Trader::purchase()
@@ -321,10 +321,10 @@ void BusinessGenerator::Trader::buy(int supplier, const QList<QPair<int, double>
         const double qty = wanted[i].second;
         const double price = order ? order->lines[i].price : purchasePrice(g);
         BillRow &r = goodsLine(b, g, qty, price);
-        const double retail = roundAmount(qty * g.price[0]);
+        const double retail = centsOf(qty * g.price[0]).toDouble();
         r.setValue(S("SPrice1"), g.price[0]);
         r.setValue(S("SAmount"), retail);
-        r.setValue(S("PAmount"), roundAmount(retail - r.number(S("Amount"))));
+        r.setValue(S("PAmount"), centsOf(retail - r.number(S("Amount"))).toDouble());
         if (order) {
             r.setValue(S("OrderBillNo"), order->billNo);
             r.setValue(S("OrderItemNo"), order->lines[i].itemNo);
@@ -431,10 +431,10 @@ bool BusinessGenerator::Trader::purchaseReturn()
             b.head.setValue(S("Memo"), S("破损退货，冲抵货款"));
         }
         BillRow &r = goodsLine(b, g, qty, src.price);
-        const double retail = roundAmount(qty * g.price[0]);
+        const double retail = centsOf(qty * g.price[0]).toDouble();
         r.setValue(S("SPrice1"), g.price[0]);
         r.setValue(S("SAmount"), retail);
-        r.setValue(S("PAmount"), roundAmount(retail - r.number(S("Amount"))));
+        r.setValue(S("PAmount"), centsOf(retail - r.number(S("Amount"))).toDouble());
         r.setValue(S("BuyBillNo"), src.billNo);
         r.setValue(S("BuyItemNo"), src.itemNo);
         save(b);
@@ -687,19 +687,19 @@ bool BusinessGenerator::Trader::transfer(Store to)
         r.setValue(S("GoodsId"), gd.id);
         r.setValue(S("Quantity"), qty);
         if (gd.unitRate > 0) {
-            const Packs p = splitPacks(qty, gd.unitRate);
+            const Packs p = splitPacks(Qty::fromDouble(qty), Rate::fromDouble(gd.unitRate));
             r.setValue(S("PackQty"), p.PackQty);
             r.setValue(S("OddmentQty"), p.OddmentQty);
         }
-        const double amount = roundAmount(c * qty);
-        const double retail = roundAmount(gd.price[0] * qty);
+        const double amount = centsOf(c * qty).toDouble();
+        const double retail = centsOf(gd.price[0] * qty).toDouble();
         r.setValue(S("CPrice"), c);
         r.setValue(S("Amount"), amount);
         r.setValue(S("MPrice"), c);
         r.setValue(S("MAmount"), amount);
         r.setValue(S("SPrice1"), gd.price[0]);
         r.setValue(S("SAmount"), retail);
-        r.setValue(S("PAmount"), roundAmount(retail - amount));
+        r.setValue(S("PAmount"), centsOf(retail - amount).toDouble());
         moved << qMakePair(g, qty);
     }
     cursor = (cursor + k) % int(pool.size());
@@ -740,14 +740,14 @@ QString BusinessGenerator::Trader::save(Bill &b)
 
 BillRow &BusinessGenerator::Trader::goodsLine(Bill &b, const Goods &g, double qty, double price)
 {
-    return b.addTypedLine(g.id, g.unitRate, qty, price);
+    return b.addTypedLine(g.id, Rate::fromDouble(g.unitRate), Qty::fromDouble(qty), Price::fromDouble(price));
 }
 
 double BusinessGenerator::Trader::cost(int g)
 {
     auto it = m_cost.constFind(g);
     if (it == m_cost.constEnd())
-        it = m_cost.insert(g, roundPackPrice(m_engine.posting().GetCostPrice(m_goods[size_t(g)].id)));
+        it = m_cost.insert(g, m_engine.posting().GetCostPrice(m_goods[size_t(g)].id).roundedTo(4).toDouble());
     return it.value();
 }
 

@@ -1,7 +1,9 @@
 #include "check.h"
 
 #include "db/connection.h"
+#include "db/schema.h"
 
+#include <QLocale>
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
@@ -22,9 +24,15 @@ using db::Connection;
 /// Bill lines are keyed by bill number and line number.
 using LineKey = QPair<QString, int>;
 
-double num(const QVariant &v)
+Money num(const QVariant &v)
 {
-    return v.isNull() ? 0.0 : v.toDouble();
+    return Money::fromDb(v);
+}
+
+/// A figure times a style's sign (−1, 0 or +1).
+Money times(int sign, Money a)
+{
+    return sign > 0 ? a : (sign < 0 ? -a : Money());
 }
 
 bool hasLink(const QVariant &v)
@@ -147,22 +155,23 @@ public:
         checkOrders();
         checkReturnsAndSettlement();
         checkBalances();
+        checkScales();
         std::stable_sort(m_out.begin(), m_out.end(),
                          [](const Difference &a, const Difference &b) { return a.what < b.what; });
         return m_out;
     }
 
 private:
-    void money(const QString &what, const QString &key, double stored, double expected)
+    void money(const QString &what, const QString &key, Money stored, Money expected)
     {
-        if (std::abs(stored - expected) > kMoneyTolerance)
-            m_out.append({what, key, stored, expected, {}});
+        if (stored != expected)
+            m_out.append({what, key, stored.toDouble(), expected.toDouble(), {}});
     }
 
-    void quantity(const QString &what, const QString &key, double stored, double expected, const QString &note = {})
+    void quantity(const QString &what, const QString &key, Qty stored, Qty expected, const QString &note = {})
     {
-        if (std::abs(stored - expected) > kQtyTolerance)
-            m_out.append({what, key, stored, expected, note});
+        if (stored != expected)
+            m_out.append({what, key, stored.toDouble(), expected.toDouble(), note});
     }
 
     void checkStock()
@@ -172,7 +181,7 @@ private:
         while (q.next())
             stockGoods.insert(q.value(0).toInt());
 
-        std::map<StockKey, double> moved;
+        std::map<StockKey, Qty> moved;
         const QVariantMap params{{QStringLiteral("PosCloseOff"), QString::fromUtf8(kPosCloseOff)}};
         for (const StockSource &src : kStockSources) {
             const QString sql = QString::fromUtf8(src.sql);
@@ -186,11 +195,11 @@ private:
                 const int goods = rows.value(1).toInt();
                 if (!stockGoods.contains(goods))
                     continue;
-                moved[{goods, rows.value(0).toInt()}] += src.sign * num(rows.value(2));
+                moved[{goods, rows.value(0).toInt()}] += times(src.sign, num(rows.value(2)));
             }
         }
 
-        std::map<StockKey, double> stored;
+        std::map<StockKey, Qty> stored;
         q = m_c.exec(QStringLiteral("SELECT GoodsId, StoreId, Quantity FROM D_Stock"));
         while (q.next()) {
             const int goods = q.value(0).toInt();
@@ -213,20 +222,20 @@ private:
         for (const StockKey &k : keys) {
             const QString key = idKey("GoodsId", k.first) + QLatin1Char(',') + idKey("StoreId", k.second);
             const auto m = moved.find(k);
-            const double movement = m == moved.end() ? 0.0 : m->second;
+            const Qty movement = m == moved.end() ? Qty() : m->second;
             const auto s = stored.find(k);
             const bool hasRow = s != stored.end();
-            const double quantityStored = hasRow ? s->second : 0.0;
+            const Qty quantityStored = hasRow ? s->second : Qty();
             if (m_options.openingStock) {
-                quantity(what, key, quantityStored, m_options.openingStock->value(k, 0.0) + movement);
+                quantity(what, key, quantityStored, m_options.openingStock->value(k) + movement);
                 continue;
             }
             if (!hasRow) {
-                quantity(what, key, 0.0, movement, QStringLiteral("单据有出入库但没有库存记录"));
+                quantity(what, key, Qty(), movement, QStringLiteral("单据有出入库但没有库存记录"));
                 continue;
             }
-            if (quantityStored - movement < -kQtyTolerance)
-                m_out.append({what, key, quantityStored, movement,
+            if ((quantityStored - movement).isNegative())
+                m_out.append({what, key, quantityStored.toDouble(), movement.toDouble(),
                               QStringLiteral("库存少于单据出入库的结果，期初库存不能为负")});
         }
     }
@@ -234,7 +243,7 @@ private:
     void checkOrders()
     {
         for (const OrderKind &kind : kOrders) {
-            std::map<LineKey, double> taken;
+            std::map<LineKey, Qty> taken;
             QSqlQuery q = m_c.exec(QStringLiteral("SELECT OrderBillNo, OrderItemNo, Quantity FROM %1")
                                        .arg(QLatin1String(kind.delivering)));
             while (q.next())
@@ -248,14 +257,14 @@ private:
             while (q.next()) {
                 const QString billNo = q.value(0).toString();
                 const int item = q.value(1).toInt();
-                const double qty = num(q.value(2));
-                const double stored = num(q.value(3));
+                const Qty qty = num(q.value(2));
+                const Qty stored = num(q.value(3));
                 const auto t = taken.find({billNo, item});
                 quantity(lines + QStringLiteral(".TakeQty"), lineKey(billNo, item), stored,
-                         t == taken.end() ? 0.0 : t->second);
+                         t == taken.end() ? Qty() : t->second);
                 // The finished mark follows the stored taken quantities, so a
                 // wrong TakeQty is reported once, as such.
-                if (stored < qty - kQtyTolerance)
+                if (stored < qty)
                     open.insert(billNo);
             }
 
@@ -273,7 +282,7 @@ private:
     }
 
     /// Compares a per-line figure of a bill table with the sums collected.
-    void compareLines(const QString &table, const QString &column, const std::map<LineKey, double> &expected)
+    void compareLines(const QString &table, const QString &column, const std::map<LineKey, Qty> &expected)
     {
         QSqlQuery q = m_c.exec(
             QStringLiteral("SELECT BillNo, ItemNo, %1 FROM %2 ORDER BY BillNo, ItemNo").arg(column, table));
@@ -281,25 +290,25 @@ private:
             const LineKey k{q.value(0).toString(), q.value(1).toInt()};
             const auto e = expected.find(k);
             quantity(table + QLatin1Char('.') + column, lineKey(k.first, k.second), num(q.value(2)),
-                     e == expected.end() ? 0.0 : e->second);
+                     e == expected.end() ? Qty() : e->second);
         }
     }
 
     /// Compares per-bill amounts of a head table with the sums collected.
-    void compareBills(const QString &table, const QString &column, const QHash<QString, double> &expected)
+    void compareBills(const QString &table, const QString &column, const QHash<QString, Money> &expected)
     {
         QSqlQuery q = m_c.exec(QStringLiteral("SELECT BillNo, %1 FROM %2 ORDER BY BillNo").arg(column, table));
         while (q.next()) {
             const QString billNo = q.value(0).toString();
-            money(table + QLatin1Char('.') + column, billKey(billNo), num(q.value(1)), expected.value(billNo, 0.0));
+            money(table + QLatin1Char('.') + column, billKey(billNo), num(q.value(1)), expected.value(billNo));
         }
     }
 
     void checkReturnsAndSettlement()
     {
         // Purchase returns.
-        std::map<LineKey, double> buyReturned;
-        QHash<QString, double> buyReturnAmount;
+        std::map<LineKey, Qty> buyReturned;
+        QHash<QString, Money> buyReturnAmount;
         QSqlQuery q = m_c.exec(QStringLiteral("SELECT d.BuyBillNo, d.BuyItemNo, d.Quantity, d.Amount, h.IsRCash"
                                               " FROM I_BReturnDetail d JOIN I_BReturn h ON h.BillNo = d.BillNo"));
         while (q.next()) {
@@ -319,9 +328,9 @@ private:
         q = m_c.exec(QStringLiteral("SELECT BillNo FROM O_Sale1"));
         while (q.next())
             onAccount.insert(q.value(0).toString());
-        std::map<LineKey, double> sale1Returned;
-        std::map<LineKey, double> sale2Returned;
-        QHash<QString, double> saleReturnAmount;
+        std::map<LineKey, Qty> sale1Returned;
+        std::map<LineKey, Qty> sale2Returned;
+        QHash<QString, Money> saleReturnAmount;
         q = m_c.exec(QStringLiteral("SELECT d.SaleBillNo, d.SaleItemNo, d.Quantity, d.Amount, h.IsRCash"
                                     " FROM O_SReturnDetail d JOIN O_SReturn h ON h.BillNo = d.BillNo"));
         while (q.next()) {
@@ -338,7 +347,7 @@ private:
         compareLines(QStringLiteral("O_Sale2Detail"), QStringLiteral("ReturnQty"), sale2Returned);
 
         // Settled amounts from the lines of payments and receipts.
-        QHash<QString, double> buyTaken, bReturnTaken, sale1Taken, sReturnTaken;
+        QHash<QString, Money> buyTaken, bReturnTaken, sale1Taken, sReturnTaken;
         collectSettled(QStringLiteral("I_Pay"), QStringLiteral("PayStyle"), QStringLiteral("I_PayDetail"), true,
                        buyTaken, bReturnTaken);
         collectSettled(QStringLiteral("O_Charge"), QStringLiteral("ChargeStyle"), QStringLiteral("O_ChargeDetail"),
@@ -357,7 +366,7 @@ private:
     static bool isCashRefund(const QVariant &isRCash) { return !isRCash.isNull() && isRCash.toInt() == 1; }
 
     void collectSettled(const QString &head, const QString &styleColumn, const QString &lines, bool paymentSide,
-                        QHash<QString, double> &bills, QHash<QString, double> &returns)
+                        QHash<QString, Money> &bills, QHash<QString, Money> &returns)
     {
         QSqlQuery q = m_c.exec(QStringLiteral("SELECT h.%1, d.BillType, d.RBillNo, d.Amount FROM %2 d"
                                               " JOIN %3 h ON h.BillNo = d.BillNo")
@@ -367,7 +376,7 @@ private:
             if (!style || !style->lines || !hasLink(q.value(2)))
                 continue;
             const int type = q.value(1).toInt();
-            const double amount = num(q.value(3));
+            const Money amount = num(q.value(3));
             if (type == 1)
                 bills[q.value(2).toString()] += amount;
             else if (type == 2)
@@ -377,12 +386,12 @@ private:
 
     void checkBalances()
     {
-        QHash<int, double> payable, prePay, receive, preReceive, bank;
-        auto partner = [](QHash<int, double> &h, const QVariant &id, double amount) {
+        QHash<int, Money> payable, prePay, receive, preReceive, bank;
+        auto partner = [](QHash<int, Money> &h, const QVariant &id, Money amount) {
             if (!id.isNull())
                 h[id.toInt()] += amount;
         };
-        auto account = [&bank](const QVariant &id, double amount) {
+        auto account = [&bank](const QVariant &id, Money amount) {
             if (!id.isNull())
                 bank[id.toInt()] += amount;
         };
@@ -416,22 +425,22 @@ private:
             const SettleStyle *style = findStyle(q.value(1).toString(), true);
             if (!style)
                 continue;
-            const double a = num(q.value(3));
-            partner(payable, q.value(0), style->balance * a);
-            partner(prePay, q.value(0), style->advance * a);
+            const Money a = num(q.value(3));
+            partner(payable, q.value(0), times(style->balance, a));
+            partner(prePay, q.value(0), times(style->advance, a));
             if (style->account != 0)
-                account(q.value(2), style->account * a);
+                account(q.value(2), times(style->account, a));
         }
         q = m_c.exec(QStringLiteral("SELECT ClientId, ChargeStyle, BankId, Amount FROM O_Charge"));
         while (q.next()) {
             const SettleStyle *style = findStyle(q.value(1).toString(), false);
             if (!style)
                 continue;
-            const double a = num(q.value(3));
-            partner(receive, q.value(0), style->balance * a);
-            partner(preReceive, q.value(0), style->advance * a);
+            const Money a = num(q.value(3));
+            partner(receive, q.value(0), times(style->balance, a));
+            partner(preReceive, q.value(0), times(style->advance, a));
             if (style->account != 0)
-                account(q.value(2), -style->account * a);
+                account(q.value(2), times(-style->account, a));
         }
 
         q = m_c.exec(QStringLiteral("SELECT BankId, Amount FROM C_Expense"));
@@ -470,6 +479,46 @@ private:
         }
     }
 
+    /// Decimal values past their column's scale. PostgreSQL's numeric
+    /// columns never hold one; on SQLite one shows a write that missed the
+    /// rounding, and sums and comparisons in SQL would drift from it.
+    void checkScales()
+    {
+        for (const db::TableDef &t : db::Schema::account().tables()) {
+            QList<const db::ColumnDef *> decimals;
+            QStringList offScale;
+            for (const db::ColumnDef &col : t.columns)
+                if (col.scale() >= 0) {
+                    decimals << &col;
+                    offScale << QStringLiteral("%1 <> RoundTo(%1, %2)").arg(col.name).arg(col.scale());
+                }
+            if (decimals.isEmpty())
+                continue;
+            QStringList keys = t.primaryKey;
+            if (keys.isEmpty() && !t.identityColumn.isEmpty())
+                keys << t.identityColumn;
+            QStringList selected = keys;
+            for (const db::ColumnDef *col : std::as_const(decimals))
+                selected << col->name;
+            QSqlQuery q = m_c.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                                       .arg(selected.join(QStringLiteral(", ")), t.name,
+                                            offScale.join(QStringLiteral(" OR "))));
+            while (q.next()) {
+                QStringList key;
+                for (int i = 0; i < keys.size(); ++i)
+                    key << keys.at(i) + QLatin1Char('=') + q.value(i).toString();
+                for (int i = 0; i < decimals.size(); ++i) {
+                    const QVariant v = q.value(int(keys.size()) + i);
+                    const QVariant atScale = decimals.at(i)->stored(v);
+                    if (v.isNull() || v.toDouble() == atScale.toDouble())
+                        continue;
+                    m_out.append({t.name + QLatin1Char('.') + decimals.at(i)->name, key.join(QLatin1Char(',')),
+                                  v.toDouble(), atScale.toDouble(), QStringLiteral("小数位数超出字段精度")});
+                }
+            }
+        }
+    }
+
     Connection &m_c;
     const CheckOptions &m_options;
     QList<Difference> m_out;
@@ -504,7 +553,7 @@ constexpr Caption kCaptions[] = {
 
 QString figure(double v)
 {
-    return QString::number(v, 'g', 12);
+    return QString::number(v, 'g', QLocale::FloatingPointShortest);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 #include <QString>
 #include <optional>
 
+#include "db/decimal.h"
+
 namespace zg::db {
 class Connection;
 }
@@ -18,7 +20,8 @@ namespace zg::bills {
 /// "D_Stock.Quantity", "B_Supplier.Payable", "I_BOrderDetail.TakeQty");
 /// `key` names the row as "Column=value" pairs joined by commas, in key order
 /// ("GoodsId=3,StoreId=1", "SupplierId=2", "BillNo=BO001,ItemNo=1").
-/// `stored` is what the account set holds, `expected` what the bills give.
+/// `stored` is what the account set holds, `expected` what the bills give
+/// (both exact decimals, carried as doubles for display).
 /// `note` explains a difference whose expected value is a bound rather than
 /// an exact figure (the stock of a goods whose opening stock is unknown).
 struct Difference {
@@ -31,7 +34,7 @@ struct Difference {
 
 /// Stock per (GoodsId, StoreId).
 using StockKey = QPair<int, int>;
-using StockQuantities = QHash<StockKey, double>;
+using StockQuantities = QHash<StockKey, Qty>;
 
 /// What the checker may be told beyond the account set itself.
 struct CheckOptions {
@@ -44,14 +47,16 @@ struct CheckOptions {
     std::optional<StockQuantities> openingStock;
 };
 
-/// Tolerances of the comparison: money is kept to cents, quantities to four
-/// decimals.
-inline constexpr double kMoneyTolerance = 0.005;
-inline constexpr double kQtyTolerance = 0.00005;
-
 /// Recomputes from the stored bills what saving and deleting bills maintain
 /// and returns every stored figure that differs, grouped by `what`, the rows
 /// of a group in key order. An empty list means the account set is consistent.
+/// Figures are compared exactly: every stored figure is a decimal at its
+/// column's scale, so a sum of bills either gives it or does not.
+///
+/// Scales: a money, quantity, price or rate value that is not a decimal of
+/// its column's scale (something wrote it past the program's rounding) is
+/// reported as "Table.Column" with the row's key, the value stored and the
+/// value at the scale, noted "小数位数超出字段精度".
 ///
 /// Bill kinds read (each with the effect its save posts):
 ///   stock   I_Buy +, I_BReturn −, O_Sale1 −, O_Sale2 − (not the POS

@@ -159,13 +159,13 @@ GeneratedClientIds writeGeneratedMasterData(db::Connection &c, const GenerateOpt
                                  gg.unit,
                                  gg.packQty > 1 ? QVariant(gg.packUnit) : QVariant(),
                                  gg.packQty,
-                                 gg.packQty > 1 ? QVariant(roundAmount(gg.prices[1] * gg.packQty)) : QVariant(),
+                                 gg.packQty > 1 ? QVariant(centsOf(gg.prices[1] * gg.packQty).toDouble()) : QVariant(),
                                  QString::number(gg.buyPrice, 'f', 2),
                                  gg.prices[0],
                                  gg.prices[1],
                                  gg.prices[2],
                                  gg.prices[3],
-                                 roundAmount(gg.buyPrice * 1.05),
+                                 centsOf(gg.buyPrice * 1.05).toDouble(),
                                  gg.prices[1]};
         }
         insert("B_Goods",

@@ -200,12 +200,12 @@ GeneratedGoods generatedGoods(int index)
     g.packQty = packed ? p.packQty : 1;
     // Brands differ by up to a fifth in price.
     const double brandFactor = 0.9 + 0.3 * share(brand, 1);
-    g.buyPrice = roundAmount(std::max(0.2, p.price * p.sizes[size].factor * brandFactor * (0.95 + 0.1 * share(index, 2))));
+    g.buyPrice = centsOf(std::max(0.2, p.price * p.sizes[size].factor * brandFactor * (0.95 + 0.1 * share(index, 2)))).toDouble();
     // Margins of 15 to 45 % at retail; the trade levels 5, 8 and 10 % below.
-    g.prices[0] = roundAmount(g.buyPrice * (1.15 + 0.3 * share(index, 3)));
-    g.prices[1] = roundAmount(g.prices[0] * 0.95);
-    g.prices[2] = roundAmount(g.prices[0] * 0.92);
-    g.prices[3] = roundAmount(g.prices[0] * 0.90);
+    g.prices[0] = centsOf(g.buyPrice * (1.15 + 0.3 * share(index, 3))).toDouble();
+    g.prices[1] = centsOf(g.prices[0] * 0.95).toDouble();
+    g.prices[2] = centsOf(g.prices[0] * 0.92).toDouble();
+    g.prices[3] = centsOf(g.prices[0] * 0.90).toDouble();
     return g;
 }
 

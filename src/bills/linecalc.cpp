@@ -1,31 +1,15 @@
 #include "bills/linecalc.h"
 
-#include "db/sqlfunctions.h"
-
-#include <cmath>
+#include <optional>
 
 namespace zg::bills {
 
 namespace {
 
-/// Quantities are stored with 4 decimals; 8 keeps every real digit and drops
-/// the binary noise of products such as 1.2 × 3.
-double snapQty(double x)
-{
-    return db::roundHalfAway(x, 8) + 0.0; // + 0.0 turns −0 into 0
-}
-
-/// 1 + TaxRate / 100, the factor between the price and the tax-inclusive price.
-double taxFactor(double taxRate)
-{
-    return taxRate / 100.0 + 1.0;
-}
-
 /// Price from the tax-inclusive price; the old price when the tax factor is 0.
-double priceFromTPrice(double tprice, double taxRate, double oldPrice)
+Price priceFromTPrice(Price tprice, Rate taxRate, Price oldPrice)
 {
-    const double f = taxFactor(taxRate);
-    return f == 0 ? oldPrice : tprice / f;
+    return priceBeforeTax(tprice, taxRate).value_or(oldPrice);
 }
 
 void add(QList<LineField> &written, LineField f)
@@ -34,10 +18,10 @@ void add(QList<LineField> &written, LineField f)
         written << f;
 }
 
-double num(const QVariantMap &m, const QString &key)
+template <typename F>
+F num(const QVariantMap &m, const QString &key)
 {
-    const auto it = m.constFind(key);
-    return it == m.constEnd() || it->isNull() ? 0.0 : it->toDouble();
+    return F::fromDb(m.value(key));
 }
 
 bool has(const QVariantMap &m, const QString &key)
@@ -48,33 +32,34 @@ bool has(const QVariantMap &m, const QString &key)
 LineValues fromMap(const QVariantMap &m)
 {
     LineValues v;
-    v.UnitRate = num(m, QStringLiteral("UnitRate"));
-    v.Quantity = num(m, QStringLiteral("Quantity"));
-    v.PackQty = num(m, QStringLiteral("PackQty"));
-    v.OddmentQty = num(m, QStringLiteral("OddmentQty"));
-    v.Price = num(m, QStringLiteral("Price"));
-    v.PPrice = num(m, QStringLiteral("PPrice"));
-    v.TaxRate = num(m, QStringLiteral("TaxRate"));
-    v.Discount = num(m, QStringLiteral("Discount"));
-    v.Amount = num(m, QStringLiteral("Amount"));
-    v.TPrice = has(m, QStringLiteral("TPrice")) ? num(m, QStringLiteral("TPrice")) : v.Price * taxFactor(v.TaxRate);
+    v.UnitRate = num<Rate>(m, QStringLiteral("UnitRate"));
+    v.Quantity = num<Qty>(m, QStringLiteral("Quantity"));
+    v.PackQty = num<Qty>(m, QStringLiteral("PackQty"));
+    v.OddmentQty = num<Qty>(m, QStringLiteral("OddmentQty"));
+    v.Price = num<Price>(m, QStringLiteral("Price"));
+    v.PPrice = num<Price>(m, QStringLiteral("PPrice"));
+    v.TaxRate = num<Rate>(m, QStringLiteral("TaxRate"));
+    v.Discount = num<Rate>(m, QStringLiteral("Discount"));
+    v.Amount = num<Money>(m, QStringLiteral("Amount"));
+    v.TPrice = has(m, QStringLiteral("TPrice")) ? num<Price>(m, QStringLiteral("TPrice"))
+                                                 : priceWithTax(v.Price, v.TaxRate);
     return v;
 }
 
-double valueOf(const LineValues &v, LineField f)
+QVariant valueOf(const LineValues &v, LineField f)
 {
     switch (f) {
-    case LineField::Quantity: return v.Quantity;
-    case LineField::PackQty: return v.PackQty;
-    case LineField::OddmentQty: return v.OddmentQty;
-    case LineField::Price: return v.Price;
-    case LineField::PPrice: return v.PPrice;
-    case LineField::TPrice: return v.TPrice;
-    case LineField::TaxRate: return v.TaxRate;
-    case LineField::Discount: return v.Discount;
-    case LineField::Amount: return v.Amount;
+    case LineField::Quantity: return v.Quantity.toDb();
+    case LineField::PackQty: return v.PackQty.toDb();
+    case LineField::OddmentQty: return v.OddmentQty.toDb();
+    case LineField::Price: return v.Price.toDb();
+    case LineField::PPrice: return v.PPrice.toDb();
+    case LineField::TPrice: return v.TPrice.toDb();
+    case LineField::TaxRate: return v.TaxRate.toDb();
+    case LineField::Discount: return v.Discount.toDb();
+    case LineField::Amount: return v.Amount.toDb();
     }
-    return 0;
+    return {};
 }
 
 QStringList toMap(QVariantMap &m, const LineValues &v, const QList<LineField> &written)
@@ -108,38 +93,32 @@ QString lineFieldName(LineField f)
     return {};
 }
 
-Packs splitPacks(double quantity, double unitRate)
+Packs splitPacks(Qty quantity, Rate unitRate)
 {
-    if (unitRate == 0)
-        return {0, quantity};
-    const double ratio = quantity / unitRate;
-    double packs = std::trunc(ratio);
-    const double nearest = std::round(ratio);
-    if (std::fabs(ratio - nearest) < 1e-9 * std::max(1.0, std::fabs(ratio)))
-        packs = nearest;
-    return {packs + 0.0, snapQty(quantity - unitRate * packs)};
+    if (unitRate.isZero())
+        return {Qty(), quantity};
+    const std::int64_t packs = quantity.exact().wholeTimes(unitRate.exact());
+    return {Qty::whole(packs), (quantity.exact() - unitRate * Exact::whole(packs)).toQty()};
 }
 
-double discountFactor(double discount)
+Money centsOf(double x)
 {
-    return discount != 0 ? discount / 100.0 : 1.0;
+    return Money::fromDouble(x).roundedTo(2);
 }
 
-double roundAmount(double x)
+Exact discountFactor(Rate discount)
 {
-    return db::roundHalfAway(x, 2) + 0.0;
-}
-
-double roundPackPrice(double x)
-{
-    return db::roundHalfAway(x, 4) + 0.0;
+    // Discount / 100, exactly: the same units two places further right.
+    return discount.isZero() ? Exact::whole(1) : Exact(discount.units(), Rate::scale + 2);
 }
 
 QList<LineField> CalcLine(LineValues &l, LineField changed)
 {
     QList<LineField> written;
-    const double u = l.UnitRate;
-    if (u != 0) {
+    const Rate u = l.UnitRate;
+    if (!u.isZero()) {
+        // The pack price before its rounding to 4 places.
+        std::optional<Exact> pprice;
         switch (changed) {
         case LineField::Quantity: {
             const Packs p = splitPacks(l.Quantity, u);
@@ -150,11 +129,11 @@ QList<LineField> CalcLine(LineValues &l, LineField changed)
             break;
         }
         case LineField::PackQty:
-            l.Quantity = snapQty(u * l.PackQty + l.OddmentQty);
+            l.Quantity = (u * l.PackQty + l.OddmentQty.exact()).toQty();
             add(written, LineField::Quantity);
             break;
         case LineField::OddmentQty: {
-            l.Quantity = snapQty(u * l.PackQty + l.OddmentQty);
+            l.Quantity = (u * l.PackQty + l.OddmentQty.exact()).toQty();
             const Packs p = splitPacks(l.Quantity, u);
             l.PackQty = p.PackQty;
             l.OddmentQty = p.OddmentQty;
@@ -164,21 +143,21 @@ QList<LineField> CalcLine(LineValues &l, LineField changed)
             break;
         }
         case LineField::Price:
-            l.PPrice = u * l.Price;
-            l.TPrice = l.Price * taxFactor(l.TaxRate);
+            pprice = u * l.Price;
+            l.TPrice = priceWithTax(l.Price, l.TaxRate);
             add(written, LineField::PPrice);
             add(written, LineField::TPrice);
             break;
         case LineField::PPrice:
-            l.Price = l.PPrice / u;
-            l.TPrice = l.Price * taxFactor(l.TaxRate);
+            l.Price = l.PPrice.exact().dividedBy(u.exact(), Price::scale).toPrice();
+            l.TPrice = priceWithTax(l.Price, l.TaxRate);
             add(written, LineField::Price);
             add(written, LineField::TPrice);
             break;
         case LineField::TPrice:
         case LineField::TaxRate:
             l.Price = priceFromTPrice(l.TPrice, l.TaxRate, l.Price);
-            l.PPrice = u * l.Price;
+            pprice = u * l.Price;
             add(written, LineField::Price);
             add(written, LineField::PPrice);
             break;
@@ -186,7 +165,7 @@ QList<LineField> CalcLine(LineValues &l, LineField changed)
         case LineField::Amount:
             break;
         }
-        const double rounded = roundPackPrice(l.PPrice);
+        const Price rounded = pprice.value_or(l.PPrice.exact()).toPackPrice();
         if (rounded != l.PPrice) {
             l.PPrice = rounded;
             add(written, LineField::PPrice);
@@ -194,7 +173,7 @@ QList<LineField> CalcLine(LineValues &l, LineField changed)
     } else {
         switch (changed) {
         case LineField::Price:
-            l.TPrice = l.Price * taxFactor(l.TaxRate);
+            l.TPrice = priceWithTax(l.Price, l.TaxRate);
             add(written, LineField::TPrice);
             break;
         case LineField::TPrice:
@@ -206,17 +185,17 @@ QList<LineField> CalcLine(LineValues &l, LineField changed)
             break;
         }
     }
-    l.Amount = roundAmount(l.TPrice * l.Quantity * discountFactor(l.Discount));
+    l.Amount = (l.TPrice * l.Quantity * discountFactor(l.Discount)).toCents();
     add(written, LineField::Amount);
     return written;
 }
 
 QList<LineField> AmountChanged(LineValues &l)
 {
-    const double a = l.Quantity * discountFactor(l.Discount);
-    if (a == 0)
+    const Exact a = l.Quantity * discountFactor(l.Discount);
+    if (a.isZero())
         return {};
-    l.TPrice = l.Amount / a;
+    l.TPrice = l.Amount.exact().dividedBy(a, Price::scale).toPrice();
     QList<LineField> written{LineField::TPrice};
     for (LineField f : CalcLine(l, LineField::TPrice))
         add(written, f);
@@ -239,16 +218,16 @@ QStringList AmountChanged(QVariantMap &line)
     return toMap(line, v, AmountChanged(v));
 }
 
-int ApplyToAllLines(QList<QVariantMap> &lines, LineField field, double value)
+int ApplyToAllLines(QList<QVariantMap> &lines, LineField field, Rate value)
 {
-    if (value <= 0 || (field != LineField::Discount && field != LineField::TaxRate))
+    if (!value.isPositive() || (field != LineField::Discount && field != LineField::TaxRate))
         return 0;
     const QString column = lineFieldName(field);
     int changed = 0;
     for (QVariantMap &line : lines) {
         if (!line.contains(column) || line.value(QStringLiteral("Code")).toString().isEmpty())
             continue;
-        line.insert(column, value);
+        line.insert(column, value.toDb());
         CalcLine(line, field);
         ++changed;
     }

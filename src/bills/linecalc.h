@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/decimal.h"
+
 #include <QStringList>
 #include <QVariantMap>
 
@@ -18,43 +20,43 @@ enum class LineField { Quantity, PackQty, OddmentQty, Price, PPrice, TPrice, Tax
 /// The column name of a line field ("Quantity", "PPrice", ...).
 QString lineFieldName(LineField f);
 
-/// The figures of one goods line. Null columns read as 0; a Discount of 0
-/// means no discount, as 100 does.
+/// The figures of one goods line, exact at their columns' scales. Null
+/// columns read as 0; a Discount of 0 means no discount, as 100 does.
 struct LineValues
 {
-    double UnitRate = 0;   ///< basic units per pack; 0 = the goods has no pack unit
-    double Quantity = 0;   ///< in basic units
-    double PackQty = 0;    ///< whole packs
-    double OddmentQty = 0; ///< basic units beyond the whole packs
-    double Price = 0;      ///< per basic unit, before tax
-    double PPrice = 0;     ///< per pack, kept to 4 decimals
-    double TaxRate = 0;    ///< percent
-    double TPrice = 0;     ///< per basic unit, tax included
-    double Discount = 0;   ///< percent of the price charged; 0 and 100 = none
-    double Amount = 0;     ///< tax included, after discount, kept to 2 decimals
+    Rate UnitRate;   ///< basic units per pack; 0 = the goods has no pack unit
+    Qty Quantity;    ///< in basic units
+    Qty PackQty;     ///< whole packs
+    Qty OddmentQty;  ///< basic units beyond the whole packs
+    zg::Price Price; ///< per basic unit, before tax
+    zg::Price PPrice; ///< per pack, kept to 4 decimals
+    Rate TaxRate;    ///< percent
+    zg::Price TPrice; ///< per basic unit, tax included
+    Rate Discount;   ///< percent of the price charged; 0 and 100 = none
+    Money Amount;    ///< tax included, after discount, kept to 2 decimals
 };
 
 /// Whole packs and odd units of a quantity.
 struct Packs
 {
-    double PackQty = 0;
-    double OddmentQty = 0;
+    Qty PackQty;
+    Qty OddmentQty;
 };
 
 /// Splits a quantity into whole packs (truncated toward zero, so −30 at 12
-/// gives −2 packs and −6 odd units) and the odd units left. A quotient a hair
-/// below a whole number because of binary fractions counts as that number
-/// (3.6 at 1.2 is 3 packs). A unit rate of 0 gives no packs and the whole
-/// quantity as odd units.
-Packs splitPacks(double quantity, double unitRate);
+/// gives −2 packs and −6 odd units) and the odd units left, to the quantity
+/// scale. A unit rate of 0 gives no packs and the whole quantity as odd
+/// units.
+Packs splitPacks(Qty quantity, Rate unitRate);
+
+/// A figure made up outside the books (generated business, imported
+/// prices) to the cent, halves away from zero: the line amount's rule for a
+/// value that is not yet exact.
+Money centsOf(double x);
 
 /// The charged share of the price: Discount / 100, or 1 when the discount
 /// is 0 (which also stands for an empty discount).
-double discountFactor(double discount);
-/// An amount rounded to cents, halves away from zero.
-double roundAmount(double x);
-/// A pack price rounded to 4 decimals, halves away from zero.
-double roundPackPrice(double x);
+Exact discountFactor(Rate discount);
 
 /// Recomputes a line after `changed` was edited and returns the fields it
 /// wrote. With a unit rate: a quantity change splits the quantity into packs
@@ -65,12 +67,14 @@ double roundPackPrice(double x);
 /// price and the pack price; the pack price is then rounded to 4 decimals.
 /// Without a unit rate only the price and the tax-inclusive price follow each
 /// other. Always: Amount := TPrice × Quantity × discountFactor, rounded to
-/// cents. A tax rate of −100 % leaves the price as it was instead of dividing
+/// cents. Derived prices are rounded to the price scale (6 places) and
+/// derived quantities to the quantity scale (4), the places their columns
+/// keep. A tax rate of −100 % leaves the price as it was instead of dividing
 /// by zero.
 QList<LineField> CalcLine(LineValues &line, LineField changed);
 
 /// The operator typed an amount: TPrice := Amount / (Quantity ×
-/// discountFactor), then CalcLine(TPrice), which derives the price and the
+/// discountFactor) to the price scale, then CalcLine(TPrice), which derives the price and the
 /// pack price and rounds the amount to cents. Returns the fields written;
 /// empty (and the line untouched) when the quantity is 0, as the price cannot
 /// be derived then.
@@ -91,6 +95,6 @@ QStringList AmountChanged(QVariantMap &line);
 /// column gets the value and is recomputed as if it had been typed there.
 /// `field` is Discount or TaxRate; anything else changes nothing. Returns the
 /// number of lines changed.
-int ApplyToAllLines(QList<QVariantMap> &lines, LineField field, double value);
+int ApplyToAllLines(QList<QVariantMap> &lines, LineField field, Rate value);
 
 } // namespace zg::bills

@@ -1,6 +1,7 @@
 #include "posting.h"
 
 #include "billmessages.h"
+#include "linecalc.h"
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "framework/billno.h"
@@ -15,10 +16,6 @@
 namespace zg::bills {
 
 namespace {
-
-// Quantities and stock sums on SQLite are binary floats: 0.1 + 0.2 - 0.3 is
-// not exactly 0. Anything closer to 0 than this counts as 0.
-constexpr double Eps = 1e-9;
 
 using P = QVariantMap;
 
@@ -37,24 +34,27 @@ QString orderTable(OrderKind k)
     return k == OrderKind::Purchase ? S("I_BOrder") : S("O_SOrder");
 }
 
-double signedValue(bool add, double v)
+template <int Scale>
+Fixed<Scale> signedValue(bool add, Fixed<Scale> v)
 {
     return add ? v : -v;
 }
 
 } // namespace
 
-double MovingAverageCost(double S, double C, double q, double P)
+Price MovingAverageCost(Qty S, Price C, Qty q, Price P)
 {
-    if (std::abs(S) < Eps || C == 0)
+    if (S.isZero() || C.isZero())
         return P;
-    if (S < 0 || P <= 0)
+    if (S.isNegative() || !P.isPositive())
         return C;
-    if (S + q < Eps)
+    const Qty after = S + q;
+    if (!after.isPositive())
         return C;
-    if (q * P + S * C <= 0)
+    const Exact value = q * P + S * C;
+    if (value.sign() <= 0)
         return C;
-    return (q * P + S * C) / (S + q);
+    return value.dividedBy(after.exact(), Price::scale).toCostPrice();
 }
 
 Posting::Posting(db::Connection &c, bool negStock, const QString &operatorName)
@@ -86,26 +86,25 @@ void Posting::PostStock(int storeId, const QList<BillRow> &lines, bool in)
         S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity, ValidDate) "
           "VALUES (:GoodsId, :StoreId, :Quantity, :ValidDate) "
           "ON CONFLICT (GoodsId, StoreId) DO UPDATE SET "
-          "Quantity = COALESCE(D_Stock.Quantity, 0) + excluded.Quantity, "
+          "Quantity = RoundTo(COALESCE(D_Stock.Quantity, 0) + excluded.Quantity, 4), "
           "ValidDate = COALESCE(excluded.ValidDate, D_Stock.ValidDate) "
           "RETURNING Quantity"));
     for (const BillRow &line : lines) {
         if (line.isEmpty(S("GoodsId")) || !stocked.value(line.integer(S("GoodsId"))))
             continue;
         const QVariant goodsId = line.value(S("GoodsId"));
-        const double q = line.number(S("Quantity"));
-        const double change = in ? q : -q;
+        const Qty change = signedValue(in, line.qty(S("Quantity")));
         const QVariant validDate = line.isEmpty(S("ValidDate")) ? QVariant() : line.value(S("ValidDate"));
         m_c.run(upsert, {{S("GoodsId"), goodsId},
                          {S("StoreId"), storeId},
-                         {S("Quantity"), change},
+                         {S("Quantity"), change.toDb()},
                          {S("ValidDate"), validDate}});
-        const double after = upsert.next() ? upsert.value(0).toDouble() : 0.0;
+        const Qty after = upsert.next() ? Qty::fromDb(upsert.value(0)) : Qty();
         upsert.finish();
         // Whatever takes stock away is checked: an outgoing line, and an
         // incoming one with a negative quantity (the red reversal of a
         // purchase). What raises stock is never refused.
-        if (change < 0 && !m_negStock && after < -Eps) {
+        if (change.isNegative() && !m_negStock && after.isNegative()) {
             QVariant name;
             framework::GetFieldValue(m_c, S("B_Goods"), S("GoodsId"), goodsId, S("Name"), &name);
             throw PostingError(msg::NegativeStock(name.toString()));
@@ -117,52 +116,49 @@ void Posting::PostCostPrice(const QList<BillRow> &lines, bool add)
 {
     struct Sum
     {
-        double q = 0, a = 0;
+        Qty q;
+        Exact a; // value at the bill's prices after discount, exact
     };
     QMap<int, Sum> byGoods; // ordered by GoodsId, so locks are always taken in one order
     for (const BillRow &line : lines) {
         if (line.isEmpty(S("GoodsId")))
             continue;
-        const double qty = line.number(S("Quantity"));
-        double factor = 1.0;
-        if (line.has(S("Discount")) && line.number(S("Discount")) > 0)
-            factor = line.number(S("Discount")) / 100.0;
+        const Qty qty = line.qty(S("Quantity"));
+        const Rate discount = line.has(S("Discount")) ? line.rate(S("Discount")) : Rate();
         Sum &s = byGoods[line.integer(S("GoodsId"))];
         s.q += qty;
-        s.a += line.number(S("Price")) * qty * factor;
+        s.a = s.a + line.price(S("Price")) * qty * (discount.isPositive() ? discountFactor(discount) : Exact::whole(1));
     }
     for (auto it = byGoods.cbegin(); it != byGoods.cend(); ++it) {
-        const double Q = it.value().q;
-        if (std::abs(Q) < Eps)
+        const Qty Q = it.value().q;
+        if (Q.isZero())
             continue;
-        const double price = it.value().a / Q;
-        const double q = add ? Q : -Q;
+        const Price price = it.value().a.dividedBy(Q.exact(), Price::scale).toCostPrice();
+        const Qty q = signedValue(add, Q);
         const P id{{S("GoodsId"), it.key()}};
         // Touching the row first locks it against a concurrent cost update
         // and reads the current cost in the same step.
-        const QVariant cost =
-            m_c.scalar(S("UPDATE B_Goods SET CPrice = CPrice WHERE GoodsId = :GoodsId RETURNING CPrice"), id);
-        const double C = cost.isNull() ? 0.0 : cost.toDouble();
-        const QVariant stock = m_c.scalar(S("SELECT SUM(Quantity) FROM D_Stock WHERE GoodsId = :GoodsId"), id);
-        const double stockQty = stock.isNull() ? 0.0 : stock.toDouble();
-        const double N = MovingAverageCost(stockQty, C, q, price);
-        if (N > 0)
+        const Price C = Price::fromDb(
+            m_c.scalar(S("UPDATE B_Goods SET CPrice = CPrice WHERE GoodsId = :GoodsId RETURNING CPrice"), id));
+        const Qty stockQty = Qty::fromDb(m_c.scalar(S("SELECT SUM(Quantity) FROM D_Stock WHERE GoodsId = :GoodsId"), id));
+        const Price N = MovingAverageCost(stockQty, C, q, price);
+        if (N.isPositive())
             m_c.exec(S("UPDATE B_Goods SET CPrice = :CPrice WHERE GoodsId = :GoodsId"),
-                     {{S("CPrice"), N}, {S("GoodsId"), it.key()}});
+                     {{S("CPrice"), N.toDb()}, {S("GoodsId"), it.key()}});
     }
 }
 
 void Posting::PostOrderTake(const QList<BillRow> &lines, OrderKind kind, bool add)
 {
     QSqlQuery take = m_c.prepare(S("UPDATE ") + orderDetailTable(kind)
-                                 + S(" SET TakeQty = COALESCE(TakeQty, 0) + :Quantity "
+                                 + S(" SET TakeQty = RoundTo(COALESCE(TakeQty, 0) + :Quantity, 4) "
                                      "WHERE BillNo = :BillNo AND ItemNo = :Item"));
     QStringList orders;
     for (const BillRow &line : lines) {
         if (line.isEmpty(S("OrderBillNo")))
             continue;
         const QString order = line.text(S("OrderBillNo"));
-        m_c.run(take, {{S("Quantity"), signedValue(add, line.number(S("Quantity")))},
+        m_c.run(take, {{S("Quantity"), signedValue(add, line.qty(S("Quantity"))).toDb()},
                        {S("BillNo"), order},
                        {S("Item"), line.value(S("OrderItemNo"))}});
         if (!orders.contains(order))
@@ -174,49 +170,47 @@ void Posting::PostOrderTake(const QList<BillRow> &lines, OrderKind kind, bool ad
 
 void Posting::UpdateOrderFinish(const QString &orderBillNo, OrderKind kind)
 {
-    // Quantities on SQLite are floats: 8 + 2 delivered may come back as
-    // 9.999999999; a line counts as open only when clearly short.
+    // Quantities are stored at their scale on both backends, so the
+    // comparison is exact.
     const QVariant open =
         m_c.scalar(S("SELECT COUNT(*) FROM ") + orderDetailTable(kind)
-                       + S(" WHERE BillNo = :BillNo AND COALESCE(TakeQty, 0) < COALESCE(Quantity, 0) - 0.000001"),
+                       + S(" WHERE BillNo = :BillNo AND COALESCE(TakeQty, 0) < COALESCE(Quantity, 0)"),
                    {{S("BillNo"), orderBillNo}});
     m_c.exec(S("UPDATE ") + orderTable(kind) + S(" SET IsFinish = :IsFinish WHERE BillNo = :BillNo"),
              {{S("IsFinish"), open.toInt() > 0 ? 0 : 1}, {S("BillNo"), orderBillNo}});
 }
 
-void Posting::postBalance(const QString &sql, const QString &param, const QVariant &id, bool add, double amount)
+void Posting::postBalance(const QString &table, const QString &column, const QString &key, const QVariant &id,
+                          bool add, Money amount)
 {
-    m_c.exec(sql, {{param, signedValue(add, amount)}, {S("Id"), id}});
+    m_c.exec(S("UPDATE ") + table + S(" SET ") + column + S(" = RoundTo(COALESCE(") + column + S(", 0) + :Amount, 4) WHERE ")
+                 + key + S(" = :Id"),
+             {{S("Amount"), signedValue(add, amount).toDb()}, {S("Id"), id}});
 }
 
-void Posting::PostPayable(const QVariant &supplierId, bool add, double amount)
+void Posting::PostPayable(const QVariant &supplierId, bool add, Money amount)
 {
-    postBalance(S("UPDATE B_Supplier SET Payable = COALESCE(Payable, 0) + :Payable WHERE SupplierId = :Id"),
-                S("Payable"), supplierId, add, amount);
+    postBalance(S("B_Supplier"), S("Payable"), S("SupplierId"), supplierId, add, amount);
 }
 
-void Posting::PostPrePay(const QVariant &supplierId, bool add, double amount)
+void Posting::PostPrePay(const QVariant &supplierId, bool add, Money amount)
 {
-    postBalance(S("UPDATE B_Supplier SET PrePay = COALESCE(PrePay, 0) + :PrePay WHERE SupplierId = :Id"),
-                S("PrePay"), supplierId, add, amount);
+    postBalance(S("B_Supplier"), S("PrePay"), S("SupplierId"), supplierId, add, amount);
 }
 
-void Posting::PostReceive(const QVariant &clientId, bool add, double amount)
+void Posting::PostReceive(const QVariant &clientId, bool add, Money amount)
 {
-    postBalance(S("UPDATE B_Client SET Receive = COALESCE(Receive, 0) + :Receive WHERE ClientId = :Id"),
-                S("Receive"), clientId, add, amount);
+    postBalance(S("B_Client"), S("Receive"), S("ClientId"), clientId, add, amount);
 }
 
-void Posting::PostPreReceive(const QVariant &clientId, bool add, double amount)
+void Posting::PostPreReceive(const QVariant &clientId, bool add, Money amount)
 {
-    postBalance(S("UPDATE B_Client SET PreReceive = COALESCE(PreReceive, 0) + :PreReceive WHERE ClientId = :Id"),
-                S("PreReceive"), clientId, add, amount);
+    postBalance(S("B_Client"), S("PreReceive"), S("ClientId"), clientId, add, amount);
 }
 
-void Posting::PostBankAmount(const QVariant &bankId, bool add, double amount)
+void Posting::PostBankAmount(const QVariant &bankId, bool add, Money amount)
 {
-    postBalance(S("UPDATE B_Bank SET Amount = COALESCE(Amount, 0) + :Amount WHERE BankId = :Id"), S("Amount"),
-                bankId, add, amount);
+    postBalance(S("B_Bank"), S("Amount"), S("BankId"), bankId, add, amount);
 }
 
 void Posting::PostTakeAmount(const QList<BillRow> &lines, int side, bool add)
@@ -226,7 +220,7 @@ void Posting::PostTakeAmount(const QList<BillRow> &lines, int side, bool add)
             continue;
         const int type = line.integer(S("BillType"));
         QString table;
-        double amount = line.number(S("Amount"));
+        Money amount = line.money(S("Amount"));
         if (type == 1) {
             table = side == 1 ? S("I_Buy") : S("O_Sale1");
             amount = signedValue(add, amount);
@@ -236,8 +230,9 @@ void Posting::PostTakeAmount(const QList<BillRow> &lines, int side, bool add)
         } else {
             continue;
         }
-        m_c.exec(S("UPDATE ") + table + S(" SET TakeAmount = COALESCE(TakeAmount, 0) + :TakeAmount WHERE BillNo = :BillNo"),
-                 {{S("TakeAmount"), amount}, {S("BillNo"), line.value(S("RBillNo"))}});
+        m_c.exec(S("UPDATE ") + table
+                     + S(" SET TakeAmount = RoundTo(COALESCE(TakeAmount, 0) + :TakeAmount, 4) WHERE BillNo = :BillNo"),
+                 {{S("TakeAmount"), amount.toDb()}, {S("BillNo"), line.value(S("RBillNo"))}});
     }
 }
 
@@ -247,14 +242,15 @@ void Posting::PostBuyReturnQty(const QList<BillRow> &lines, bool add, bool isRCa
         if (line.isEmpty(S("BuyBillNo")))
             continue;
         const QVariant buyNo = line.value(S("BuyBillNo"));
-        m_c.exec(S("UPDATE I_BuyDetail SET ReturnQty = COALESCE(ReturnQty, 0) + :Quantity "
+        m_c.exec(S("UPDATE I_BuyDetail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
                    "WHERE BillNo = :BillNo AND ItemNo = :Item"),
-                 {{S("Quantity"), signedValue(add, line.number(S("Quantity")))},
+                 {{S("Quantity"), signedValue(add, line.qty(S("Quantity"))).toDb()},
                   {S("BillNo"), buyNo},
                   {S("Item"), line.value(S("BuyItemNo"))}});
         if (!isRCash)
-            m_c.exec(S("UPDATE I_Buy SET ReturnAmount = COALESCE(ReturnAmount, 0) + :ReturnAmount WHERE BillNo = :BillNo"),
-                     {{S("ReturnAmount"), signedValue(add, line.number(S("Amount")))}, {S("BillNo"), buyNo}});
+            m_c.exec(S("UPDATE I_Buy SET ReturnAmount = RoundTo(COALESCE(ReturnAmount, 0) + :ReturnAmount, 4) "
+                       "WHERE BillNo = :BillNo"),
+                     {{S("ReturnAmount"), signedValue(add, line.money(S("Amount"))).toDb()}, {S("BillNo"), buyNo}});
     }
 }
 
@@ -264,23 +260,24 @@ void Posting::PostSaleReturnQty(const QList<BillRow> &lines, bool add, bool isRC
         if (line.isEmpty(S("SaleBillNo")))
             continue;
         const QVariant saleNo = line.value(S("SaleBillNo"));
-        const P qty{{S("Quantity"), signedValue(add, line.number(S("Quantity")))},
+        const P qty{{S("Quantity"), signedValue(add, line.qty(S("Quantity"))).toDb()},
                     {S("BillNo"), saleNo},
                     {S("Item"), line.value(S("SaleItemNo"))}};
         const bool onAccount =
             !m_c.scalar(S("SELECT BillNo FROM O_Sale1 WHERE BillNo = :BillNo"), {{S("BillNo"), saleNo}}).isNull();
         if (!onAccount) {
-            m_c.exec(S("UPDATE O_Sale2Detail SET ReturnQty = COALESCE(ReturnQty, 0) + :Quantity "
+            m_c.exec(S("UPDATE O_Sale2Detail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
                        "WHERE BillNo = :BillNo AND ItemNo = :Item"),
                      qty);
             continue;
         }
-        m_c.exec(S("UPDATE O_Sale1Detail SET ReturnQty = COALESCE(ReturnQty, 0) + :Quantity "
+        m_c.exec(S("UPDATE O_Sale1Detail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
                    "WHERE BillNo = :BillNo AND ItemNo = :Item"),
                  qty);
         if (!isRCash)
-            m_c.exec(S("UPDATE O_Sale1 SET ReturnAmount = COALESCE(ReturnAmount, 0) + :ReturnAmount WHERE BillNo = :BillNo"),
-                     {{S("ReturnAmount"), signedValue(add, line.number(S("Amount")))}, {S("BillNo"), saleNo}});
+            m_c.exec(S("UPDATE O_Sale1 SET ReturnAmount = RoundTo(COALESCE(ReturnAmount, 0) + :ReturnAmount, 4) "
+                       "WHERE BillNo = :BillNo"),
+                     {{S("ReturnAmount"), signedValue(add, line.money(S("Amount"))).toDb()}, {S("BillNo"), saleNo}});
     }
 }
 
@@ -316,9 +313,9 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
         if (!model.next())
             continue;
         const QString modelNo = model.value(0).toString();
-        const double modelQty = model.value(1).toDouble();
+        const Qty modelQty = Qty::fromDb(model.value(1));
         model.finish();
-        if (!(modelQty > 0))
+        if (!modelQty.isPositive())
             continue;
 
         const QString no = framework::NewBillNo(m_c, S("Combine"));
@@ -330,7 +327,8 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
         struct Part
         {
             QVariant goodsId;
-            double qty, unitRate;
+            Qty qty;
+            Rate unitRate;
         };
         QList<Part> parts;
         QSqlQuery pq = m_c.exec(S("SELECT a.GoodsId, a.Quantity, b.UnitRate FROM D_MMaterialDetail a "
@@ -338,31 +336,34 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
                                   "ORDER BY a.ItemNo"),
                                 {{S("BillNo"), modelNo}});
         while (pq.next())
-            parts.append({pq.value(0), pq.value(1).toDouble(), pq.value(2).isNull() ? 0.0 : pq.value(2).toDouble()});
+            parts.append({pq.value(0), Qty::fromDb(pq.value(1)), Rate::fromDb(pq.value(2))});
         pq.finish();
 
-        const double sold = line.number(S("Quantity"));
+        const Qty sold = line.qty(S("Quantity"));
         QList<BillRow> rows;
-        double total = 0;
+        Money total;
         int item = 0;
         for (const Part &p : std::as_const(parts)) {
             BillRow r;
-            const double qty = p.qty * sold / modelQty;
-            const double price = GetCostPrice(p.goodsId.toInt());
+            const Qty qty = (p.qty * sold).dividedBy(modelQty.exact(), Qty::scale).toQty();
+            const Price price = GetCostPrice(p.goodsId.toInt());
+            const Money amount = (price * qty).toMoney();
             r.setValue(S("BillNo"), no);
             r.setValue(S("ItemNo"), ++item);
             r.setValue(S("GoodsId"), p.goodsId);
             r.setValue(S("Quantity"), qty);
             r.setValue(S("Price"), price);
-            r.setValue(S("Amount"), price * qty);
-            double packs = qty, odd = 0;
-            if (p.unitRate > 0) {
-                packs = std::trunc(qty / p.unitRate);
-                odd = qty - p.unitRate * packs;
+            r.setValue(S("Amount"), amount);
+            // Without a pack unit the whole quantity counts as packs.
+            Qty packs = qty, odd;
+            if (p.unitRate.isPositive()) {
+                const Packs split = splitPacks(qty, p.unitRate);
+                packs = split.PackQty;
+                odd = split.OddmentQty;
             }
             r.setValue(S("PackQty"), packs);
             r.setValue(S("OddmentQty"), odd);
-            total += price * qty;
+            total += amount;
             rows << r;
         }
         m_c.exec(S("INSERT INTO D_Combine (BillNo, BillDate, StoreId, EmployId, GoodsId, Quantity, Price, Amount, "
@@ -373,9 +374,10 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
                   {S("StoreId"), head.value(S("StoreId"))},
                   {S("EmployId"), head.value(S("ExeManId"))},
                   {S("GoodsId"), line.value(S("GoodsId"))},
-                  {S("Quantity"), sold},
-                  {S("Price"), sold != 0 ? total / sold : 0.0},
-                  {S("Amount"), total},
+                  {S("Quantity"), sold.toDb()},
+                  {S("Price"), sold.isZero() ? Price().toDb()
+                                             : total.exact().dividedBy(sold.exact(), Price::scale).toCostPrice().toDb()},
+                  {S("Amount"), total.toDb()},
                   {S("Operator"), m_operator},
                   {S("SBillNo"), saleNo},
                   {S("Memo"), S("由销售单") + saleNo + S("生成")}});
@@ -415,31 +417,31 @@ void Posting::UndoAutoAssemble(const BillRow &head)
     m_c.exec(S("DELETE FROM D_Combine WHERE SBillNo = :SBillNo"), no);
 }
 
-double Posting::GetStockQty(int goodsId, int storeId)
+Qty Posting::GetStockQty(int goodsId, int storeId)
 {
     const QVariant v = storeId != 0
         ? m_c.scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = :GoodsId AND StoreId = :StoreId"),
                      {{S("GoodsId"), goodsId}, {S("StoreId"), storeId}})
         : m_c.scalar(S("SELECT SUM(Quantity) FROM D_Stock WHERE GoodsId = :GoodsId"), {{S("GoodsId"), goodsId}});
-    return v.isNull() ? 0.0 : v.toDouble();
+    return Qty::fromDb(v);
 }
 
-double Posting::GetCostPrice(int goodsId)
+Price Posting::GetCostPrice(int goodsId)
 {
-    const QVariant v = m_c.scalar(S("SELECT CPrice FROM B_Goods WHERE GoodsId = :GoodsId"), {{S("GoodsId"), goodsId}});
-    return v.isNull() ? 0.0 : v.toDouble();
+    return Price::fromDb(
+        m_c.scalar(S("SELECT CPrice FROM B_Goods WHERE GoodsId = :GoodsId"), {{S("GoodsId"), goodsId}}));
 }
 
-bool Posting::IsOverCredit(const QVariant &clientId, double amount)
+bool Posting::IsOverCredit(const QVariant &clientId, Money amount)
 {
     QSqlQuery q = m_c.exec(S("SELECT Credit, COALESCE(Receive, 0) - COALESCE(PreReceive, 0) FROM B_Client "
                              "WHERE ClientId = :ClientId"),
                            {{S("ClientId"), clientId}});
     if (!q.next())
         return false;
-    const double credit = q.value(0).isNull() ? 0.0 : q.value(0).toDouble();
-    const double open = q.value(1).toDouble();
-    return credit != 0 && open + amount > credit + Eps;
+    const Money credit = Money::fromDb(q.value(0));
+    const Money open = Money::fromDb(q.value(1));
+    return !credit.isZero() && open + amount > credit;
 }
 
 } // namespace zg::bills

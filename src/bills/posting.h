@@ -1,6 +1,7 @@
 #pragma once
 
 #include "billrow.h"
+#include "db/decimal.h"
 
 #include <QList>
 #include <QString>
@@ -13,9 +14,10 @@ namespace zg::bills {
 
 /// The moving weighted average cost of a goods: S the total stock before
 /// the posting, C the current cost, q the quantity posted (negative when a
-/// bill is taken back out), P the bill's unit price. Returns the new cost;
+/// bill is taken back out), P the bill's unit price. Returns the new cost,
+/// (q·P + S·C) / (S + q) rounded to the price scale (the cost price rule);
 /// the caller stores it only when it is greater than 0.
-double MovingAverageCost(double S, double C, double q, double P);
+Price MovingAverageCost(Qty S, Price C, Qty q, Price P);
 
 /// Which orders a purchase or sale delivers.
 enum class OrderKind { Purchase = 1, Sales = 2 };
@@ -26,6 +28,9 @@ enum class OrderKind { Purchase = 1, Sales = 2 };
 /// runs on the given connection inside the caller's transaction and binds
 /// all values; failures throw db::DbError or PostingError and leave the
 /// rollback to the caller. "add" is the sign: true adds, false subtracts.
+/// Figures are exact; a stored total that a statement changes in place is
+/// rounded to its column's scale there (RoundTo), so SQLite keeps the same
+/// decimal PostgreSQL's numeric keeps.
 class Posting
 {
 public:
@@ -54,11 +59,11 @@ public:
     /// `IsFinish` of an order: 1 when every line is fully taken, else 0.
     void UpdateOrderFinish(const QString &orderBillNo, OrderKind kind);
 
-    void PostPayable(const QVariant &supplierId, bool add, double amount);
-    void PostPrePay(const QVariant &supplierId, bool add, double amount);
-    void PostReceive(const QVariant &clientId, bool add, double amount);
-    void PostPreReceive(const QVariant &clientId, bool add, double amount);
-    void PostBankAmount(const QVariant &bankId, bool add, double amount);
+    void PostPayable(const QVariant &supplierId, bool add, Money amount);
+    void PostPrePay(const QVariant &supplierId, bool add, Money amount);
+    void PostReceive(const QVariant &clientId, bool add, Money amount);
+    void PostPreReceive(const QVariant &clientId, bool add, Money amount);
+    void PostBankAmount(const QVariant &bankId, bool add, Money amount);
     /// Settled amounts of the bills named by settlement lines (`RBillNo`,
     /// `BillType` 1 bill, 2 return, `Amount`); side 1 purchase, 2 sales.
     /// Returns are settled with the opposite sign.
@@ -78,14 +83,15 @@ public:
     /// deleted.
     void UndoAutoAssemble(const BillRow &head);
 
-    double GetStockQty(int goodsId, int storeId);
-    double GetCostPrice(int goodsId);
+    Qty GetStockQty(int goodsId, int storeId);
+    Price GetCostPrice(int goodsId);
     /// True when the client has a credit limit and its open balance plus
     /// the amount exceeds it.
-    bool IsOverCredit(const QVariant &clientId, double amount);
+    bool IsOverCredit(const QVariant &clientId, Money amount);
 
 private:
-    void postBalance(const QString &sql, const QString &param, const QVariant &id, bool add, double amount);
+    void postBalance(const QString &table, const QString &column, const QString &key, const QVariant &id, bool add,
+                     Money amount);
 
     db::Connection &m_c;
     bool m_negStock;

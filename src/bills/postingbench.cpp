@@ -52,12 +52,12 @@ Targets readTargets(db::Connection &c)
     while (q.next()) {
         BenchGoods g;
         g.id = q.value(0).toInt();
-        g.cost = roundPackPrice(q.value(1).toDouble());
+        g.cost = Price::fromDb(q.value(1)).roundedTo(4).toDouble();
         if (g.cost <= 0)
             g.cost = 10;
-        g.price = roundAmount(q.value(2).toDouble());
+        g.price = centsOf(q.value(2).toDouble()).toDouble();
         if (g.price <= 0)
-            g.price = roundAmount(g.cost * 1.3);
+            g.price = centsOf(g.cost * 1.3).toDouble();
         t.goods << g;
     }
     t.storeId = firstId(c, S("SELECT MIN(StoreId) FROM B_Store"));
@@ -85,7 +85,7 @@ Bill makeBill(const QString &kind, const Targets &t, const QList<QPair<const Ben
         r.setValue(S("TPrice"), price);
         r.setValue(S("Discount"), 100);
         r.setValue(S("TaxRate"), 0);
-        r.setValue(S("Amount"), roundAmount(price * l.second));
+        r.setValue(S("Amount"), centsOf(price * l.second).toDouble());
         if (!buy)
             r.setValue(S("CPrice"), l.first->cost);
     }

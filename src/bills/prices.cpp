@@ -1,13 +1,11 @@
 #include "bills/prices.h"
 
 #include "db/connection.h"
-#include "db/sqlfunctions.h"
 #include "framework/appcontext.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
 #include <QVariant>
-#include <cmath>
 
 namespace zg::bills {
 
@@ -16,19 +14,19 @@ namespace pricemsg {
 namespace {
 /// The available quantity as the messages print it: shortest form, up to 15
 /// significant digits (12, 2.5, 0.125).
-QString quantityText(double x)
+QString quantityText(Qty x)
 {
-    return QString::number(x + 0.0, 'g', 15);
+    return x.toString();
 }
 } // namespace
 
-QString stockLimitSales(double available)
+QString stockLimitSales(Qty available)
 {
     return QStringLiteral("输入的数量可能使库存数量变为负数！\r\n输入数量不能大于%1\r\n\r\n如果允许负库存，请在帐套参数中设置。")
         .arg(quantityText(available));
 }
 
-QString stockLimitStock(double available)
+QString stockLimitStock(Qty available)
 {
     return QStringLiteral("输入的数量可能使库存数量为负数！\r\n输入数量不能大于%1").arg(quantityText(available));
 }
@@ -57,10 +55,6 @@ QString lowPriceCost(const QString &goodsName)
 
 namespace {
 
-double toNum(const QVariant &v)
-{
-    return v.isNull() || !v.isValid() ? 0.0 : v.toDouble();
-}
 
 /// A date column as a date: PostgreSQL hands out dates, SQLite the text
 /// 'YYYY-MM-DD' (a date-time text is cut to its date).
@@ -75,30 +69,30 @@ QDate toDate(const QVariant &v)
     return QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
-/// One number of the goods row; 0 when the goods or the value is missing.
-double goodsNumber(db::Connection &c, const char *column, int goodsId)
+/// One price of the goods row; 0 when the goods or the value is missing.
+Price goodsPrice(db::Connection &c, const char *column, int goodsId)
 {
-    return toNum(c.scalar(QStringLiteral("SELECT %1 FROM B_Goods WHERE GoodsId = :GoodsId").arg(QLatin1String(column)),
+    return Price::fromDb(c.scalar(QStringLiteral("SELECT %1 FROM B_Goods WHERE GoodsId = :GoodsId").arg(QLatin1String(column)),
                           {{QStringLiteral("GoodsId"), goodsId}}));
 }
 
-double costPriceOf(db::Connection &c, int goodsId)
+Price costPriceOf(db::Connection &c, int goodsId)
 {
-    return goodsNumber(c, "CPrice", goodsId);
+    return goodsPrice(c, "CPrice", goodsId);
 }
 
-double minSalePriceOf(db::Connection &c, int goodsId)
+Price minSalePriceOf(db::Connection &c, int goodsId)
 {
-    return goodsNumber(c, "MinSalePrice", goodsId);
+    return goodsPrice(c, "MinSalePrice", goodsId);
 }
 
 /// Stock of the goods in a store, or in all stores for store 0.
-double stockQtyOf(db::Connection &c, int goodsId, int storeId)
+Qty stockQtyOf(db::Connection &c, int goodsId, int storeId)
 {
     if (storeId == 0)
-        return toNum(c.scalar(QStringLiteral("SELECT SUM(Quantity) FROM D_Stock WHERE GoodsId = :GoodsId"),
+        return Qty::fromDb(c.scalar(QStringLiteral("SELECT SUM(Quantity) FROM D_Stock WHERE GoodsId = :GoodsId"),
                               {{QStringLiteral("GoodsId"), goodsId}}));
-    return toNum(c.scalar(QStringLiteral("SELECT Quantity FROM D_Stock WHERE GoodsId = :GoodsId AND StoreId = :StoreId"),
+    return Qty::fromDb(c.scalar(QStringLiteral("SELECT Quantity FROM D_Stock WHERE GoodsId = :GoodsId AND StoreId = :StoreId"),
                           {{QStringLiteral("GoodsId"), goodsId}, {QStringLiteral("StoreId"), storeId}}));
 }
 
@@ -133,22 +127,22 @@ const QStringList &stockForms()
 
 } // namespace
 
-bool isZeroPrice(double p)
+bool isZeroPrice(Price p)
 {
-    return std::fabs(p) <= 0.000001;
+    return p.abs() <= Price::fromUnits(1);
 }
 
 // ------------------------------------------------------------------ price sources
 
-double GetLastBuyPrice(db::Connection &c, int supplierId, int goodsId)
+Price GetLastBuyPrice(db::Connection &c, int supplierId, int goodsId)
 {
-    return toNum(c.scalar(QStringLiteral("SELECT a.Price FROM I_BuyDetail a JOIN I_Buy b ON a.BillNo = b.BillNo "
+    return Price::fromDb(c.scalar(QStringLiteral("SELECT a.Price FROM I_BuyDetail a JOIN I_Buy b ON a.BillNo = b.BillNo "
                                          "WHERE b.SupplierId = :SupplierId AND a.GoodsId = :GoodsId "
                                          "ORDER BY b.BillDate DESC, a.BillNo DESC, a.ItemNo DESC LIMIT 1"),
                           {{QStringLiteral("SupplierId"), supplierId}, {QStringLiteral("GoodsId"), goodsId}}));
 }
 
-double GetClientPrice(db::Connection &c, int clientId, int goodsId, const QDate &today)
+Price GetClientPrice(db::Connection &c, int clientId, int goodsId, const QDate &today)
 {
     QSqlQuery q = c.exec(QStringLiteral("SELECT a.Price, a.StartDate, a.EndDate, a.SPPrice "
                                         "FROM O_ClientPriceDetail a JOIN O_ClientPrice b ON a.BillNo = b.BillNo "
@@ -156,13 +150,13 @@ double GetClientPrice(db::Connection &c, int clientId, int goodsId, const QDate 
                                         "ORDER BY b.BillDate DESC, a.BillNo DESC, a.ItemNo DESC LIMIT 1"),
                          {{QStringLiteral("ClientId"), clientId}, {QStringLiteral("GoodsId"), goodsId}});
     if (!q.next())
-        return 0;
+        return {};
     const QDate start = toDate(q.value(1));
     const QDate end = toDate(q.value(2));
-    const double special = toNum(q.value(3));
-    if (start.isValid() && end.isValid() && special > 0 && today.isValid() && start <= today && today <= end)
+    const Price special = Price::fromDb(q.value(3));
+    if (start.isValid() && end.isValid() && special.isPositive() && today.isValid() && start <= today && today <= end)
         return special;
-    return toNum(q.value(0));
+    return Price::fromDb(q.value(0));
 }
 
 LastSalePrice GetLastSalePrice(db::Connection &c, int clientId, int goodsId)
@@ -175,29 +169,29 @@ LastSalePrice GetLastSalePrice(db::Connection &c, int clientId, int goodsId)
     if (!q.next())
         return r;
     r.Found = true;
-    r.Price = toNum(q.value(0));
-    r.Discount = q.value(1).isNull() ? 100.0 : q.value(1).toDouble();
+    r.Price = Price::fromDb(q.value(0));
+    r.Discount = q.value(1).isNull() ? Rate::whole(100) : Rate::fromDb(q.value(1));
     return r;
 }
 
-double GetLevelPrice(db::Connection &c, int clientId, int goodsId)
+Price GetLevelPrice(db::Connection &c, int clientId, int goodsId)
 {
     const QVariant level = c.scalar(QStringLiteral("SELECT PriceLevel FROM B_Client WHERE ClientId = :ClientId"),
                                     {{QStringLiteral("ClientId"), clientId}});
     QSqlQuery q = c.exec(QStringLiteral("SELECT SPrice1, SPrice2, SPrice3, SPrice4 FROM B_Goods WHERE GoodsId = :GoodsId"),
                          {{QStringLiteral("GoodsId"), goodsId}});
     if (!q.next())
-        return 0;
+        return {};
     const int l = level.isNull() || !level.isValid() ? 1 : level.toInt();
-    return toNum(q.value(l >= 1 && l <= 4 ? l - 1 : 0));
+    return Price::fromDb(q.value(l >= 1 && l <= 4 ? l - 1 : 0));
 }
 
-double GetDefaultSalePrice(db::Connection &c, int accountId, double costPrice)
+Price GetDefaultSalePrice(db::Connection &c, int accountId, Price costPrice)
 {
     QSqlQuery q = c.exec(QStringLiteral("SELECT CPriceRate FROM S_AccountInfo WHERE AccountId = :AccountId"),
                          {{QStringLiteral("AccountId"), accountId}});
-    const double x = q.next() ? costPrice * toNum(q.value(0)) : costPrice;
-    return db::roundHalfAway(x, 2) + 0.0;
+    const Exact x = q.next() ? costPrice * Rate::fromDb(q.value(0)) : costPrice.exact();
+    return x.toCents().as<Price::scale>();
 }
 
 // ------------------------------------------------------------------ suggestion
@@ -237,13 +231,13 @@ std::optional<PriceSuggestion> SuggestPrice(db::Connection &c, const AppContext 
         if (ctx.BuyDispCPrice) {
             s.Price = GetLastBuyPrice(c, r.SupplierId, r.GoodsId);
             if (isZeroPrice(s.Price))
-                s.Price = db::roundHalfAway(costPriceOf(c, r.GoodsId), 6) + 0.0;
+                s.Price = costPriceOf(c, r.GoodsId); // already at the price scale, 6 places
         }
         break;
     case PriceFamily::Sales: {
-        double p = GetClientPrice(c, r.ClientId, r.GoodsId, r.Today);
+        Price p = GetClientPrice(c, r.ClientId, r.GoodsId, r.Today);
         if (ctx.GetPrice == 1)
-            s.Discount = 0.0;
+            s.Discount = Rate();
         if (isZeroPrice(p)) {
             switch (ctx.GetPrice) {
             case 1: {
@@ -261,12 +255,12 @@ std::optional<PriceSuggestion> SuggestPrice(db::Connection &c, const AppContext 
             }
         }
         if (isZeroPrice(p))
-            p = goodsNumber(c, "SPrice1", r.GoodsId);
+            p = goodsPrice(c, "SPrice1", r.GoodsId);
         s.Price = p;
         break;
     }
     case PriceFamily::Stock:
-        s.Price = db::roundHalfAway(costPriceOf(c, r.GoodsId), 4) + 0.0;
+        s.Price = costPriceOf(c, r.GoodsId).roundedTo(4);
         break;
     case PriceFamily::None:
         break;
@@ -276,52 +270,49 @@ std::optional<PriceSuggestion> SuggestPrice(db::Connection &c, const AppContext 
 
 // ------------------------------------------------------------------ checks
 
-std::optional<StockLimitRefusal> checkStockLimit(bool negStockAllowed, bool isStock, double quantity,
-                                                 double stockQty, std::optional<double> storedQty,
-                                                 StockLimitKind kind)
+std::optional<StockLimitRefusal> checkStockLimit(bool negStockAllowed, bool isStock, Qty quantity, Qty stockQty,
+                                                 std::optional<Qty> storedQty, StockLimitKind kind)
 {
-    if (negStockAllowed || quantity == 0 || !isStock)
+    if (negStockAllowed || quantity.isZero() || !isStock)
         return std::nullopt;
-    const double available = stockQty + storedQty.value_or(0.0);
-    // Stock and quantities are kept to 4 decimals; a difference below that is
-    // binary noise of the sums, not a shortage.
-    if (quantity - available <= 1e-9)
+    const Qty available = stockQty + storedQty.value_or(Qty());
+    if (quantity <= available)
         return std::nullopt;
     StockLimitRefusal r;
     r.Available = available;
-    r.RestoreValue = storedQty.value_or(0.0);
+    r.RestoreValue = storedQty.value_or(Qty());
     r.Message = kind == StockLimitKind::Sales ? pricemsg::stockLimitSales(available)
                                               : pricemsg::stockLimitStock(available);
     return r;
 }
 
 std::optional<StockLimitRefusal> CheckLineStockLimit(db::Connection &c, bool negStockAllowed, int goodsId,
-                                                     int storeId, double quantity,
-                                                     std::optional<double> storedQty, StockLimitKind kind)
+                                                     int storeId, Qty quantity, std::optional<Qty> storedQty,
+                                                     StockLimitKind kind)
 {
-    if (negStockAllowed || quantity == 0)
+    if (negStockAllowed || quantity.isZero())
         return std::nullopt;
     if (!isStockGoods(c, goodsId))
         return std::nullopt;
     return checkStockLimit(false, true, quantity, stockQtyOf(c, goodsId, storeId), storedQty, kind);
 }
 
-QString salesPriceWarning(double price, double minSalePrice, double costPrice)
+QString salesPriceWarning(Price price, Price minSalePrice, Price costPrice)
 {
-    if (price == 0)
+    if (price.isZero())
         return {};
-    if (minSalePrice != 0)
+    if (!minSalePrice.isZero())
         return price < minSalePrice ? pricemsg::belowMinSalePrice() : QString();
     return price < costPrice ? pricemsg::belowCostPrice() : QString();
 }
 
-QString SalesPriceWarning(db::Connection &c, int goodsId, double price)
+QString SalesPriceWarning(db::Connection &c, int goodsId, Price price)
 {
-    if (price == 0)
+    if (price.isZero())
         return {};
-    const double minPrice = minSalePriceOf(c, goodsId);
+    const Price minPrice = minSalePriceOf(c, goodsId);
     // The cost price matters only for goods without a lowest sales price.
-    return salesPriceWarning(price, minPrice, minPrice != 0 ? 0.0 : costPriceOf(c, goodsId));
+    return salesPriceWarning(price, minPrice, !minPrice.isZero() ? Price() : costPriceOf(c, goodsId));
 }
 
 std::optional<QString> CheckLowPrice(db::Connection &c, const QList<PricedLine> &lines)
@@ -364,8 +355,8 @@ HistoryRow historyRow(const QSqlQuery &q)
     r.PartnerName = q.value(1).toString();
     r.BillDate = toDate(q.value(2));
     r.BillNo = q.value(3).toString();
-    r.Price = toNum(q.value(4));
-    r.PackPrice = db::roundHalfAway(r.Price * toNum(q.value(5)), 2) + 0.0;
+    r.Price = Price::fromDb(q.value(4));
+    r.PackPrice = (r.Price * Rate::fromDb(q.value(5))).toCents();
     return r;
 }
 
@@ -390,7 +381,7 @@ PriceHistory LoadPriceHistory(db::Connection &c, HistoryMode mode, int goodsId, 
     if (g.next()) {
         h.GoodsText = g.value(0).toString() + QStringLiteral("  ") + g.value(1).toString();
         for (int i = 0; i < 4; ++i)
-            h.SalePrices[i] = toNum(g.value(2 + i));
+            h.SalePrices[i] = Price::fromDb(g.value(2 + i));
     }
 
     const QVariantMap params{{QStringLiteral("GoodsId"), goodsId}, {QStringLiteral("PartnerId"), partnerId}};

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/decimal.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -27,9 +29,9 @@ namespace zg::bills {
 /// Texts of line entry.
 namespace pricemsg {
 /// "输入的数量可能使库存数量变为负数！\r\n输入数量不能大于%g\r\n\r\n如果允许负库存，请在帐套参数中设置。"
-QString stockLimitSales(double available);
+QString stockLimitSales(Qty available);
 /// "输入的数量可能使库存数量为负数！\r\n输入数量不能大于%g"
-QString stockLimitStock(double available);
+QString stockLimitStock(Qty available);
 QString belowMinSalePrice(); ///< "请注意：销售单价小于最低销售价！ "
 QString belowCostPrice();    ///< "请注意：销售单价小于成本价！ "
 /// "货品“%s“的销售价低于最低销售价！,您没有低价销售权，不能销售。"
@@ -38,29 +40,30 @@ QString lowPriceMin(const QString &goodsName);
 QString lowPriceCost(const QString &goodsName);
 } // namespace pricemsg
 
-/// Whether a price counts as zero (|p| ≤ 0.000001).
-bool isZeroPrice(double p);
+/// Whether a price counts as zero (|p| ≤ 0.000001, the last place of the
+/// price scale).
+bool isZeroPrice(Price p);
 
 // ------------------------------------------------------------------ price sources
 
 /// Price of the goods on the supplier's latest purchase: the latest bill
 /// date, and on that date the greatest bill number. 0 when the supplier
 /// never delivered the goods.
-double GetLastBuyPrice(db::Connection &c, int supplierId, int goodsId);
+Price GetLastBuyPrice(db::Connection &c, int supplierId, int goodsId);
 
 /// The client's agreed price of the goods from the latest client price bill
 /// (latest bill date, then greatest bill number). When that line has a
 /// special price above 0 with a start and an end date and `today` lies in
 /// the period (both ends included), the special price; otherwise the price.
 /// 0 when no client price bill lists the goods.
-double GetClientPrice(db::Connection &c, int clientId, int goodsId, const QDate &today);
+Price GetClientPrice(db::Connection &c, int clientId, int goodsId, const QDate &today);
 
 /// The price and discount of the client's latest sale of the goods (both
 /// sales kinds; lines with a price above 0 only).
 struct LastSalePrice
 {
-    double Price = 0;
-    double Discount = 100; ///< 100 when the line had none, or when there was no sale
+    zg::Price Price;
+    Rate Discount = Rate::whole(100); ///< 100 when the line had none, or when there was no sale
     bool Found = false;
 };
 LastSalePrice GetLastSalePrice(db::Connection &c, int clientId, int goodsId);
@@ -68,12 +71,12 @@ LastSalePrice GetLastSalePrice(db::Connection &c, int clientId, int goodsId);
 /// The goods' sales price of the client's price level: level 1 to 4 give
 /// SPrice1 to SPrice4, any other level (or none) SPrice1. 0 when the goods
 /// has no such price or does not exist.
-double GetLevelPrice(db::Connection &c, int clientId, int goodsId);
+Price GetLevelPrice(db::Connection &c, int clientId, int goodsId);
 
 /// Cost price × CPriceRate of the account set's options row, rounded to
 /// cents; without an options row the cost price rounded to cents. An empty
 /// coefficient counts as 0.
-double GetDefaultSalePrice(db::Connection &c, int accountId, double costPrice);
+Price GetDefaultSalePrice(db::Connection &c, int accountId, Price costPrice);
 
 // ------------------------------------------------------------------ suggestion
 
@@ -95,11 +98,11 @@ bool copiesCostPrice(const QString &moduleCode);
 /// What a new line of a form gets.
 struct PriceSuggestion
 {
-    double Price = 0;
+    zg::Price Price;
     /// Set only for the sales family with the GetPrice option 1: the
     /// discount of the last sale whose price was used, 100 when there was
     /// none, 0 when the client's agreed price was used.
-    std::optional<double> Discount;
+    std::optional<Rate> Discount;
 };
 
 /// Who and what the line is for.
@@ -136,35 +139,34 @@ enum class StockLimitKind {
 struct StockLimitRefusal
 {
     QString Message;
-    double Available = 0;
-    double RestoreValue = 0; ///< the stored quantity, 0 for a line not stored yet
+    Qty Available;
+    Qty RestoreValue; ///< the stored quantity, 0 for a line not stored yet
 };
 
 /// The line stock limit as a rule: nothing when negative stock is allowed,
 /// the quantity is 0 or the goods keeps no stock. Otherwise the available
 /// quantity is the stock plus the line's stored quantity (already taken out
 /// of the stock); a quantity above it is refused.
-std::optional<StockLimitRefusal> checkStockLimit(bool negStockAllowed, bool isStock, double quantity,
-                                                 double stockQty, std::optional<double> storedQty,
-                                                 StockLimitKind kind);
+std::optional<StockLimitRefusal> checkStockLimit(bool negStockAllowed, bool isStock, Qty quantity, Qty stockQty,
+                                                 std::optional<Qty> storedQty, StockLimitKind kind);
 /// The same reading IsStock of the goods and its stock in the issuing store
 /// (store 0: all stores).
 std::optional<StockLimitRefusal> CheckLineStockLimit(db::Connection &c, bool negStockAllowed, int goodsId,
-                                                     int storeId, double quantity,
-                                                     std::optional<double> storedQty, StockLimitKind kind);
+                                                     int storeId, Qty quantity, std::optional<Qty> storedQty,
+                                                     StockLimitKind kind);
 
 /// The warning for a sales price just typed: below the goods' lowest sales
 /// price when it has one, else below its cost price. Empty when the price is
 /// 0 or fine. A warning only: the price stays.
-QString salesPriceWarning(double price, double minSalePrice, double costPrice);
-QString SalesPriceWarning(db::Connection &c, int goodsId, double price);
+QString salesPriceWarning(Price price, Price minSalePrice, Price costPrice);
+QString SalesPriceWarning(db::Connection &c, int goodsId, Price price);
 
 /// A line as the low-price check sees it.
 struct PricedLine
 {
     int GoodsId = 0;
     QString Name;
-    double Price = 0;
+    zg::Price Price;
 };
 
 /// The low-price check of a sales save (for operators without the
@@ -185,8 +187,8 @@ struct HistoryRow
     QString PartnerName;
     QDate BillDate;
     QString BillNo;
-    double Price = 0;
-    double PackPrice = 0; ///< Price × UnitRate, rounded to cents
+    zg::Price Price;
+    Money PackPrice; ///< Price × UnitRate, rounded to cents
 };
 
 /// What the price history dialog shows.
@@ -195,7 +197,7 @@ struct PriceHistory
     QString Title;         ///< "最近进货价" / "最近销售价"
     QStringList Headers;   ///< the four column captions
     QString GoodsText;     ///< code and name separated by two spaces
-    std::array<double, 4> SalePrices{}; ///< SPrice1 … SPrice4
+    std::array<zg::Price, 4> SalePrices{}; ///< SPrice1 … SPrice4
     /// Row 0: the partner's own latest line; rows 1–3: other partners, the
     /// same partner never twice in a row. Empty rows when the lines run out.
     std::array<std::optional<HistoryRow>, 4> Rows;

@@ -38,24 +38,23 @@ QVariant GetSourceLineValue(db::Connection &c, const QString &column, const QStr
     return v.isValid() ? v : QVariant(0);
 }
 
-double GetSourceLineQty(db::Connection &c, const QString &table, const QString &billNo, int itemNo)
+Qty GetSourceLineQty(db::Connection &c, const QString &table, const QString &billNo, int itemNo)
 {
-    const QVariant v = GetSourceLineValue(c, S("Quantity"), table, billNo, itemNo);
-    return v.isNull() ? 0.0 : v.toDouble();
+    return Qty::fromDb(GetSourceLineValue(c, S("Quantity"), table, billNo, itemNo));
 }
 
-bool ExceedsOrderQty(db::Connection &c, OrderKind kind, const QString &orderBillNo, double quantity, int itemNo)
+bool ExceedsOrderQty(db::Connection &c, OrderKind kind, const QString &orderBillNo, Qty quantity, int itemNo)
 {
     const QString table = kind == OrderKind::Purchase ? S("I_BOrderDetail") : S("O_SOrderDetail");
     const QVariant v = c.scalar(S("SELECT Quantity FROM ") + table + S(" WHERE BillNo = :BillNo AND ItemNo = :ItemNo"),
                                 {{S("BillNo"), orderBillNo}, {S("ItemNo"), itemNo}});
-    return v.isValid() && v.toDouble() < quantity;
+    return v.isValid() && Qty::fromDb(v) < quantity;
 }
 
 bool IsOrderFullyTaken(const QList<BillRow> &orderLines)
 {
     for (const BillRow &l : orderLines)
-        if (l.number(S("Quantity")) > l.number(S("TakeQty")) + 1e-6)
+        if (l.qty(S("Quantity")) > l.qty(S("TakeQty")))
             return false;
     return true;
 }
@@ -63,15 +62,15 @@ bool IsOrderFullyTaken(const QList<BillRow> &orderLines)
 bool HasTakenLines(const QList<BillRow> &orderLines)
 {
     for (const BillRow &l : orderLines)
-        if (l.number(S("TakeQty")) != 0)
+        if (!l.qty(S("TakeQty")).isZero())
             return true;
     return false;
 }
 
-double GetMinSalePrice(db::Connection &c, int goodsId)
+Price GetMinSalePrice(db::Connection &c, int goodsId)
 {
-    const QVariant v = c.scalar(S("SELECT MinSalePrice FROM B_Goods WHERE GoodsId = :GoodsId"), {{S("GoodsId"), goodsId}});
-    return v.isNull() ? 0.0 : v.toDouble();
+    return Price::fromDb(
+        c.scalar(S("SELECT MinSalePrice FROM B_Goods WHERE GoodsId = :GoodsId"), {{S("GoodsId"), goodsId}}));
 }
 
 int GetIsStock(db::Connection &c, int goodsId)

@@ -353,6 +353,16 @@ std::int64_t Exact::truncated() const
     return narrowed(m_units / pow10w(m_scale));
 }
 
+std::int64_t Exact::wholeTimes(const Exact &d) const
+{
+    if (d.m_units == 0)
+        throw std::domain_error("division by zero");
+    i128 a = m_units, b = d.m_units;
+    int scale;
+    align(a, m_scale, b, d.m_scale, scale);
+    return narrowed(a / b);
+}
+
 std::int64_t Exact::narrowed(__int128 units)
 {
     if (units > std::numeric_limits<std::int64_t>::max() || units < std::numeric_limits<std::int64_t>::min())

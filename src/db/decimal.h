@@ -76,6 +76,15 @@ public:
     constexpr bool isNegative() const { return m_units < 0; }
     constexpr bool isPositive() const { return m_units > 0; }
     Fixed abs() const { return m_units < 0 ? -*this : *this; }
+    /// Rounded to fewer places (halves away from zero), still of this type.
+    Fixed roundedTo(int places) const;
+    /// The same value at another scale: exact to more places, rounded
+    /// (halves away from zero) to fewer.
+    template <int To>
+    Fixed<To> as() const
+    {
+        return exact().template toStored<Fixed<To>>();
+    }
 
     constexpr auto operator<=>(const Fixed &) const = default;
     Fixed operator-() const;
@@ -129,6 +138,9 @@ public:
     Exact rounded(int places) const;
     /// The whole number part, truncated toward zero.
     std::int64_t truncated() const;
+    /// How many whole times d goes into this, truncated toward zero (−30
+    /// by 12 is −2); throws std::domain_error when d is 0.
+    std::int64_t wholeTimes(const Exact &d) const;
 
     // ---- the rounding rules
 
@@ -165,6 +177,12 @@ template <int Scale>
 Exact Fixed<Scale>::exact() const
 {
     return Exact(m_units, Scale);
+}
+
+template <int Scale>
+Fixed<Scale> Fixed<Scale>::roundedTo(int places) const
+{
+    return places >= Scale ? *this : exact().rounded(places).template toStored<Fixed>();
 }
 
 template <typename F>

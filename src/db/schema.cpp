@@ -1,5 +1,7 @@
 #include "schema.h"
 
+#include "decimal.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -24,6 +26,26 @@ bool ColumnDef::isNumeric() const
     default:
         return false;
     }
+}
+
+int ColumnDef::scale() const
+{
+    switch (type) {
+    case ColType::Money:
+    case ColType::Qty:
+        return Money::scale;
+    case ColType::Price:
+    case ColType::Rate:
+        return Price::scale;
+    default:
+        return -1;
+    }
+}
+
+QVariant ColumnDef::stored(const QVariant &v) const
+{
+    const int s = scale();
+    return s < 0 ? v : toStoredValue(v, s);
 }
 
 const ColumnDef *TableDef::column(const QString &n) const

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 namespace zg::db {
 
@@ -21,6 +22,13 @@ struct ColumnDef
     bool cascade = false;
 
     bool isNumeric() const;
+    /// Decimal places of a money, qty, price or rate column; -1 for others.
+    int scale() const;
+    /// A value as this column stores it: numbers of a decimal column
+    /// rounded to its scale (halves away from zero), anything else as it is.
+    /// Every write of a row goes through this, so both backends hold the
+    /// same decimal.
+    QVariant stored(const QVariant &v) const;
     bool isTemporal() const { return type == ColType::Date || type == ColType::DateTime; }
 };
 

@@ -59,6 +59,7 @@ QSet<QString> presentColumns(db::Connection &c, const QString &table)
 struct RowCopier
 {
     QStringList columns;      ///< schema spelling
+    QList<const db::ColumnDef *> defs;
     QList<int> sourceIndexes; ///< position in the source record
     QSqlQuery insert;
 
@@ -72,6 +73,7 @@ struct RowCopier
             if (i < 0)
                 continue;
             columns << col.name;
+            defs << &col;
             sourceIndexes << i;
             params << QStringLiteral(":c%1").arg(params.size());
         }
@@ -86,7 +88,7 @@ struct RowCopier
             return;
         QVariantMap values;
         for (int i = 0; i < sourceIndexes.size(); ++i)
-            values.insert(QStringLiteral("c%1").arg(i), from.value(sourceIndexes[i]));
+            values.insert(QStringLiteral("c%1").arg(i), defs[i]->stored(from.value(sourceIndexes[i])));
         target.run(insert, values);
     }
 };

@@ -64,11 +64,19 @@ void ExecForEachRow(db::Connection &c, const QString &sql, const RowSet &rows)
     for (auto it = param.globalMatch(sql); it.hasNext();)
         names << it.next().captured(1);
     names.removeDuplicates();
+    // Parameters named after a column of the statement's table are written
+    // at that column's scale.
+    const db::TableDef *t = db::Schema::account().table(TableNameOfSql(sql));
+    QList<const db::ColumnDef *> columns;
+    for (const QString &n : std::as_const(names))
+        columns << (t ? t->column(n) : nullptr);
     QSqlQuery q = c.prepare(sql);
     for (int r = 0; r < rows.rowCount(); ++r) {
         QVariantMap values;
-        for (const QString &n : std::as_const(names))
-            values.insert(n, rows.value(r, n));
+        for (int i = 0; i < names.size(); ++i) {
+            const QVariant v = rows.value(r, names.at(i));
+            values.insert(names.at(i), columns.at(i) ? columns.at(i)->stored(v) : v);
+        }
         c.run(q, values);
     }
 }

@@ -318,7 +318,8 @@ void extraColumns(const db::TableDef &t, const QVariantMap &extra, QStringList *
     int i = 0;
     for (auto it = extra.cbegin(); it != extra.cend(); ++it, ++i) {
         names->append(schemaColumn(t, it.key()));
-        params->insert(QStringLiteral("x%1").arg(i), it.value());
+        const db::ColumnDef *col = t.column(it.key());
+        params->insert(QStringLiteral("x%1").arg(i), col ? col->stored(it.value()) : it.value());
     }
 }
 

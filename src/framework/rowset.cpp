@@ -389,11 +389,12 @@ void RowSet::applyBatch(db::Connection &c, const QString &table, const QStringLi
     {
         int column;
         QString name;
+        const db::ColumnDef *def;
     };
     QVector<Written> written;
     for (int i = 0; i < m_columns.size(); ++i) {
         if (const db::ColumnDef *col = t->column(m_columns.at(i)))
-            written << Written{i, col->name};
+            written << Written{i, col->name, col};
     }
     QVector<Written> keys;
     for (const QString &k : keyColumns) {
@@ -401,7 +402,7 @@ void RowSet::applyBatch(db::Connection &c, const QString &table, const QStringLi
         const int i = columnIndex(k);
         if (!col || i < 0)
             throw db::DbError(QStringLiteral("主键字段[%1]不在表[%2]或数据集中").arg(k, t->name));
-        keys << Written{i, col->name};
+        keys << Written{i, col->name, col};
     }
     if (keys.isEmpty())
         throw db::DbError(QStringLiteral("表[%1]没有指定主键，无法保存").arg(t->name));
@@ -458,7 +459,9 @@ void RowSet::applyBatch(db::Connection &c, const QString &table, const QStringLi
         QVariantMap params;
         int n = 0;
         for (const Written &w : std::as_const(written)) {
-            const QVariant now = cell(src, w.column);
+            // Decimals are written at their column's scale, and the row
+            // keeps what was written.
+            const QVariant now = cell(src, w.column) = w.def->stored(cell(src, w.column));
             const QVariant was = originalValue(src, w.column);
             if (now.isNull() == was.isNull() && now == was)
                 continue;
@@ -484,7 +487,7 @@ void RowSet::applyBatch(db::Connection &c, const QString &table, const QStringLi
         QStringList values;
         QVariantMap params;
         for (const Written &w : std::as_const(written)) {
-            const QVariant v = cell(src, w.column);
+            const QVariant v = cell(src, w.column) = w.def->stored(cell(src, w.column));
             if (v.isNull())
                 continue;
             const QString p = placeholder('v', int(names.size()));

@@ -301,15 +301,16 @@ QString Trader::save(Bill &b)
 
 BillRow &Trader::goodsLine(Bill &b, const Goods &g, double qty, double price)
 {
-    return b.addTypedLine(g.id, g.hasPack ? g.unitRate : 0, qty, price);
+    return b.addTypedLine(g.id, g.hasPack ? Rate::fromDouble(g.unitRate) : Rate(), Qty::fromDouble(qty),
+                          Price::fromDouble(price));
 }
 
 void Trader::purchaseExtras(BillRow &line, const Goods &g)
 {
-    const double retailValue = bills::roundAmount(line.number(S("Quantity")) * g.retail);
+    const double retailValue = bills::centsOf(line.number(S("Quantity")) * g.retail).toDouble();
     line.setValue(S("SPrice1"), g.retail);
     line.setValue(S("SAmount"), retailValue);
-    line.setValue(S("PAmount"), bills::roundAmount(retailValue - line.number(S("Amount"))));
+    line.setValue(S("PAmount"), bills::centsOf(retailValue - line.number(S("Amount"))).toDouble());
 }
 
 double Trader::purchasePrice(const Goods &g) const
@@ -317,20 +318,20 @@ double Trader::purchasePrice(const Goods &g) const
     // Each supplier's prices move a little from month to month (−2 % to +4 %).
     const int month = m_day / 30;
     const int step = (g.supplierId * 5 + month * 3) % 7 - 2;
-    return bills::roundAmount(g.buyPrice * (1 + step / 100.0));
+    return bills::centsOf(g.buyPrice * (1 + step / 100.0)).toDouble();
 }
 
 double Trader::levelPrice(int clientId, const Goods &g)
 {
-    const double p = bills::GetLevelPrice(m_c, clientId, g.id);
-    return p > 0 ? p : g.retail;
+    const Price p = bills::GetLevelPrice(m_c, clientId, g.id);
+    return p.isPositive() ? p.toDouble() : g.retail;
 }
 
 double Trader::cost(int goodsId)
 {
     auto it = m_cost.constFind(goodsId);
     if (it == m_cost.constEnd())
-        it = m_cost.insert(goodsId, bills::roundPackPrice(m_engine.posting().GetCostPrice(goodsId)));
+        it = m_cost.insert(goodsId, m_engine.posting().GetCostPrice(goodsId).roundedTo(4).toDouble());
     return it.value();
 }
 
@@ -570,8 +571,8 @@ void Trader::purchaseReturn(bool refund)
     }
     BillRow &r = goodsLine(b, g, g.lot(), src->price);
     r.setValue(S("SPrice1"), g.retail);
-    r.setValue(S("SAmount"), bills::roundAmount(g.lot() * g.retail));
-    r.setValue(S("PAmount"), bills::roundAmount(g.lot() * g.retail - r.number(S("Amount"))));
+    r.setValue(S("SAmount"), bills::centsOf(g.lot() * g.retail).toDouble());
+    r.setValue(S("PAmount"), bills::centsOf(g.lot() * g.retail - r.number(S("Amount"))).toDouble());
     r.setValue(S("BuyBillNo"), src->billNo);
     r.setValue(S("BuyItemNo"), src->itemNo);
     save(b);
@@ -899,19 +900,19 @@ void Trader::transferLine(Bill &b, const Goods &g, double qty)
     r.setValue(S("GoodsId"), g.id);
     r.setValue(S("Quantity"), qty);
     if (g.hasPack) {
-        const bills::Packs p = bills::splitPacks(qty, g.unitRate);
+        const bills::Packs p = bills::splitPacks(Qty::fromDouble(qty), Rate::fromDouble(g.unitRate));
         r.setValue(S("PackQty"), p.PackQty);
         r.setValue(S("OddmentQty"), p.OddmentQty);
     }
-    const double amount = bills::roundAmount(c * qty);
-    const double retailValue = bills::roundAmount(g.retail * qty);
+    const double amount = bills::centsOf(c * qty).toDouble();
+    const double retailValue = bills::centsOf(g.retail * qty).toDouble();
     r.setValue(S("CPrice"), c);
     r.setValue(S("Amount"), amount);
     r.setValue(S("MPrice"), c);
     r.setValue(S("MAmount"), amount);
     r.setValue(S("SPrice1"), g.retail);
     r.setValue(S("SAmount"), retailValue);
-    r.setValue(S("PAmount"), bills::roundAmount(retailValue - amount));
+    r.setValue(S("PAmount"), bills::centsOf(retailValue - amount).toDouble());
 }
 
 void Trader::saveTransfer(Bill &b, const QList<QPair<int, double>> &moved)
@@ -954,7 +955,8 @@ void Trader::assemble(const QString &productName, double quantity)
         const Goods &g = m_goods[m_goodsIndex.value(p.first)];
         const double qty = p.second * quantity;
         const double c = cost(g.id);
-        const bills::Packs packs = bills::splitPacks(qty, g.hasPack ? g.unitRate : 0);
+        const bills::Packs packs =
+            bills::splitPacks(Qty::fromDouble(qty), g.hasPack ? Rate::fromDouble(g.unitRate) : Rate());
         BillRow &r = b.addLine();
         r.setValue(S("GoodsId"), g.id);
         r.setValue(S("Quantity"), qty);
@@ -963,7 +965,7 @@ void Trader::assemble(const QString &productName, double quantity)
             r.setValue(S("OddmentQty"), packs.OddmentQty);
         }
         r.setValue(S("Price"), c);
-        r.setValue(S("Amount"), bills::roundAmount(c * qty));
+        r.setValue(S("Amount"), bills::centsOf(c * qty).toDouble());
     }
     save(b);
     for (const auto &p : std::as_const(parts))

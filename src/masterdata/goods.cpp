@@ -1,5 +1,7 @@
 #include "goods.h"
 
+#include "db/decimal.h"
+
 #include "db/connection.h"
 #include "db/procedures.h"
 #include "db/schema.h"
@@ -272,7 +274,7 @@ void writeGoodsExtras(db::Connection &c, int goodsId, const GoodsExtras &extras)
         const QVariantMap p{{QStringLiteral("id"), goodsId}, {QStringLiteral("store"), s.storeId}};
         c.exec(QStringLiteral("DELETE FROM D_Stock WHERE GoodsId = :id AND StoreId = :store"), p);
         QVariantMap ins = p;
-        ins.insert(QStringLiteral("qty"), s.quantity.toDouble());
+        ins.insert(QStringLiteral("qty"), Qty::fromDb(s.quantity).toDb());
         c.exec(QStringLiteral("INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES (:id, :store, :qty)"), ins);
     }
     c.exec(QStringLiteral("DELETE FROM B_GoodsCombine WHERE GoodsId = :id"), idParam);
@@ -282,7 +284,7 @@ void writeGoodsExtras(db::Connection &c, int goodsId, const GoodsExtras &extras)
         c.exec(QStringLiteral("INSERT INTO B_GoodsCombine (GoodsId, CGoodsId, Quantity) VALUES (:id, :cid, :qty)"),
                {{QStringLiteral("id"), goodsId},
                 {QStringLiteral("cid"), g.goodsId},
-                {QStringLiteral("qty"), g.quantity.isNull() ? QVariant() : QVariant(g.quantity.toDouble())}});
+                {QStringLiteral("qty"), g.quantity.isNull() ? QVariant() : Qty::fromDb(g.quantity).toDb()}});
     }
     tx.commit();
 }

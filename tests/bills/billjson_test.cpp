@@ -143,14 +143,14 @@ TEST_P(BillJsonTest, CodesBecomeIdsAndLinesAreCompletedAsTheFormsDo)
     Bill sale = read(R"({"BillID": "Sale1", "head": {"BillDate": "2026-12-04", "ClientCode": "KH1", "StoreCode": "S1"},
                          "lines": [{"Code": "G11", "Quantity": 5, "Price": 4}]})");
     EXPECT_EQ(sale.head.integer(S("ClientId")), Client);
-    EXPECT_DOUBLE_EQ(sale.lines[0].number(S("CPrice")), roundPackPrice(cost(Pen)));
+    EXPECT_EQ(sale.lines[0].price(S("CPrice")), Price::fromDouble(cost(Pen)).roundedTo(4));
     Bill move = read(R"({"BillID": "Move", "head": {"BillDate": "2026-12-04", "OutStoreCode": "S1", "InStoreCode": "S2"},
                          "lines": [{"Code": "G11", "Quantity": 13}]})");
     EXPECT_EQ(move.head.integer(S("OutStoreId")), Store1);
     EXPECT_EQ(move.head.integer(S("InStoreId")), Store2);
-    const double c11 = roundPackPrice(cost(Pen));
-    EXPECT_DOUBLE_EQ(move.lines[0].number(S("CPrice")), c11);
-    EXPECT_DOUBLE_EQ(move.lines[0].number(S("Amount")), roundAmount(c11 * 13));
+    const Price c11 = Price::fromDouble(cost(Pen)).roundedTo(4);
+    EXPECT_EQ(move.lines[0].price(S("CPrice")), c11);
+    EXPECT_EQ(move.lines[0].money(S("Amount")), (c11 * Qty::whole(13)).toCents());
     EXPECT_DOUBLE_EQ(move.lines[0].number(S("UnitRate")), 12);
     EXPECT_DOUBLE_EQ(move.lines[0].number(S("PackQty")), 1);
     EXPECT_DOUBLE_EQ(move.lines[0].number(S("OddmentQty")), 1);

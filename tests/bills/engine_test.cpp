@@ -24,23 +24,33 @@ TEST(MovingAverageCost, EveryBranch)
 {
     const struct
     {
-        double S, C, q, P, expected;
+        const char *S, *C, *q, *P, *expected;
         const char *why;
     } cases[] = {
-        {5, 10, 10, 12, 170.0 / 15, "weighted average"},
-        {0, 10, 10, 12, 12, "no stock: the bill's price"},
-        {5, 0, 10, 12, 12, "no cost yet: the bill's price"},
-        {0.1 + 0.2 - 0.3, 10, 10, 12, 12, "float noise counts as no stock"},
-        {-3, 10, 10, 12, 10, "negative stock keeps the cost"},
-        {5, 10, 10, 0, 10, "free goods keep the cost"},
-        {5, 10, 10, -1, 10, "negative price keeps the cost"},
-        {15, 11, -15, 12, 11, "taking out everything keeps the cost"},
-        {15, 11, -20, 12, 11, "taking out more than there is keeps the cost"},
-        {15, 1, -10, 12, 1, "value would turn negative: keep the cost"},
-        {15, 170.0 / 15, -10, 12, 10, "reversal of the average"},
+        {"5", "10", "10", "12", "11.333333", "weighted average, to the price scale"},
+        {"0", "10", "10", "12", "12", "no stock: the bill's price"},
+        {"5", "0", "10", "12", "12", "no cost yet: the bill's price"},
+        {"-3", "10", "10", "12", "10", "negative stock keeps the cost"},
+        {"5", "10", "10", "0", "10", "free goods keep the cost"},
+        {"5", "10", "10", "-1", "10", "negative price keeps the cost"},
+        {"15", "11", "-15", "12", "11", "taking out everything keeps the cost"},
+        {"15", "11", "-20", "12", "11", "taking out more than there is keeps the cost"},
+        {"15", "1", "-10", "12", "1", "value would turn negative: keep the cost"},
+        // The stored average 11.333333 is a millionth short of 170/15, so
+        // taking the purchase back gives 9.999999, not 10.
+        {"15", "11.333333", "-10", "12", "9.999999", "reversal of the stored average"},
+        {"3", "10", "3", "10", "10", "3 at 10.00 then 3 at 10.00"},
+        {"6", "10", "3", "14", "11.333333", "then 3 at 14.00: 102 / 9"},
     };
-    for (const auto &k : cases)
-        EXPECT_NEAR(MovingAverageCost(k.S, k.C, k.q, k.P), k.expected, 1e-9) << k.why;
+    for (const auto &k : cases) {
+        auto qty = [](const char *t) { return *Qty::parse(QString::fromLatin1(t)); };
+        auto price = [](const char *t) { return *Price::parse(QString::fromLatin1(t)); };
+        EXPECT_EQ(MovingAverageCost(qty(k.S), price(k.C), qty(k.q), price(k.P)).toString(), QString::fromLatin1(k.expected))
+            << k.why;
+    }
+    // A stock sum read back with binary noise is no stock.
+    EXPECT_EQ(MovingAverageCost(Qty::fromDb(0.1 + 0.2 - 0.3), Price::whole(10), Qty::whole(10), Price::whole(12)),
+              Price::whole(12));
 }
 
 // ---------------------------------------------------------------- purchases
@@ -455,7 +465,7 @@ TEST_P(SalesTest, BankGetsTheExactAmount)
     save(cash);
     EXPECT_NEAR(num(S("SELECT Amount FROM B_Bank WHERE BankId = 11")), 49.3824, 1e-9);
     BillEngine e = engine();
-    e.posting().PostBankAmount(Bank, false, 0.0024);
+    e.posting().PostBankAmount(Bank, false, *Money::parse(S("0.0024")));
     EXPECT_NEAR(num(S("SELECT Amount FROM B_Bank WHERE BankId = 11")), 49.38, 1e-9);
 }
 

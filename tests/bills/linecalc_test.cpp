@@ -6,105 +6,122 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
+using namespace zg;
 using namespace zg::bills;
 
 namespace {
 
+/// A line written as its ten figures in the order UnitRate, Quantity,
+/// PackQty, OddmentQty, Price, PPrice, TaxRate, TPrice, Discount, Amount.
+LineValues line(const char *figures)
+{
+    const QStringList f = QString::fromLatin1(figures).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    EXPECT_EQ(f.size(), 10) << figures;
+    auto at = [&](int i) { return i < f.size() ? f.at(i) : QStringLiteral("0"); };
+    LineValues v;
+    v.UnitRate = *Rate::parse(at(0));
+    v.Quantity = *Qty::parse(at(1));
+    v.PackQty = *Qty::parse(at(2));
+    v.OddmentQty = *Qty::parse(at(3));
+    v.Price = *Price::parse(at(4));
+    v.PPrice = *Price::parse(at(5));
+    v.TaxRate = *Rate::parse(at(6));
+    v.TPrice = *Price::parse(at(7));
+    v.Discount = *Rate::parse(at(8));
+    v.Amount = *Money::parse(at(9));
+    return v;
+}
+
+QString text(const LineValues &v)
+{
+    return QStringList{v.UnitRate.toString(), v.Quantity.toString(), v.PackQty.toString(),
+                       v.OddmentQty.toString(), v.Price.toString(), v.PPrice.toString(),
+                       v.TaxRate.toString(), v.TPrice.toString(), v.Discount.toString(), v.Amount.toString()}
+        .join(QLatin1Char(' '));
+}
+
+// Every figure is exact: the line must equal the expected one digit for digit.
 void expectLine(const LineValues &got, const LineValues &want, const char *name)
 {
-    SCOPED_TRACE(name);
-    const double eps = 1e-9;
-    EXPECT_NEAR(got.UnitRate, want.UnitRate, eps);
-    EXPECT_NEAR(got.Quantity, want.Quantity, eps);
-    EXPECT_NEAR(got.PackQty, want.PackQty, eps);
-    EXPECT_NEAR(got.OddmentQty, want.OddmentQty, eps);
-    EXPECT_NEAR(got.Price, want.Price, eps);
-    EXPECT_NEAR(got.PPrice, want.PPrice, eps);
-    EXPECT_NEAR(got.TaxRate, want.TaxRate, eps);
-    EXPECT_NEAR(got.TPrice, want.TPrice, eps);
-    EXPECT_NEAR(got.Discount, want.Discount, eps);
-    // Amounts are exact to the cent: compare exactly after rounding was applied.
-    EXPECT_EQ(got.Amount, want.Amount);
+    EXPECT_EQ(text(got).toStdString(), text(want).toStdString()) << name;
 }
 
 struct CalcCase
 {
     const char *name;
-    LineValues in;
+    const char *in;
     LineField changed;
-    LineValues want;
+    const char *want;
 };
 
 // Fields: UnitRate, Quantity, PackQty, OddmentQty, Price, PPrice, TaxRate, TPrice, Discount, Amount
 const CalcCase kCalcCases[] = {
     {"quantity splits into packs and odd units",
-     {12, 30, 0, 0, 10, 120, 0, 10, 0, 0}, LineField::Quantity,
-     {12, 30, 2, 6, 10, 120, 0, 10, 0, 300}},
+     "12 30 0 0 10 120 0 10 0 0", LineField::Quantity,
+     "12 30 2 6 10 120 0 10 0 300"},
     {"odd units of a full pack roll over",
-     {12, 30, 2, 15, 10, 120, 0, 10, 0, 300}, LineField::OddmentQty,
-     {12, 39, 3, 3, 10, 120, 0, 10, 0, 390}},
+     "12 30 2 15 10 120 0 10 0 300", LineField::OddmentQty,
+     "12 39 3 3 10 120 0 10 0 390"},
     {"packs rebuild the quantity",
-     {12, 30, 5, 6, 10, 120, 0, 10, 0, 300}, LineField::PackQty,
-     {12, 66, 5, 6, 10, 120, 0, 10, 0, 660}},
+     "12 30 5 6 10 120 0 10 0 300", LineField::PackQty,
+     "12 66 5 6 10 120 0 10 0 660"},
     {"red reversal: packs truncated toward zero",
-     {12, -30, 2, 6, 10, 120, 17, 11.7, 0, 351}, LineField::Quantity,
-     {12, -30, -2, -6, 10, 120, 17, 11.7, 0, -351}},
+     "12 -30 2 6 10 120 17 11.7 0 351", LineField::Quantity,
+     "12 -30 -2 -6 10 120 17 11.7 0 -351"},
     {"red reversal with discount keeps the sign",
-     {12, -3, 0, 3, 10, 120, 0, 10, 80, 24}, LineField::Quantity,
-     {12, -3, 0, -3, 10, 120, 0, 10, 80, -24}},
-    {"quotient a hair below a whole number counts as whole",
-     {1.2, 3.6, 0, 0, 1, 1.2, 0, 1, 0, 0}, LineField::Quantity,
-     {1.2, 3.6, 3, 0, 1, 1.2, 0, 1, 0, 3.6}},
+     "12 -3 0 3 10 120 0 10 80 24", LineField::Quantity,
+     "12 -3 0 -3 10 120 0 10 80 -24"},
+    {"3.6 at 1.2 is exactly 3 packs",
+     "1.2 3.6 0 0 1 1.2 0 1 0 0", LineField::Quantity,
+     "1.2 3.6 3 0 1 1.2 0 1 0 3.6"},
     {"price sets pack and tax-inclusive prices",
-     {12, 2, 0, 2, 10, 0, 17, 0, 0, 0}, LineField::Price,
-     {12, 2, 0, 2, 10, 120, 17, 11.7, 0, 23.4}},
+     "12 2 0 2 10 0 17 0 0 0", LineField::Price,
+     "12 2 0 2 10 120 17 11.7 0 23.4"},
     {"tax-inclusive price sets price and pack price",
-     {12, 2, 0, 2, 10, 120, 17, 23.4, 0, 23.4}, LineField::TPrice,
-     {12, 2, 0, 2, 20, 240, 17, 23.4, 0, 46.8}},
+     "12 2 0 2 10 120 17 23.4 0 23.4", LineField::TPrice,
+     "12 2 0 2 20 240 17 23.4 0 46.8"},
     {"tax rate change keeps the tax-inclusive price",
-     {12, 1, 0, 1, 10, 120, 10, 11.7, 0, 11.7}, LineField::TaxRate,
-     {12, 1, 0, 1, 11.7 / 1.1, 127.6364, 10, 11.7, 0, 11.7}},
+     "12 1 0 1 10 120 10 11.7 0 11.7", LineField::TaxRate,
+     "12 1 0 1 10.636364 127.6364 10 11.7 0 11.7"},
     {"pack price sets price and tax-inclusive price",
-     {12, 24, 2, 0, 0, 60, 10, 0, 0, 0}, LineField::PPrice,
-     {12, 24, 2, 0, 5, 60, 10, 5.5, 0, 132}},
+     "12 24 2 0 0 60 10 0 0 0", LineField::PPrice,
+     "12 24 2 0 5 60 10 5.5 0 132"},
     {"pack price rounded to 4 decimals, price not",
-     {7, 1, 0, 1, 0.123456, 0, 0, 0, 0, 0}, LineField::Price,
-     {7, 1, 0, 1, 0.123456, 0.8642, 0, 0.123456, 0, 0.12}},
+     "7 1 0 1 0.123456 0 0 0 0 0", LineField::Price,
+     "7 1 0 1 0.123456 0.8642 0 0.123456 0 0.12"},
     {"no unit rate: price sets only the tax-inclusive price",
-     {0, 5, 9, 9, 10, 99, 17, 0, 0, 0}, LineField::Price,
-     {0, 5, 9, 9, 10, 99, 17, 11.7, 0, 58.5}},
+     "0 5 9 9 10 99 17 0 0 0", LineField::Price,
+     "0 5 9 9 10 99 17 11.7 0 58.5"},
     {"no unit rate: tax-inclusive price sets the price",
-     {0, 5, 0, 0, 10, 0, 17, 23.4, 0, 0}, LineField::TPrice,
-     {0, 5, 0, 0, 20, 0, 17, 23.4, 0, 117}},
+     "0 5 0 0 10 0 17 23.4 0 0", LineField::TPrice,
+     "0 5 0 0 20 0 17 23.4 0 117"},
     {"no unit rate: packs and pack price are left alone",
-     {0, 5, 3, 0, 2, 50, 0, 2, 0, 0}, LineField::PackQty,
-     {0, 5, 3, 0, 2, 50, 0, 2, 0, 10}},
+     "0 5 3 0 2 50 0 2 0 0", LineField::PackQty,
+     "0 5 3 0 2 50 0 2 0 10"},
     {"no unit rate: a typed pack price divides by nothing",
-     {0, 5, 0, 0, 2, 50, 0, 2, 0, 10}, LineField::PPrice,
-     {0, 5, 0, 0, 2, 50, 0, 2, 0, 10}},
+     "0 5 0 0 2 50 0 2 0 10", LineField::PPrice,
+     "0 5 0 0 2 50 0 2 0 10"},
     {"discount 0 means no discount",
-     {0, 3, 0, 0, 10, 0, 0, 10, 0, 0}, LineField::Discount,
-     {0, 3, 0, 0, 10, 0, 0, 10, 0, 30}},
+     "0 3 0 0 10 0 0 10 0 0", LineField::Discount,
+     "0 3 0 0 10 0 0 10 0 30"},
     {"discount 100 means no discount",
-     {0, 3, 0, 0, 10, 0, 0, 10, 100, 0}, LineField::Discount,
-     {0, 3, 0, 0, 10, 0, 0, 10, 100, 30}},
+     "0 3 0 0 10 0 0 10 100 0", LineField::Discount,
+     "0 3 0 0 10 0 0 10 100 30"},
     {"discount 85 charges 85 percent",
-     {12, 3, 0, 3, 10, 120, 0, 10, 85, 30}, LineField::Discount,
-     {12, 3, 0, 3, 10, 120, 0, 10, 85, 25.5}},
+     "12 3 0 3 10 120 0 10 85 30", LineField::Discount,
+     "12 3 0 3 10 120 0 10 85 25.5"},
     {"amount halves round away from zero",
-     {0, 1, 0, 0, 0, 0, 0, 2.675, 0, 0}, LineField::Quantity,
-     {0, 1, 0, 0, 0, 0, 0, 2.675, 0, 2.68}},
+     "0 1 0 0 0 0 0 2.675 0 0", LineField::Quantity,
+     "0 1 0 0 0 0 0 2.675 0 2.68"},
     {"negative amount halves round away from zero",
-     {0, -1, 0, 0, 0, 0, 0, 0.125, 0, 0}, LineField::Quantity,
-     {0, -1, 0, 0, 0, 0, 0, 0.125, 0, -0.13}},
+     "0 -1 0 0 0 0 0 0.125 0 0", LineField::Quantity,
+     "0 -1 0 0 0 0 0 0.125 0 -0.13"},
     {"amount of a third rounds to cents",
-     {0, 1, 0, 0, 0, 0, 0, 100.0 / 3, 0, 0}, LineField::Quantity,
-     {0, 1, 0, 0, 0, 0, 0, 100.0 / 3, 0, 33.33}},
+     "0 1 0 0 0 0 0 33.333333 0 0", LineField::Quantity,
+     "0 1 0 0 0 0 0 33.333333 0 33.33"},
     {"tax rate of -100 percent leaves the price",
-     {12, 1, 0, 1, 10, 120, -100, 5, 0, 0}, LineField::TPrice,
-     {12, 1, 0, 1, 10, 120, -100, 5, 0, 5}},
+     "12 1 0 1 10 120 -100 5 0 0", LineField::TPrice,
+     "12 1 0 1 10 120 -100 5 0 5"},
 };
 
 } // namespace
@@ -112,16 +129,15 @@ const CalcCase kCalcCases[] = {
 TEST(LineCalc, EditedFieldDrivesTheRecomputation)
 {
     for (const CalcCase &c : kCalcCases) {
-        LineValues l = c.in;
+        LineValues l = line(c.in);
         CalcLine(l, c.changed);
-        expectLine(l, c.want, c.name);
-        EXPECT_FALSE(std::signbit(l.Amount) && l.Amount == 0) << c.name << ": amount is -0";
+        expectLine(l, line(c.want), c.name);
     }
 }
 
 TEST(LineCalc, WritesOnlyWhatTheEditedFieldDrives)
 {
-    LineValues l{12, 30, 0, 0, 10, 120, 0, 10, 0, 0};
+    LineValues l = line("12 30 0 0 10 120 0 10 0 0");
     EXPECT_EQ(CalcLine(l, LineField::Quantity),
               (QList<LineField>{LineField::PackQty, LineField::OddmentQty, LineField::Amount}));
     // A discount change touches the amount only, never packs or prices.
@@ -134,47 +150,44 @@ TEST(LineCalc, SplitPacks)
 {
     struct
     {
-        double qty, rate, packs, odd;
+        const char *qty, *rate, *packs, *odd;
     } cases[] = {
-        {30, 12, 2, 6}, {-30, 12, -2, -6}, {11.5, 12, 0, 11.5}, {24, 12, 2, 0},
-        {3.6, 1.2, 3, 0}, {0.7, 0.1, 7, 0}, {5, 0, 0, 5}, {0, 12, 0, 0},
+        {"30", "12", "2", "6"},   {"-30", "12", "-2", "-6"}, {"11.5", "12", "0", "11.5"}, {"24", "12", "2", "0"},
+        {"3.6", "1.2", "3", "0"}, {"0.7", "0.1", "7", "0"},  {"5", "0", "0", "5"},        {"0", "12", "0", "0"},
+        // A unit rate with six places leaves odd units rounded to four.
+        {"10", "3.333333", "3", "0"}, {"-7", "2.5", "-2", "-2"},
     };
     for (const auto &c : cases) {
-        const Packs p = splitPacks(c.qty, c.rate);
-        EXPECT_DOUBLE_EQ(p.PackQty, c.packs) << c.qty << " at " << c.rate;
-        EXPECT_NEAR(p.OddmentQty, c.odd, 1e-12) << c.qty << " at " << c.rate;
+        const Packs p = splitPacks(*Qty::parse(QString::fromLatin1(c.qty)), *Rate::parse(QString::fromLatin1(c.rate)));
+        EXPECT_EQ(p.PackQty.toString(), QLatin1String(c.packs)) << c.qty << " at " << c.rate;
+        EXPECT_EQ(p.OddmentQty.toString(), QLatin1String(c.odd)) << c.qty << " at " << c.rate;
     }
 }
 
 TEST(LineCalc, TypedAmountDerivesThePrice)
 {
     // Amount 100 on 3 units at 80 %: TPrice 41.666…, amount shown 100.00.
-    LineValues l{0, 3, 0, 0, 0, 0, 0, 0, 80, 100};
+    // The price keeps the six places of its column: 41.666667.
+    LineValues l = line("0 3 0 0 0 0 0 0 80 100");
     const QList<LineField> written = AmountChanged(l);
     EXPECT_TRUE(written.contains(LineField::TPrice));
     EXPECT_TRUE(written.contains(LineField::Price));
-    EXPECT_NEAR(l.TPrice, 100.0 / 2.4, 1e-9);
-    EXPECT_NEAR(l.Price, 100.0 / 2.4, 1e-9);
-    EXPECT_EQ(l.Amount, 100.0);
+    expectLine(l, line("0 3 0 0 41.666667 0 0 41.666667 80 100"), "amount 100 at 80 %");
 
     // With tax and a pack unit the price and pack price follow as well.
-    LineValues t{12, 24, 2, 0, 0, 0, 17, 0, 0, 280.8};
+    LineValues t = line("12 24 2 0 0 0 17 0 0 280.8");
     AmountChanged(t);
-    EXPECT_NEAR(t.TPrice, 11.7, 1e-9);
-    EXPECT_NEAR(t.Price, 10, 1e-9);
-    EXPECT_NEAR(t.PPrice, 120, 1e-9);
-    EXPECT_EQ(t.Amount, 280.8);
+    expectLine(t, line("12 24 2 0 10 120 17 11.7 0 280.8"), "with tax");
 
     // A red reversal line derives a positive price from a negative amount.
-    LineValues r{0, -4, 0, 0, 0, 0, 0, 0, 0, -50};
+    LineValues r = line("0 -4 0 0 0 0 0 0 0 -50");
     AmountChanged(r);
-    EXPECT_NEAR(r.TPrice, 12.5, 1e-9);
-    EXPECT_EQ(r.Amount, -50.0);
+    expectLine(r, line("0 -4 0 0 12.5 0 0 12.5 0 -50"), "red reversal");
 }
 
 TEST(LineCalc, TypedAmountWithoutQuantityChangesNothing)
 {
-    LineValues l{12, 0, 0, 0, 7, 84, 0, 7, 0, 55};
+    LineValues l = line("12 0 0 0 7 84 0 7 0 55");
     const LineValues before = l;
     EXPECT_TRUE(AmountChanged(l).isEmpty());
     expectLine(l, before, "quantity 0");
@@ -227,7 +240,7 @@ TEST(LineCalc, WholeBillDiscountAndTaxRate)
     };
 
     QList<QVariantMap> d = lines();
-    EXPECT_EQ(ApplyToAllLines(d, LineField::Discount, 90), 2);
+    EXPECT_EQ(ApplyToAllLines(d, LineField::Discount, Rate::whole(90)), 2);
     EXPECT_DOUBLE_EQ(d[0].value("Amount").toDouble(), 216);
     EXPECT_DOUBLE_EQ(d[2].value("Amount").toDouble(), 13.5);
     EXPECT_TRUE(d[1].value("Discount").isNull()); // filler line untouched
@@ -235,7 +248,7 @@ TEST(LineCalc, WholeBillDiscountAndTaxRate)
 
     // A tax rate keeps the tax-inclusive price and derives the price from it.
     QList<QVariantMap> t = lines();
-    EXPECT_EQ(ApplyToAllLines(t, LineField::TaxRate, 25), 2);
+    EXPECT_EQ(ApplyToAllLines(t, LineField::TaxRate, Rate::whole(25)), 2);
     EXPECT_DOUBLE_EQ(t[0].value("Price").toDouble(), 8);
     EXPECT_DOUBLE_EQ(t[0].value("PPrice").toDouble(), 96);
     EXPECT_DOUBLE_EQ(t[0].value("Amount").toDouble(), 240);
@@ -243,7 +256,7 @@ TEST(LineCalc, WholeBillDiscountAndTaxRate)
 
     // 0 or less, or another column, changes nothing.
     QList<QVariantMap> n = lines();
-    EXPECT_EQ(ApplyToAllLines(n, LineField::Discount, 0), 0);
-    EXPECT_EQ(ApplyToAllLines(n, LineField::Price, 9), 0);
+    EXPECT_EQ(ApplyToAllLines(n, LineField::Discount, Rate()), 0);
+    EXPECT_EQ(ApplyToAllLines(n, LineField::Price, Rate::whole(9)), 0);
     EXPECT_EQ(n, lines());
 }

@@ -144,11 +144,11 @@ protected:
 
 TEST_P(PricesTest, LastBuyPriceTakesLatestDateThenGreatestNumber)
 {
-    EXPECT_DOUBLE_EQ(GetLastBuyPrice(*c, 1, 1), 7.9);
-    EXPECT_DOUBLE_EQ(GetLastBuyPrice(*c, 2, 1), 9);
-    EXPECT_DOUBLE_EQ(GetLastBuyPrice(*c, 1, 2), 4.5);
-    EXPECT_DOUBLE_EQ(GetLastBuyPrice(*c, 3, 2), 0);
-    EXPECT_DOUBLE_EQ(GetLastBuyPrice(*c, 1, 999), 0);
+    EXPECT_DOUBLE_EQ(GetLastBuyPrice(*c, 1, 1).toDouble(), 7.9);
+    EXPECT_DOUBLE_EQ(GetLastBuyPrice(*c, 2, 1).toDouble(), 9);
+    EXPECT_DOUBLE_EQ(GetLastBuyPrice(*c, 1, 2).toDouble(), 4.5);
+    EXPECT_DOUBLE_EQ(GetLastBuyPrice(*c, 3, 2).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(GetLastBuyPrice(*c, 1, 999).toDouble(), 0);
 }
 
 TEST_P(PricesTest, ClientPriceAndSpecialPricePeriod)
@@ -168,7 +168,7 @@ TEST_P(PricesTest, ClientPriceAndSpecialPricePeriod)
         {12, 1, "2024-01-15", 0},    // no client price bill
     };
     for (const auto &k : cases)
-        EXPECT_DOUBLE_EQ(GetClientPrice(*c, k.client, k.goods, d(k.today)), k.want) << k.client << "/" << k.goods
+        EXPECT_DOUBLE_EQ(GetClientPrice(*c, k.client, k.goods, d(k.today)).toDouble(), k.want) << k.client << "/" << k.goods
                                                                                     << " on " << k.today;
 }
 
@@ -176,29 +176,29 @@ TEST_P(PricesTest, LastSalePriceCoversBothSalesKinds)
 {
     const LastSalePrice cash = GetLastSalePrice(*c, 12, 1); // cash sale S002; S003 has price 0
     EXPECT_TRUE(cash.Found);
-    EXPECT_DOUBLE_EQ(cash.Price, 12.5);
-    EXPECT_DOUBLE_EQ(cash.Discount, 100); // no discount on the line
+    EXPECT_DOUBLE_EQ(cash.Price.toDouble(), 12.5);
+    EXPECT_DOUBLE_EQ(cash.Discount.toDouble(), 100); // no discount on the line
     const LastSalePrice onAccount = GetLastSalePrice(*c, 14, 2);
-    EXPECT_DOUBLE_EQ(onAccount.Price, 7.2);
-    EXPECT_DOUBLE_EQ(onAccount.Discount, 95);
+    EXPECT_DOUBLE_EQ(onAccount.Price.toDouble(), 7.2);
+    EXPECT_DOUBLE_EQ(onAccount.Discount.toDouble(), 95);
     const LastSalePrice none = GetLastSalePrice(*c, 13, 1);
     EXPECT_FALSE(none.Found);
-    EXPECT_DOUBLE_EQ(none.Price, 0);
-    EXPECT_DOUBLE_EQ(none.Discount, 100);
+    EXPECT_DOUBLE_EQ(none.Price.toDouble(), 0);
+    EXPECT_DOUBLE_EQ(none.Discount.toDouble(), 100);
 }
 
 TEST_P(PricesTest, LevelAndDefaultPrices)
 {
-    EXPECT_DOUBLE_EQ(GetLevelPrice(*c, 11, 1), 10); // level 3
-    EXPECT_DOUBLE_EQ(GetLevelPrice(*c, 14, 1), 11); // level 2
-    EXPECT_DOUBLE_EQ(GetLevelPrice(*c, 12, 1), 12); // no level
-    EXPECT_DOUBLE_EQ(GetLevelPrice(*c, 13, 1), 12); // unknown level 7
-    EXPECT_DOUBLE_EQ(GetLevelPrice(*c, 999, 1), 12); // unknown client
-    EXPECT_DOUBLE_EQ(GetLevelPrice(*c, 14, 2), 0);  // level price not set
-    EXPECT_DOUBLE_EQ(GetDefaultSalePrice(*c, 5, 8.12345), 10.56); // × 1.3 = 10.560485
-    EXPECT_DOUBLE_EQ(GetDefaultSalePrice(*c, 5, 5), 6.5);
-    EXPECT_DOUBLE_EQ(GetDefaultSalePrice(*c, 99, 8.125), 8.13); // no options row: rounded cost
-    EXPECT_DOUBLE_EQ(GetDefaultSalePrice(*c, 99, -8.125), -8.13);
+    EXPECT_DOUBLE_EQ(GetLevelPrice(*c, 11, 1).toDouble(), 10); // level 3
+    EXPECT_DOUBLE_EQ(GetLevelPrice(*c, 14, 1).toDouble(), 11); // level 2
+    EXPECT_DOUBLE_EQ(GetLevelPrice(*c, 12, 1).toDouble(), 12); // no level
+    EXPECT_DOUBLE_EQ(GetLevelPrice(*c, 13, 1).toDouble(), 12); // unknown level 7
+    EXPECT_DOUBLE_EQ(GetLevelPrice(*c, 999, 1).toDouble(), 12); // unknown client
+    EXPECT_DOUBLE_EQ(GetLevelPrice(*c, 14, 2).toDouble(), 0);  // level price not set
+    EXPECT_DOUBLE_EQ(GetDefaultSalePrice(*c, 5, Price::fromDouble(8.12345)).toDouble(), 10.56); // × 1.3 = 10.560485
+    EXPECT_DOUBLE_EQ(GetDefaultSalePrice(*c, 5, Price::fromDouble(5)).toDouble(), 6.5);
+    EXPECT_DOUBLE_EQ(GetDefaultSalePrice(*c, 99, Price::fromDouble(8.125)).toDouble(), 8.13); // no options row: rounded cost
+    EXPECT_DOUBLE_EQ(GetDefaultSalePrice(*c, 99, Price::fromDouble(-8.125)).toDouble(), -8.13);
 }
 
 TEST_P(PricesTest, SuggestedPriceByFamilyAndOption)
@@ -250,10 +250,10 @@ TEST_P(PricesTest, SuggestedPriceByFamilyAndOption)
         ASSERT_EQ(s.has_value(), k.price.has_value());
         if (!s)
             continue;
-        EXPECT_NEAR(s->Price, *k.price, 1e-9);
+        EXPECT_EQ(s->Price, Price::fromDouble(*k.price));
         ASSERT_EQ(s->Discount.has_value(), k.discount.has_value());
         if (k.discount) {
-            EXPECT_DOUBLE_EQ(*s->Discount, *k.discount);
+            EXPECT_DOUBLE_EQ((*s->Discount).toDouble(), *k.discount);
         }
     }
 }
@@ -261,56 +261,56 @@ TEST_P(PricesTest, SuggestedPriceByFamilyAndOption)
 TEST_P(PricesTest, LineStockLimit)
 {
     const auto sales = StockLimitKind::Sales;
-    EXPECT_FALSE(CheckLineStockLimit(*c, false, 1, 1, 10, std::nullopt, sales)); // exactly the stock
-    auto r = CheckLineStockLimit(*c, false, 1, 1, 11, std::nullopt, sales);
+    EXPECT_FALSE(CheckLineStockLimit(*c, false, 1, 1, Qty::fromDouble(10), std::nullopt, sales)); // exactly the stock
+    auto r = CheckLineStockLimit(*c, false, 1, 1, Qty::fromDouble(11), std::nullopt, sales);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Message, QStringLiteral("输入的数量可能使库存数量变为负数！\r\n输入数量不能大于10\r\n\r\n"
                                          "如果允许负库存，请在帐套参数中设置。"));
-    EXPECT_DOUBLE_EQ(r->RestoreValue, 0);
+    EXPECT_DOUBLE_EQ(r->RestoreValue.toDouble(), 0);
 
     // A stored line already took its quantity out of the stock.
-    EXPECT_FALSE(CheckLineStockLimit(*c, false, 1, 1, 14, 4.0, sales));
-    r = CheckLineStockLimit(*c, false, 1, 1, 15, 4.0, StockLimitKind::Stock);
+    EXPECT_FALSE(CheckLineStockLimit(*c, false, 1, 1, Qty::fromDouble(14), Qty::fromDouble(4.0), sales));
+    r = CheckLineStockLimit(*c, false, 1, 1, Qty::fromDouble(15), Qty::fromDouble(4.0), StockLimitKind::Stock);
     ASSERT_TRUE(r);
     EXPECT_EQ(r->Message, QStringLiteral("输入的数量可能使库存数量为负数！\r\n输入数量不能大于14"));
-    EXPECT_DOUBLE_EQ(r->RestoreValue, 4);
+    EXPECT_DOUBLE_EQ(r->RestoreValue.toDouble(), 4);
 
     // Store 0 counts every store; a store without a stock row has nothing.
-    EXPECT_FALSE(CheckLineStockLimit(*c, false, 1, 0, 15, std::nullopt, sales));
-    r = CheckLineStockLimit(*c, false, 2, 2, 1, std::nullopt, sales);
+    EXPECT_FALSE(CheckLineStockLimit(*c, false, 1, 0, Qty::fromDouble(15), std::nullopt, sales));
+    r = CheckLineStockLimit(*c, false, 2, 2, Qty::fromDouble(1), std::nullopt, sales);
     ASSERT_TRUE(r);
-    EXPECT_DOUBLE_EQ(r->Available, 0);
-    r = CheckLineStockLimit(*c, false, 2, 1, 3, std::nullopt, StockLimitKind::Stock);
+    EXPECT_DOUBLE_EQ(r->Available.toDouble(), 0);
+    r = CheckLineStockLimit(*c, false, 2, 1, Qty::fromDouble(3), std::nullopt, StockLimitKind::Stock);
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->Message.endsWith(QStringLiteral("不能大于2.5")));
 
     // No check with negative stock allowed, quantity 0, non-stock goods; a
     // negative (returned) quantity never exceeds the stock.
-    EXPECT_FALSE(CheckLineStockLimit(*c, true, 1, 1, 100, std::nullopt, sales));
-    EXPECT_FALSE(CheckLineStockLimit(*c, false, 2, 2, 0, std::nullopt, sales));
-    EXPECT_FALSE(CheckLineStockLimit(*c, false, 3, 1, 100, std::nullopt, sales));
-    EXPECT_FALSE(CheckLineStockLimit(*c, false, 2, 2, -5, std::nullopt, sales));
+    EXPECT_FALSE(CheckLineStockLimit(*c, true, 1, 1, Qty::fromDouble(100), std::nullopt, sales));
+    EXPECT_FALSE(CheckLineStockLimit(*c, false, 2, 2, Qty::fromDouble(0), std::nullopt, sales));
+    EXPECT_FALSE(CheckLineStockLimit(*c, false, 3, 1, Qty::fromDouble(100), std::nullopt, sales));
+    EXPECT_FALSE(CheckLineStockLimit(*c, false, 2, 2, Qty::whole(-5), std::nullopt, sales));
 }
 
 TEST_P(PricesTest, SalesPriceWarnings)
 {
     const QString belowMin = QStringLiteral("请注意：销售单价小于最低销售价！ ");
     const QString belowCost = QStringLiteral("请注意：销售单价小于成本价！ ");
-    EXPECT_EQ(SalesPriceWarning(*c, 2, 5.5), belowMin);
-    EXPECT_EQ(SalesPriceWarning(*c, 2, 4), belowMin); // below cost too: the lowest price is named
-    EXPECT_EQ(SalesPriceWarning(*c, 2, 6), QString());
-    EXPECT_EQ(SalesPriceWarning(*c, 1, 8), belowCost); // no lowest price: cost 8.12345
-    EXPECT_EQ(SalesPriceWarning(*c, 1, 8.2), QString());
-    EXPECT_EQ(SalesPriceWarning(*c, 1, 0), QString());
+    EXPECT_EQ(SalesPriceWarning(*c, 2, Price::fromDouble(5.5)), belowMin);
+    EXPECT_EQ(SalesPriceWarning(*c, 2, Price::fromDouble(4)), belowMin); // below cost too: the lowest price is named
+    EXPECT_EQ(SalesPriceWarning(*c, 2, Price::fromDouble(6)), QString());
+    EXPECT_EQ(SalesPriceWarning(*c, 1, Price::fromDouble(8)), belowCost); // no lowest price: cost 8.12345
+    EXPECT_EQ(SalesPriceWarning(*c, 1, Price::fromDouble(8.2)), QString());
+    EXPECT_EQ(SalesPriceWarning(*c, 1, Price::fromDouble(0)), QString());
 }
 
 TEST_P(PricesTest, CheckLowPriceRefusesTheFirstOffendingLine)
 {
-    EXPECT_EQ(CheckLowPrice(*c, {{1, "苹果", 9}, {2, "香蕉", 5.9}, {1, "苹果", 7}}),
+    EXPECT_EQ(CheckLowPrice(*c, {{1, "苹果", Price::fromDouble(9)}, {2, "香蕉", Price::fromDouble(5.9)}, {1, "苹果", Price::fromDouble(7)}}),
               QStringLiteral("货品“香蕉“的销售价低于最低销售价！,您没有低价销售权，不能销售。"));
-    EXPECT_EQ(CheckLowPrice(*c, {{1, "苹果", 0}, {1, "苹果", 8}}),
+    EXPECT_EQ(CheckLowPrice(*c, {{1, "苹果", Price::fromDouble(0)}, {1, "苹果", Price::fromDouble(8)}}),
               QStringLiteral("货品“苹果“的销售价低于成本价！,您没有低价销售权，不能销售。"));
-    EXPECT_FALSE(CheckLowPrice(*c, {{1, "苹果", 8.2}, {2, "香蕉", 6}, {3, "安装服务", 1}, {2, "香蕉", 0}}));
+    EXPECT_FALSE(CheckLowPrice(*c, {{1, "苹果", Price::fromDouble(8.2)}, {2, "香蕉", Price::fromDouble(6)}, {3, "安装服务", Price::fromDouble(1)}, {2, "香蕉", Price::fromDouble(0)}}));
     EXPECT_FALSE(CheckLowPrice(*c, {}));
 }
 
@@ -320,14 +320,14 @@ TEST_P(PricesTest, PurchaseHistoryShowsOtherSuppliersNeverTwiceInARow)
     EXPECT_EQ(h.Title, QStringLiteral("最近进货价"));
     EXPECT_EQ(h.Headers, (QStringList{"供应商名称", "进货日期", "进货单价", "件单价"}));
     EXPECT_EQ(h.GoodsText, QStringLiteral("A001  苹果"));
-    EXPECT_EQ(h.SalePrices, (std::array<double, 4>{12, 11, 10, 9}));
+    EXPECT_EQ(h.SalePrices, (std::array<Price, 4>{Price::whole(12), Price::whole(11), Price::whole(10), Price::whole(9)}));
 
     ASSERT_TRUE(h.Rows[0]);
     EXPECT_EQ(h.Rows[0]->BillNo, QStringLiteral("B003"));
     EXPECT_EQ(h.Rows[0]->PartnerName, QStringLiteral("S1名"));
     EXPECT_EQ(h.Rows[0]->BillDate, d("2024-03-05"));
-    EXPECT_DOUBLE_EQ(h.Rows[0]->Price, 7.9);
-    EXPECT_DOUBLE_EQ(h.Rows[0]->PackPrice, 94.8);
+    EXPECT_DOUBLE_EQ(h.Rows[0]->Price.toDouble(), 7.9);
+    EXPECT_DOUBLE_EQ(h.Rows[0]->PackPrice.toDouble(), 94.8);
 
     // Others in order: B004 (S2), B005 (S2, skipped), B006 (S3), B007 (S2).
     QStringList shown;
@@ -348,7 +348,7 @@ TEST_P(PricesTest, SalesHistoryLeavesRowsEmptyWhenPartnersRunOut)
     ASSERT_TRUE(h.Rows[1]);
     EXPECT_EQ(h.Rows[1]->BillNo, QStringLiteral("S005"));
     EXPECT_EQ(h.Rows[1]->PartnerCode, QStringLiteral("K11"));
-    EXPECT_DOUBLE_EQ(h.Rows[1]->PackPrice, 132);
+    EXPECT_DOUBLE_EQ(h.Rows[1]->PackPrice.toDouble(), 132);
     EXPECT_FALSE(h.Rows[2]);
     EXPECT_FALSE(h.Rows[3]);
 

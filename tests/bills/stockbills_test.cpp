@@ -230,14 +230,14 @@ TEST_P(PostingTest, SettlementsAndAdvanceBalances)
     EXPECT_DOUBLE_EQ(num(S("SELECT TakeAmount FROM I_Buy")), 0);
     EXPECT_DOUBLE_EQ(num(S("SELECT TakeAmount FROM I_BReturn")), 0);
 
-    p.PostPrePay(Supplier, true, 30);
-    p.PostPreReceive(Client, true, 40);
-    p.PostPreReceive(Client, false, 15);
+    p.PostPrePay(Supplier, true, Money::fromDouble(30));
+    p.PostPreReceive(Client, true, Money::fromDouble(40));
+    p.PostPreReceive(Client, false, Money::fromDouble(15));
     EXPECT_DOUBLE_EQ(num(S("SELECT PrePay FROM B_Supplier WHERE SupplierId = 11")), 30);
     EXPECT_DOUBLE_EQ(num(S("SELECT PreReceive FROM B_Client WHERE ClientId = 11")), 25);
-    EXPECT_DOUBLE_EQ(p.GetStockQty(Pen, Store1), 9);
-    EXPECT_DOUBLE_EQ(p.GetStockQty(Pen, 0), 9);
-    EXPECT_DOUBLE_EQ(p.GetStockQty(Pen, Store2), 0);
+    EXPECT_DOUBLE_EQ(p.GetStockQty(Pen, Store1).toDouble(), 9);
+    EXPECT_DOUBLE_EQ(p.GetStockQty(Pen, 0).toDouble(), 9);
+    EXPECT_DOUBLE_EQ(p.GetStockQty(Pen, Store2).toDouble(), 0);
 }
 
 TEST_P(PostingTest, OverCreditOnlyWithALimit)
@@ -245,22 +245,22 @@ TEST_P(PostingTest, OverCreditOnlyWithALimit)
     BillEngine e = engine();
     Posting &p = e.posting();
     c->exec(S("UPDATE B_Client SET Receive = 80, PreReceive = 10 WHERE ClientId = 12"));
-    EXPECT_FALSE(p.IsOverCredit(CreditClient, 30)); // 70 + 30 = 100, not above
-    EXPECT_TRUE(p.IsOverCredit(CreditClient, 30.01));
-    EXPECT_FALSE(p.IsOverCredit(Client, 1e9)); // credit 0: no limit
-    EXPECT_FALSE(p.IsOverCredit(999, 1));
+    EXPECT_FALSE(p.IsOverCredit(CreditClient, Money::fromDouble(30))); // 70 + 30 = 100, not above
+    EXPECT_TRUE(p.IsOverCredit(CreditClient, Money::fromDouble(30.01)));
+    EXPECT_FALSE(p.IsOverCredit(Client, Money::fromDouble(1e9))); // credit 0: no limit
+    EXPECT_FALSE(p.IsOverCredit(999, Money::fromDouble(1)));
 }
 
 TEST_P(PostingTest, SourceLineLookups)
 {
     Bill order = bill("SOrder", {{S("ClientId"), Client}}, {line(Pen, 5, 20)});
     const QString no = save(order);
-    EXPECT_DOUBLE_EQ(GetSourceLineQty(*c, S("O_SOrderDetail"), no, 1), 5);
-    EXPECT_DOUBLE_EQ(GetSourceLineQty(*c, S("O_SOrderDetail"), no, 2), 0);
+    EXPECT_DOUBLE_EQ(GetSourceLineQty(*c, S("O_SOrderDetail"), no, 1).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(GetSourceLineQty(*c, S("O_SOrderDetail"), no, 2).toDouble(), 0);
     EXPECT_DOUBLE_EQ(GetSourceLineValue(*c, S("Price"), S("O_SOrderDetail"), no, 1).toDouble(), 20);
-    EXPECT_TRUE(ExceedsOrderQty(*c, OrderKind::Sales, no, 6, 1));
-    EXPECT_FALSE(ExceedsOrderQty(*c, OrderKind::Sales, no, 5, 1));
-    EXPECT_FALSE(ExceedsOrderQty(*c, OrderKind::Sales, no, 6, 9)); // no such line
+    EXPECT_TRUE(ExceedsOrderQty(*c, OrderKind::Sales, no, Qty::whole(6), 1));
+    EXPECT_FALSE(ExceedsOrderQty(*c, OrderKind::Sales, no, Qty::whole(5), 1));
+    EXPECT_FALSE(ExceedsOrderQty(*c, OrderKind::Sales, no, Qty::whole(6), 9)); // no such line
     EXPECT_THROW(GetSourceLineValue(*c, S("Price; DROP TABLE B_Goods"), S("O_SOrderDetail"), no, 1),
                  std::invalid_argument);
     EXPECT_EQ(GetIsStock(*c, Service), 0);
