@@ -1,5 +1,7 @@
 #include "partners.h"
 
+#include "db/decimal.h"
+
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "framework/rowset.h"
@@ -73,43 +75,21 @@ std::optional<PartnerRefusal> checkPartner(PartnerKind kind, const QString &code
     return std::nullopt;
 }
 
-namespace {
-
-// Balances are kept with 4 decimals; the arithmetic runs on whole
-// ten-thousandths so that 0.1 + 0.2 stays 0.3.
-constexpr double kUnitsPerYuan = 10000.0;
-
-qint64 units(const QVariant &v)
-{
-    return qint64(std::llround(moneyValue(v) * kUnitsPerYuan));
-}
-
-double yuan(qint64 u)
-{
-    return double(u) / kUnitsPerYuan;
-}
-
-} // namespace
-
 double moneyValue(const QVariant &v)
 {
-    if (v.isNull() || !v.isValid())
-        return 0.0;
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok ? d : 0.0;
+    return Money::fromDb(v).toDouble();
 }
 
 double balanceAfterOpeningChange(const QVariant &balance, const QVariant &newOpening, const QVariant &oldOpening)
 {
-    return yuan(units(balance) + units(newOpening) - units(oldOpening));
+    return (Money::fromDb(balance) + Money::fromDb(newOpening) - Money::fromDb(oldOpening)).toDouble();
 }
 
 double runningBalanceForSave(db::Connection &c, PartnerKind kind, bool isNew, const QVariant &key,
                              const QVariant &newOpening, const QVariant &currentRunning)
 {
     if (isNew)
-        return yuan(units(newOpening));
+        return Money::fromDb(newOpening).toDouble();
     const PartnerColumns &p = partnerColumns(kind);
     QSqlQuery q = c.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = :key")
                              .arg(p.opening, p.running, p.table, p.keyField),

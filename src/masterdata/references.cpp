@@ -1,5 +1,7 @@
 #include "references.h"
 
+#include "db/decimal.h"
+
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "db/dialect.h"
@@ -117,43 +119,21 @@ QList<DepartmentChoice> departmentChoices(db::Connection &c)
 
 // ------------------------------------------------------------------ banks
 
-namespace {
-
-// The amount columns keep four decimals: the arithmetic runs in those units
-// so that 0.1 + 0.2 stays 0.3.
-constexpr double kUnits = 10000.0;
-
-qint64 units(const QVariant &v)
-{
-    return qint64(std::llround(amountValue(v) * kUnits));
-}
-
-double fromUnits(qint64 u)
-{
-    return double(u) / kUnits;
-}
-
-} // namespace
-
 double amountValue(const QVariant &v)
 {
-    if (!v.isValid() || v.isNull())
-        return 0.0;
-    bool ok = false;
-    const double d = v.toString().trimmed().toDouble(&ok);
-    return ok ? d : 0.0;
+    return Money::fromDb(v).toDouble();
 }
 
 double bankAmountAfterEdit(const QVariant &amount, const QVariant &newFirst, const QVariant &oldFirst)
 {
-    return fromUnits(units(amount) + units(newFirst) - units(oldFirst));
+    return (Money::fromDb(amount) + Money::fromDb(newFirst) - Money::fromDb(oldFirst)).toDouble();
 }
 
 double bankAmountForSave(db::Connection &c, bool isNew, const QVariant &bankId, const QVariant &newFirst,
                          const QVariant &currentAmount)
 {
     if (isNew)
-        return fromUnits(units(newFirst));
+        return Money::fromDb(newFirst).toDouble();
     QSqlQuery q = c.exec(QStringLiteral("SELECT FirstAmount, Amount FROM B_Bank WHERE BankId = :id"),
                          {{QStringLiteral("id"), bankId}});
     if (!q.next())
