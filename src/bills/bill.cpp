@@ -1,8 +1,21 @@
 #include "bill.h"
 
+#include "billkind.h"
 #include "linecalc.h"
 
 namespace zg::bills {
+
+QList<BillRow> Bill::keyedLines() const
+{
+    const QString key = m_kind->lineKeyColumn();
+    QList<BillRow> out;
+    if (key.isEmpty())
+        return out;
+    for (const BillRow &l : lines)
+        if (!l.isEmpty(key))
+            out << l;
+    return out;
+}
 
 QList<BillRow> Bill::goodsLines() const
 {
@@ -51,9 +64,8 @@ BillRow &Bill::addTypedLine(int goodsId, Rate unitRate, Qty quantity, Price pric
 Money Bill::linesSum(const QString &column) const
 {
     Money s;
-    for (const BillRow &l : lines)
-        if (!l.isEmpty(QStringLiteral("GoodsId")))
-            s += l.money(column);
+    for (const BillRow &l : keyedLines())
+        s += l.money(column);
     return s;
 }
 

@@ -10,8 +10,8 @@ struct BillKind;
 
 /// One bill in memory: its head and its lines, keyed by the column names of
 /// the kind's master and detail tables (display columns may ride along).
-/// Only lines with a goods (`GoodsId` set) take part in a save; the others
-/// are the filler lines of the grid.
+/// Only lines with the kind's line key (a goods, a settled bill) take part in
+/// a save; the others are the filler lines of the grid.
 class Bill
 {
 public:
@@ -26,7 +26,10 @@ public:
     bool isNew = true;
 
     QString billNo() const { return head.text(QStringLiteral("BillNo")); }
-    /// The lines that carry a goods, in their order.
+    /// The lines that carry the kind's line key, in their order: the lines a
+    /// save writes. None for a kind without lines.
+    QList<BillRow> keyedLines() const;
+    /// The lines that carry a goods, in their order (what goods postings move).
     QList<BillRow> goodsLines() const;
     /// Appends a line numbered after the highest `ItemNo` present.
     BillRow &addLine();
@@ -35,7 +38,7 @@ public:
     /// the goods has a pack unit (`unitRate` > 0), tax-inclusive price and
     /// amount from the line arithmetic, no tax, no discount.
     BillRow &addTypedLine(int goodsId, Rate unitRate, Qty quantity, Price price);
-    /// Exact sum of a money or quantity column over the lines with a goods.
+    /// Exact sum of a money or quantity column over the keyed lines.
     Money linesSum(const QString &column) const;
 
 private:

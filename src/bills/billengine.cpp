@@ -120,7 +120,17 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
     const BillKind &k = bill.kind();
     BillResult res;
 
-    bill.head.setValue(S("Amount"), bill.linesSum(S("Amount")));
+    switch (k.headAmount) {
+    case HeadAmount::SumOfLines:
+        bill.head.setValue(S("Amount"), bill.linesSum(S("Amount")));
+        break;
+    case HeadAmount::Typed:
+        // Kept as typed, at the column's scale.
+        bill.head.setValue(S("Amount"), bill.head.money(S("Amount")));
+        break;
+    case HeadAmount::None:
+        break;
+    }
     if (k.prepare)
         k.prepare(bill);
 
@@ -150,15 +160,16 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
         bill.head.setValue(S("Operator"), m_posting.operatorName());
     bill.head.setValue(S("BillNo"), bill.head.value(S("BillNo")));
     // Lines that came without a line number get one after the highest.
+    const QString lineKey = k.lineKeyColumn();
     int maxItem = 0;
     for (const BillRow &l : std::as_const(bill.lines))
         maxItem = std::max(maxItem, l.integer(S("ItemNo")));
     for (BillRow &l : bill.lines) {
         l.setValue(S("BillNo"), l.value(S("BillNo")));
-        if (l.isEmpty(S("ItemNo")) && !l.isEmpty(S("GoodsId")))
+        if (l.isEmpty(S("ItemNo")) && !lineKey.isEmpty() && !l.isEmpty(lineKey))
             l.setValue(S("ItemNo"), ++maxItem);
     }
-    QList<BillRow> lines = bill.goodsLines();
+    QList<BillRow> lines = bill.keyedLines();
     const QString masterSql = framework::BuildInsertSql(k.masterTable, toRowSet({bill.head}));
     // A bill without lines (a stock check saved before counting) needs no
     // line statement; any line that is there must fit the table.
@@ -183,7 +194,7 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
     // SetLinesBillNo.
     for (BillRow &l : bill.lines)
         l.setValue(S("BillNo"), no);
-    lines = bill.goodsLines();
+    lines = bill.keyedLines();
 
     try {
         db::Transaction tx(m_c);
@@ -217,7 +228,8 @@ void BillEngine::DeleteBill(const BillKind &kind, const QString &billNo, int mod
     if (found)
         runPostings(stored, Direction::Reverse, mode);
     const QVariantMap key{{S("BillNo"), billNo}};
-    m_c.exec(S("DELETE FROM ") + kind.detailTable + S(" WHERE BillNo = :BillNo"), key);
+    if (!kind.detailTable.isEmpty())
+        m_c.exec(S("DELETE FROM ") + kind.detailTable + S(" WHERE BillNo = :BillNo"), key);
     m_c.exec(S("DELETE FROM ") + kind.masterTable + S(" WHERE BillNo = :BillNo"), key);
 }
 
@@ -289,6 +301,8 @@ Bill BillEngine::LoadBill(const BillKind &kind, const QString &billNo, bool *fou
     if (heads.isEmpty())
         return b;
     b.head = heads.first();
+    if (kind.detailTable.isEmpty())
+        return b;
     QSqlQuery lines =
         m_c.exec(S("SELECT * FROM ") + kind.detailTable + S(" WHERE BillNo = :BillNo ORDER BY ItemNo"), key);
     b.lines = readRows(lines, kind.detailTable);
@@ -352,16 +366,16 @@ void BillEngine::runPostings(const Bill &bill, Direction d, int mode)
 {
     const BillKind &k = bill.kind();
     QList<const PostingStep *> last;
-    for (const PostingStep &step : k.postings) {
-        if (step.newBillOnly && (d == Direction::Reverse || !bill.isNew))
+    for (const PostingStep *step : k.postingsOf(bill)) {
+        if (step->newBillOnly && (d == Direction::Reverse || !bill.isNew))
             continue;
-        if (step.modeOneOnly && mode != 1)
+        if (step->modeOneOnly && mode != 1)
             continue;
-        if (d == Direction::Reverse && step.reverseLast) {
-            last << &step;
+        if (d == Direction::Reverse && step->reverseLast) {
+            last << step;
             continue;
         }
-        step.run(m_posting, bill, d);
+        step->run(m_posting, bill, d);
     }
     for (const PostingStep *step : std::as_const(last))
         step->run(m_posting, bill, d);

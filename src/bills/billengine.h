@@ -55,8 +55,9 @@ public:
     /// Whether saves and deletes write their line into the system log (on).
     void setWriteLog(bool on) { m_writeLog = on; }
 
-    /// Runs the save sequence: only lines with a goods take part; the head's
-    /// Amount becomes the sum of their amounts; the kind's question and
+    /// Runs the save sequence: only lines with the kind's line key take part;
+    /// the head's Amount follows the kind's rule (the sum of the lines'
+    /// amounts, as typed, or left alone); the kind's question and
     /// checks run first with nothing written; a new bill without a number
     /// draws one (and gets the operator's name); then in one transaction the
     /// old version of an edited bill is deleted, head and lines are inserted

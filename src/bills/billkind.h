@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -36,6 +37,22 @@ struct PostingStep
     bool modeOneOnly = false;
 };
 
+/// What makes a line one of the bill's. Lines without it are the grid's
+/// filler lines and never saved.
+enum class LineKey {
+    Goods,       ///< a goods: GoodsId set (goods, stock and price bills)
+    SettledBill, ///< a settled bill's number: RBillNo set (payments and receipts)
+    Category,    ///< an income or expense category: IETypeCode set (expenses, other income)
+    None,        ///< the kind has no lines (bank transfers)
+};
+
+/// Where the head's Amount comes from when a bill is saved.
+enum class HeadAmount {
+    SumOfLines, ///< the sum of the lines' Amount (goods, stock and cash bills)
+    Typed,      ///< typed in the head and kept as typed (a payment's amount)
+    None,       ///< not computed (price bills)
+};
+
 /// The declaration of one bill kind: its tables, its numbering rule, its
 /// checks in order and its postings in order. The engine (BillEngine) runs
 /// every kind from its declaration.
@@ -46,6 +63,13 @@ struct BillKind
     QString masterTable; ///< "I_Buy"
     QString detailTable; ///< "I_BuyDetail"
     QString billNoKind;  ///< B_BillNo.BillID of new numbers
+    /// Dictionary views (S_VTable) a form shows the head and the lines
+    /// through, with their display columns ("frmBuy", "frmBuyDetail"); empty
+    /// or not in the dictionary: the tables themselves.
+    QString masterView;
+    QString detailView;
+    LineKey lineKey = LineKey::Goods;
+    HeadAmount headAmount = HeadAmount::SumOfLines;
 
     /// Sets derived head values before the checks (the orders' IsFinish).
     std::function<void(Bill &)> prepare;
@@ -57,12 +81,25 @@ struct BillKind
     QList<BillCheck> editRefusals;
     QList<BillCheck> deleteRefusals;
     QList<PostingStep> postings;
+    /// Postings chosen by a head value: the steps listed under the value the
+    /// head's `choiceColumn` holds run after `postings` (a payment's
+    /// settlement style). A value not listed adds none; checks refuse values
+    /// a kind does not accept.
+    QString choiceColumn;
+    QHash<QString, QList<PostingStep>> postingsByValue;
     /// Negative stock allowed while a stored bill is deleted.
     bool negStockOnDelete = false;
     /// Red reversal offered at all (orders, checks and assembly bills hide it).
     bool canReverse = true;
     /// Checks on the bill shown before a red reversal is made from it.
     QList<BillCheck> redRefusals;
+
+    /// The line column of `lineKey`: "GoodsId", "RBillNo", "IETypeCode", or
+    /// empty.
+    QString lineKeyColumn() const;
+    /// The posting steps of a bill in order: `postings`, then the steps its
+    /// choice column's value picks.
+    QList<const PostingStep *> postingsOf(const Bill &bill) const;
 };
 
 /// The declared kinds: "BOrder", "Buy", "BReturn", "SOrder", "Sale1",

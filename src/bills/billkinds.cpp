@@ -371,6 +371,11 @@ QHash<QString, BillKind> makeKinds()
     combine.deleteRefusals = {headSet("SBillNo", msg::GeneratedCombine)};
     k.insert(combine.name, combine);
 
+    // Each goods kind is shown through the views of its form.
+    for (BillKind &kind : k) {
+        kind.masterView = S("frm") + kind.name;
+        kind.detailView = kind.masterView + S("Detail");
+    }
     return k;
 }
 
@@ -381,6 +386,31 @@ const QHash<QString, BillKind> &kinds()
 }
 
 } // namespace
+
+QString BillKind::lineKeyColumn() const
+{
+    switch (lineKey) {
+    case LineKey::Goods: return S("GoodsId");
+    case LineKey::SettledBill: return S("RBillNo");
+    case LineKey::Category: return S("IETypeCode");
+    case LineKey::None: break;
+    }
+    return {};
+}
+
+QList<const PostingStep *> BillKind::postingsOf(const Bill &bill) const
+{
+    QList<const PostingStep *> steps;
+    for (const PostingStep &step : postings)
+        steps << &step;
+    if (!choiceColumn.isEmpty()) {
+        const auto chosen = postingsByValue.constFind(bill.head.text(choiceColumn).trimmed());
+        if (chosen != postingsByValue.constEnd())
+            for (const PostingStep &step : *chosen)
+                steps << &step;
+    }
+    return steps;
+}
 
 const BillKind &billKind(const QString &name)
 {
