@@ -180,24 +180,26 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
         return res;
     }
 
-    if (bill.isNew && bill.billNo().trimmed().isEmpty()) {
-        const QString no = framework::NewBillNo(m_c, k.billNoKind);
-        if (no.isEmpty()) {
-            res.status = BillResult::Status::Refused;
-            res.message = msg::NoBillNo;
-            return res;
-        }
-        bill.head.setValue(S("BillNo"), no);
-    }
-    const QString no = bill.billNo();
-    res.billNo = no;
-    // SetLinesBillNo.
-    for (BillRow &l : bill.lines)
-        l.setValue(S("BillNo"), no);
-    lines = bill.keyedLines();
-
+    // One transaction from the number to the last posting: a bill that
+    // fails gives its number back, and a bill costs one commit.
+    const bool drawNumber = bill.isNew && bill.billNo().trimmed().isEmpty();
     try {
         db::Transaction tx(m_c);
+        if (drawNumber) {
+            const QString drawn = framework::NewBillNo(m_c, k.billNoKind);
+            if (drawn.isEmpty()) {
+                res.status = BillResult::Status::Refused;
+                res.message = msg::NoBillNo;
+                return res; // the guard rolls back
+            }
+            bill.head.setValue(S("BillNo"), drawn);
+        }
+        const QString no = bill.billNo();
+        res.billNo = no;
+        // SetLinesBillNo.
+        for (BillRow &l : bill.lines)
+            l.setValue(S("BillNo"), no);
+        lines = bill.keyedLines();
         if (!bill.isNew)
             DeleteBill(k, no, mode);
         framework::ExecForEachRow(m_c, masterSql, toRowSet({bill.head}));
@@ -214,7 +216,14 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
         res.error = e.text();
         res.message = ShowSaveError(e);
     }
-    log(SaveLogText(k, bill.isNew, no, res.error));
+    if (!res.ok() && drawNumber) {
+        // The number went back with the rollback; the bill stays without one.
+        bill.head.setValue(S("BillNo"), QVariant());
+        for (BillRow &l : bill.lines)
+            l.setValue(S("BillNo"), QVariant());
+        res.billNo.clear();
+    }
+    log(SaveLogText(k, bill.isNew, res.billNo, res.error));
     if (res.ok())
         bill.isNew = false;
     return res;

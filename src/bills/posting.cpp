@@ -73,7 +73,7 @@ void Posting::PostStock(int storeId, const QList<BillRow> &lines, bool in)
     for (const BillRow &line : lines)
         if (!line.isEmpty(S("GoodsId")))
             stocked.insert(line.integer(S("GoodsId")), false);
-    QSqlQuery lock = m_c.prepare(S("UPDATE B_Goods SET IsStock = IsStock WHERE GoodsId = :GoodsId RETURNING IsStock"));
+    QSqlQuery lock = m_c.prepareCached(S("UPDATE B_Goods SET IsStock = IsStock WHERE GoodsId = :GoodsId RETURNING IsStock"));
     for (auto it = stocked.begin(); it != stocked.end(); ++it) {
         m_c.run(lock, {{S("GoodsId"), it.key()}});
         it.value() = lock.next() && !lock.value(0).isNull() && lock.value(0).toInt() == 1;
@@ -82,7 +82,7 @@ void Posting::PostStock(int storeId, const QList<BillRow> &lines, bool in)
     // One statement creates the row on the first posting or changes it: the
     // quantity it returns already holds every earlier line and every
     // committed posting of other workstations.
-    QSqlQuery upsert = m_c.prepare(
+    QSqlQuery upsert = m_c.prepareCached(
         S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity, ValidDate) "
           "VALUES (:GoodsId, :StoreId, :Quantity, :ValidDate) "
           "ON CONFLICT (GoodsId, StoreId) DO UPDATE SET "
@@ -150,7 +150,7 @@ void Posting::PostCostPrice(const QList<BillRow> &lines, bool add)
 
 void Posting::PostOrderTake(const QList<BillRow> &lines, OrderKind kind, bool add)
 {
-    QSqlQuery take = m_c.prepare(S("UPDATE ") + orderDetailTable(kind)
+    QSqlQuery take = m_c.prepareCached(S("UPDATE ") + orderDetailTable(kind)
                                  + S(" SET TakeQty = RoundTo(COALESCE(TakeQty, 0) + :Quantity, 4) "
                                      "WHERE BillNo = :BillNo AND ItemNo = :Item"));
     QStringList orders;
@@ -283,7 +283,7 @@ void Posting::PostSaleReturnQty(const QList<BillRow> &lines, bool add, bool isRC
 
 void Posting::PostLastBuy(const BillRow &head, const QList<BillRow> &lines)
 {
-    QSqlQuery q = m_c.prepare(S("UPDATE B_Goods SET EndBuy = :EndBuy, SupplierId = :SupplierId WHERE GoodsId = :GoodsId"));
+    QSqlQuery q = m_c.prepareCached(S("UPDATE B_Goods SET EndBuy = :EndBuy, SupplierId = :SupplierId WHERE GoodsId = :GoodsId"));
     for (const BillRow &line : lines)
         m_c.run(q, {{S("EndBuy"), head.value(S("BillDate"))},
                     {S("SupplierId"), head.value(S("SupplierId"))},
@@ -292,7 +292,7 @@ void Posting::PostLastBuy(const BillRow &head, const QList<BillRow> &lines)
 
 void Posting::PostLastSale(const BillRow &head, const QList<BillRow> &lines)
 {
-    QSqlQuery q = m_c.prepare(S("UPDATE B_Goods SET EndSale = :EndSale WHERE GoodsId = :GoodsId"));
+    QSqlQuery q = m_c.prepareCached(S("UPDATE B_Goods SET EndSale = :EndSale WHERE GoodsId = :GoodsId"));
     for (const BillRow &line : lines)
         m_c.run(q, {{S("EndSale"), head.value(S("BillDate"))}, {S("GoodsId"), line.value(S("GoodsId"))}});
 }
@@ -381,7 +381,7 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
                   {S("Operator"), m_operator},
                   {S("SBillNo"), saleNo},
                   {S("Memo"), S("由销售单") + saleNo + S("生成")}});
-        QSqlQuery ins = m_c.prepare(S("INSERT INTO D_CombineDetail (BillNo, ItemNo, GoodsId, Quantity, PackQty, "
+        QSqlQuery ins = m_c.prepareCached(S("INSERT INTO D_CombineDetail (BillNo, ItemNo, GoodsId, Quantity, PackQty, "
                                       "OddmentQty, Price, Amount) VALUES (:BillNo, :ItemNo, :GoodsId, :Quantity, "
                                       ":PackQty, :OddmentQty, :Price, :Amount)"));
         for (const BillRow &r : std::as_const(rows)) {

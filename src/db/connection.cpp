@@ -101,6 +101,7 @@ bool Connection::openInternal(const QString &database, QString *error)
     const Dialect &d = dialect();
     if (!d.prepareServer(m_settings, database, error))
         return false;
+    dropStatements();
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
     QSqlDatabase db = QSqlDatabase::addDatabase(d.qtDriver(), m_name);
@@ -120,8 +121,15 @@ bool Connection::openInternal(const QString &database, QString *error)
     return true;
 }
 
+void Connection::dropStatements()
+{
+    // Prepared statements belong to the connection they were made on.
+    m_statements.clear();
+}
+
 void Connection::close()
 {
+    dropStatements();
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
         db.close();
@@ -197,8 +205,14 @@ void Connection::run(QSqlQuery &query, const QVariantMap &params)
 {
     refuseWhenRolledBack();
     if (!params.isEmpty()) {
-        const QStringList names = placeholders(query.lastQuery());
-        for (const QString &n : names) {
+        const QString text = query.lastQuery();
+        auto known = m_placeholders.constFind(text);
+        if (known == m_placeholders.constEnd()) {
+            if (m_placeholders.size() > 1024)
+                m_placeholders.clear();
+            known = m_placeholders.insert(text, placeholders(text));
+        }
+        for (const QString &n : *known) {
             const auto it = params.constFind(n);
             query.bindValue(QLatin1Char(':') + n, it == params.constEnd() ? QVariant() : dialect().bindValue(*it));
         }
@@ -224,23 +238,61 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
     refuseWhenRolledBack();
-    QSqlQuery q(db());
-    q.setForwardOnly(true);
-    if (placeholders(sql).isEmpty()) {
+    if (params.isEmpty() && placeholders(sql).isEmpty()) {
+        QSqlQuery q(db());
+        q.setForwardOnly(true);
         if (!q.exec(sql))
             fail(q.lastError());
         return q;
     }
-    if (!q.prepare(sql))
-        fail(q.lastError());
+    const auto kept = m_statements.constFind(sql);
+    if (kept != m_statements.constEnd() && kept->isSelect()) {
+        // Kept for scalar(); rows handed out go to a statement of their own.
+        QSqlQuery q = prepare(sql);
+        run(q, params);
+        return q;
+    }
+    const bool known = kept != m_statements.constEnd();
+    QSqlQuery q = prepareCached(sql);
     run(q, params);
+    // Rows go to a caller who may hold them: such a statement is not kept
+    // (its next run would take them away).
+    if (!known && q.isSelect())
+        m_statements.remove(sql);
+    return q;
+}
+
+QSqlQuery Connection::prepareCached(const QString &sql)
+{
+    if (!isOpen())
+        fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
+    refuseWhenRolledBack();
+    const auto it = m_statements.constFind(sql);
+    if (it != m_statements.constEnd()) {
+        // A statement whose rows are still being read is not run again.
+        if (!(it->isActive() && it->isSelect()))
+            return *it;
+        return prepare(sql);
+    }
+    // Texts built with varying parts could grow the cache without end.
+    if (m_statements.size() >= 512)
+        dropStatements();
+    QSqlQuery q = prepare(sql);
+    m_statements.insert(sql, q);
     return q;
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery q = exec(sql, params);
-    return q.next() ? q.value(0) : QVariant();
+    if (params.isEmpty() && placeholders(sql).isEmpty()) {
+        QSqlQuery q = exec(sql);
+        return q.next() ? q.value(0) : QVariant();
+    }
+    QSqlQuery q = prepareCached(sql);
+    run(q, params);
+    const QVariant v = q.next() ? q.value(0) : QVariant();
+    q.finish(); // the statement may run again at once
+    return v;
 }
 
 void Connection::execBatch(const QString &sql)

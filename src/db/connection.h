@@ -4,6 +4,7 @@
 #include "serversettings.h"
 
 #include <QSqlDatabase>
+#include <QHash>
 #include <QSqlQuery>
 #include <QVariantMap>
 #include <functional>
@@ -50,10 +51,23 @@ public:
     QSqlDatabase db() const;
 
     /// Runs one statement with bound parameters; returns the positioned-before-
-    /// first query (forward only).
+    /// first query (forward only). A statement with parameters that returns
+    /// no rows (INSERT, UPDATE, DELETE) is prepared once per connection and
+    /// reused whenever its text comes again; the prepared statements are
+    /// dropped when the connection is closed or reopened. Statements that
+    /// return rows are prepared afresh: their caller may read them for as
+    /// long as it likes.
     QSqlQuery exec(const QString &sql, const QVariantMap &params = {});
     /// First column of the first row, or an invalid QVariant without rows.
+    /// Reuses the prepared statement of its text, as exec() does for writes.
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
+    /// The prepared statement of a text, kept on this connection for reuse
+    /// (run it with run()). The caller reads its rows, if any, at once and
+    /// then calls finish(); a text whose statement is still being read gets
+    /// a new statement that is not kept.
+    QSqlQuery prepareCached(const QString &sql);
+    /// Statements prepared on this connection and kept for reuse.
+    int cachedStatements() const { return int(m_statements.size()); }
     /// Prepares a statement for repeated execution (a loop of inserts).
     QSqlQuery prepare(const QString &sql);
     /// Binds and runs a prepared statement.
@@ -82,9 +96,14 @@ public:
 private:
     bool openInternal(const QString &database, QString *error);
 
+    void dropStatements();
+
     QString m_name;
     ServerSettings m_settings;
     QString m_database;
+    QHash<QString, QSqlQuery> m_statements;
+    /// Placeholder names per statement text, in their order in the text.
+    mutable QHash<QString, QStringList> m_placeholders;
     void refuseWhenRolledBack() const;
 
     int m_txDepth = 0;

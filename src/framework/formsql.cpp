@@ -70,7 +70,7 @@ void ExecForEachRow(db::Connection &c, const QString &sql, const RowSet &rows)
     QList<const db::ColumnDef *> columns;
     for (const QString &n : std::as_const(names))
         columns << (t ? t->column(n) : nullptr);
-    QSqlQuery q = c.prepare(sql);
+    QSqlQuery q = c.prepareCached(sql);
     for (int r = 0; r < rows.rowCount(); ++r) {
         QVariantMap values;
         for (int i = 0; i < names.size(); ++i) {

@@ -229,7 +229,7 @@ TEST_P(BillCommandsTest, TheExampleFilePostsOntoTheDemoShop)
     QString demo;
     auto d = newAccountDatabase(S("demo"), &demo);
     maintenance::generateDemoData(*d);
-    QFile example(QFileInfo(QStringLiteral(__FILE__)).dir().filePath(S("../../docs/examples/bills.json")));
+    QFile example(QStringLiteral(ZG_SOURCE_DIR "/docs/examples/bills.json"));
     ASSERT_TRUE(example.exists()) << example.fileName().toStdString();
     const int bills = int(BillJson::parseDocument([&] {
                               example.open(QIODevice::ReadOnly);

@@ -166,8 +166,11 @@ TEST_P(PurchaseTest, AnErrorInThePostingsLeavesNothing)
     EXPECT_FALSE(hasStockRow(PartA, Store1));
     EXPECT_EQ(count(S("I_Buy")), 1);
     EXPECT_EQ(count(S("I_BuyDetail")), 1);
+    // The number is drawn inside the save: it went back with the rollback.
+    EXPECT_TRUE(r.billNo.isEmpty());
+    EXPECT_TRUE(b.billNo().isEmpty());
     EXPECT_EQ(c->scalar(S("SELECT COUNT(*) FROM M_SystemLog WHERE ExPlain = :t"),
-                        {{S("t"), S("新增单据发生错误(进货单) (") + r.billNo + S(") (错误原因:") + r.error + S(")")}})
+                        {{S("t"), S("新增单据发生错误(进货单) () (错误原因:") + r.error + S(")")}})
                   .toInt(),
               1);
 
@@ -179,6 +182,10 @@ TEST_P(PurchaseTest, AnErrorInThePostingsLeavesNothing)
     dropFailTrigger(S("B_Supplier"));
     EXPECT_DOUBLE_EQ(stock(Pen, Store1), 5);
     EXPECT_DOUBLE_EQ(num(S("SELECT Quantity FROM I_BuyDetail WHERE BillNo = :n"), {{S("n"), firstNo}}), 5);
+    // The failed new bill's number went back: the next bill takes it.
+    const QString next = save(b);
+    EXPECT_EQ(firstNo.right(4), S("0001"));
+    EXPECT_EQ(next.right(4), S("0002")) << next.toStdString();
     expectConsistent();
 }
 

@@ -564,6 +564,65 @@ TEST_P(Transactions, ErrorsCarryTheirKind)
 ZG_BOTH_BACKENDS(Transactions);
 
 // ---------------------------------------------------------------------------
+// Statements are prepared once per connection and reused; rows handed out
+// are never taken away by a later run of the same text.
+
+class StatementReuse : public Transactions
+{
+};
+
+TEST_P(StatementReuse, WritesAndScalarsReuseOneStatementPerText)
+{
+    const int before = c->cachedStatements();
+    for (int id = 1; id <= 20; ++id)
+        insert(id);
+    EXPECT_EQ(c->cachedStatements(), before + 1);
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM T_Tx WHERE Id > :Min");
+    for (int min : {0, 10, 15})
+        EXPECT_EQ(c->scalar(count, {{QStringLiteral("Min"), min}}).toInt(), 20 - min);
+    EXPECT_EQ(c->cachedStatements(), before + 2);
+    // Rows handed out by exec() are not kept: the text runs in a statement
+    // of its own each time.
+    column(*c, QStringLiteral("SELECT Id FROM T_Tx WHERE Id < :Max"), {{QStringLiteral("Max"), 5}});
+    EXPECT_EQ(c->cachedStatements(), before + 2);
+
+    ASSERT_TRUE(c->reopen());
+    EXPECT_EQ(c->cachedStatements(), 0) << "prepared statements die with the connection";
+    insert(21);
+    EXPECT_EQ(c->scalar(count, {{QStringLiteral("Min"), 0}}).toInt(), 21);
+}
+
+TEST_P(StatementReuse, RowsHandedOutAreTheCallersAndHoldNothingWhenDropped)
+{
+    for (int id = 1; id <= 3; ++id)
+        insert(id);
+    const QString sql = QStringLiteral("SELECT Id FROM T_Tx WHERE Id >= :Min ORDER BY Id");
+    // The scalar keeps the text's statement; exec() of the same text hands
+    // out a statement of its own, whose rows the next scalar leaves alone.
+    EXPECT_EQ(c->scalar(sql, {{QStringLiteral("Min"), 1}}).toInt(), 1);
+    QSqlQuery rows = c->exec(sql, {{QStringLiteral("Min"), 2}});
+    QStringList seen;
+    while (rows.next())
+        seen << rows.value(0).toString();
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
+    EXPECT_EQ(c->scalar(sql, {{QStringLiteral("Min"), 3}}).toInt(), 3);
+
+    // A query read halfway and dropped holds nothing: the table can go.
+    {
+        QSqlQuery half = c->exec(sql, {{QStringLiteral("Min"), 1}});
+        ASSERT_TRUE(half.next());
+    }
+    rows = QSqlQuery();
+    c->exec(QStringLiteral("DROP TABLE T_Tx"));
+    EXPECT_THROW(c->scalar(QStringLiteral("SELECT COUNT(*) FROM T_Tx WHERE Id > :Min"), {{QStringLiteral("Min"), 0}}),
+                 DbError);
+    // Put back for the fixture's tear-down.
+    c->exec(QStringLiteral("CREATE TABLE T_Tx (Id integer)"));
+}
+
+ZG_BOTH_BACKENDS(StatementReuse);
+
+// ---------------------------------------------------------------------------
 // Dates and times.
 
 class DateBinding : public BackendTest
