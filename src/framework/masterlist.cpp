@@ -1,5 +1,7 @@
 #include "masterlist.h"
 
+#include "framework/messages.h"
+
 #include "db/connection.h"
 #include "db/schema.h"
 #include "framework/condition.h"
@@ -16,8 +18,8 @@ namespace zg::framework {
 namespace masterlistmsg {
 QString recordInUse() { return QStringLiteral("该资料已发生了业务关系,不能删除。"); }
 QString typeInUse() { return QStringLiteral("该资料已发生了业务关系,不能删除！"); }
-QString confirmDelete() { return QStringLiteral("你真的要删除该资料吗？"); }
-QString nothingToExport() { return QStringLiteral("没有可以导出的数据！"); }
+QString confirmDelete() { return msg::kConfirmDelete; }
+QString nothingToExport() { return msg::kNothingToExport; }
 QString badViewSql() { return QStringLiteral("数据字典中的SQL语句有语法错误！ "); }
 QString noDictionary() { return QStringLiteral("没有找到该模块的数据字典！ "); }
 QString dictionaryFailed() { return QStringLiteral("存取数据库时失败！ "); }

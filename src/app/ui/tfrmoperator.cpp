@@ -24,7 +24,6 @@ namespace {
 // and nobody types these characters, so an untouched edit never matches an
 // empty confirmation.
 const QString kStoredPassword = QString(8, QChar(0x25CF));
-const QString kAskDelete = QStringLiteral("你真的要删除该资料吗？");
 } // namespace
 
 // ---------------------------------------------------------------- detail
@@ -281,7 +280,7 @@ void TfrmOperator::deleteCurrent()
         ShowMsg(kCannotDeleteSysManager, MsgKind::Info);
         return;
     }
-    if (!ConfirmMsg(kAskDelete))
+    if (!ConfirmMsg(framework::masterlistmsg::confirmDelete()))
         return;
     WriteLog(QStringLiteral("删除") + ModuleName());
     try {

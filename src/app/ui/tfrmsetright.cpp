@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/showmsg.h"
+#include "framework/messages.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -124,7 +125,7 @@ void TfrmSetRight::currentModuleChanged()
 {
     if (m_suspended || !connection())
         return;
-    if (m_checks.changed() && ConfirmMsg(kRightsChanged, QStringLiteral("提示")))
+    if (m_checks.changed() && ConfirmMsg(kRightsChanged, framework::msg::kCaptionHint))
         grantTo(m_editTargets);
     const QString module = currentModule();
     m_checks.load(module.isEmpty() ? QStringList() : operatorRights(*connection(), m_userCode, module));

@@ -4,8 +4,11 @@
 #include "db/showmsg.h"
 #include "framework/appcontext.h"
 #include "framework/masterlist.h"
+#include "framework/messages.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -13,8 +16,10 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -22,24 +27,148 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <functional>
+
 namespace zg::framework {
 
 namespace {
 
-QPushButton *actionButton(QWidget *parent, const QString &name, const QString &text, QAction *action)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    QObject::connect(action, &QAction::enabledChanged, b, &QPushButton::setEnabled);
-    b->setEnabled(action->isEnabled());
-    return b;
-}
-
 QString editorName(const QString &field)
 {
     return QStringLiteral("edt") + field;
+}
+
+/// A small calendar sheet for the date fields' button.
+QIcon calendarIcon()
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setPen(QColor(0x44, 0x55, 0x66));
+    p.setBrush(Qt::white);
+    p.drawRect(1, 2, 13, 12);
+    p.fillRect(2, 3, 12, 3, QColor(0xc6, 0x28, 0x28));
+    for (int y : {8, 11})
+        for (int x : {3, 6, 9, 12})
+            p.drawPoint(x, y);
+    return QIcon(pm);
+}
+
+/// The calendar that drops down under a date field; Esc closes it without
+/// a choice, as a click outside does.
+class CalendarPopup : public QFrame
+{
+public:
+    CalendarPopup(QWidget *field, const QDate &shown, std::function<void(const QDate &)> chosen)
+        : QFrame(field, Qt::Popup)
+    {
+        setObjectName(QStringLiteral("calPopup"));
+        setAttribute(Qt::WA_DeleteOnClose);
+        setFrameShape(QFrame::Box);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(1, 1, 1, 1);
+        m_calendar = new QCalendarWidget(this);
+        m_calendar->setObjectName(QStringLiteral("calDate"));
+        m_calendar->setSelectedDate(shown);
+        m_calendar->setGridVisible(true);
+        layout->addWidget(m_calendar);
+        auto pick = [this, chosen](const QDate &d) {
+            chosen(d);
+            close();
+        };
+        connect(m_calendar, &QCalendarWidget::activated, this, pick);
+        connect(m_calendar, &QCalendarWidget::clicked, this, pick);
+        // Esc belongs to the calendar, not to the dialog's "退出" shortcut.
+        for (QWidget *w : findChildren<QWidget *>())
+            w->installEventFilter(this);
+    }
+    QCalendarWidget *calendar() const { return m_calendar; }
+
+protected:
+    bool eventFilter(QObject *o, QEvent *e) override
+    {
+        const bool esc = (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) &&
+                         static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape;
+        if (!esc)
+            return QFrame::eventFilter(o, e);
+        if (e->type() == QEvent::KeyPress)
+            close();
+        e->accept();
+        return true;
+    }
+
+private:
+    QCalendarWidget *m_calendar;
+};
+
+/// A date field: YYYY-MM-DD typed, or chosen in the calendar that drops down
+/// from the button at its right end or with Alt+Down. Read-only fields
+/// offer no calendar.
+class DateLineEdit : public QLineEdit
+{
+public:
+    explicit DateLineEdit(QWidget *parent) : QLineEdit(parent)
+    {
+        setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+        m_pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
+        m_pick->setObjectName(QStringLiteral("acPickDate"));
+        m_pick->setToolTip(msg::kPickDate);
+        connect(m_pick, &QAction::triggered, this, [this] { showCalendar(); });
+    }
+    void setReadOnlyField(bool on)
+    {
+        setReadOnly(on);
+        m_pick->setVisible(!on);
+    }
+    void showCalendar()
+    {
+        if (isReadOnly())
+            return;
+        QDate shown = QDate::fromString(text().trimmed(), QStringLiteral("yyyy-MM-dd"));
+        if (!shown.isValid())
+            shown = appContext().WorkDate.isValid() ? appContext().WorkDate : QDate::currentDate();
+        auto *popup = new CalendarPopup(this, shown, [this](const QDate &d) {
+            const QString t = d.toString(QStringLiteral("yyyy-MM-dd"));
+            setText(t);
+            emit textEdited(t);
+            setFocus();
+        });
+        popup->adjustSize();
+        QPoint at = mapToGlobal(QPoint(0, height()));
+        if (const QScreen *s = screen()) {
+            const QRect area = s->availableGeometry();
+            if (at.y() + popup->height() > area.bottom())
+                at.setY(mapToGlobal(QPoint(0, 0)).y() - popup->height());
+            at.setX(qMin(at.x(), area.right() - popup->width()));
+        }
+        popup->move(at);
+        popup->show();
+        popup->calendar()->setFocus();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier)) {
+            showCalendar();
+            return;
+        }
+        QLineEdit::keyPressEvent(e);
+    }
+
+private:
+    QAction *m_pick;
+};
+
+/// Read-only fields look read-only: the background of the window instead of
+/// the white of a field that takes input.
+void showReadOnly(QWidget *w, bool readOnly)
+{
+    w->setProperty("readOnlyLook", readOnly);
+    QPalette pal = w->palette();
+    const QPalette normal = QApplication::palette(w);
+    pal.setColor(QPalette::Base, readOnly ? normal.color(QPalette::Window) : normal.color(QPalette::Base));
+    w->setPalette(pal);
 }
 
 } // namespace
@@ -79,27 +208,18 @@ TfrmAddEditBase::TfrmAddEditBase(QWidget *parent) : TfrmDialogBase(parent)
 
 TfrmAddEditBase::~TfrmAddEditBase() = default;
 
-void TfrmAddEditBase::showEvent(QShowEvent *e)
+QSize TfrmAddEditBase::preferredWindowSize(const QRect &available)
 {
-    TfrmDialogBase::showEvent(e);
-    if (m_fitted)
-        return;
-    m_fitted = true;
     // As tall as the fields need, but never taller than the screen: on a
     // 1366x768 screen the buttons stay reachable and the fields scroll.
-    const QScreen *s = screen();
-    if (!s)
-        return;
-    const int available = s->availableGeometry().height() - (frameGeometry().height() - height());
-    const int chrome = height() - m_scroll->height();
+    layout()->activate();
+    const int chrome = qMax(0, sizeHint().height() - m_scroll->sizeHint().height());
     const int fields = m_scroll->widget()->sizeHint().height() + 2 * m_scroll->frameWidth();
-    const int wanted = qMin(chrome + fields, available);
-    m_scroll->setMinimumHeight(qMax(0, qMin(fields, available - chrome)));
+    m_scroll->setMinimumHeight(qMax(0, qMin(fields, available.height() - chrome)));
     m_scroll->setMinimumWidth(m_scroll->widget()->sizeHint().width()
                               + m_scroll->verticalScrollBar()->sizeHint().width());
-    resize(qMax(width(), minimumSizeHint().width()), wanted);
-    if (frameGeometry().bottom() > s->availableGeometry().bottom() || y() < s->availableGeometry().top())
-        move(x(), s->availableGeometry().top());
+    layout()->activate();
+    return QSize(qMax(sizeHint().width(), minimumSizeHint().width()), qMin(chrome + fields, available.height()));
 }
 
 void TfrmAddEditBase::setFields(const QList<EditField> &fields)
@@ -133,6 +253,7 @@ void TfrmAddEditBase::buildEditors()
         case EditKind::Memo: {
             auto *e = new QPlainTextEdit(this);
             e->setReadOnly(f.readOnly);
+            showReadOnly(e, f.readOnly);
             connect(e, &QPlainTextEdit::textChanged, this, [this, e, field] { fieldEdited(field, e->toPlainText()); });
             w = e;
             break;
@@ -154,14 +275,20 @@ void TfrmAddEditBase::buildEditors()
             break;
         }
         default: {
-            auto *e = new QLineEdit(this);
-            e->setReadOnly(f.readOnly);
+            QLineEdit *e = nullptr;
+            if (f.kind == EditKind::Date) {
+                auto *d = new DateLineEdit(this);
+                d->setReadOnlyField(f.readOnly);
+                e = d;
+            } else {
+                e = new QLineEdit(this);
+                e->setReadOnly(f.readOnly);
+            }
+            showReadOnly(e, f.readOnly);
             if (f.kind == EditKind::Integer)
                 e->setValidator(new QIntValidator(e));
             else if (f.kind == EditKind::Number)
                 e->setValidator(new QDoubleValidator(e));
-            else if (f.kind == EditKind::Date)
-                e->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
             const EditKind kind = f.kind;
             connect(e, &QLineEdit::textEdited, this, [this, field, kind](const QString &text) {
                 const QString t = text.trimmed();
@@ -252,14 +379,8 @@ void TfrmAddEditBase::InitView()
         }
     }
     const bool viewOnly = m_editMode == 2;
-    for (QWidget *w : std::as_const(m_editors)) {
-        if (auto *e = qobject_cast<QLineEdit *>(w); e && viewOnly)
-            e->setReadOnly(true);
-        else if (auto *m = qobject_cast<QPlainTextEdit *>(w); m && viewOnly)
-            m->setReadOnly(true);
-        else if (viewOnly)
-            w->setEnabled(false);
-    }
+    if (viewOnly)
+        setViewOnlyLook();
     if (viewOnly)
         setButtons(false, false, false);
     else
@@ -269,14 +390,39 @@ void TfrmAddEditBase::InitView()
     showRecord();
 }
 
+void TfrmAddEditBase::setViewOnlyLook()
+{
+    // Every field visibly read-only, not only refusing input: the fields
+    // take the window's background, the other editors are disabled.
+    const QList<QWidget *> fields = findChildren<QWidget *>();
+    for (QWidget *w : fields) {
+        if (auto *d = dynamic_cast<DateLineEdit *>(w)) {
+            d->setReadOnlyField(true);
+            showReadOnly(d, true);
+        } else if (auto *e = qobject_cast<QLineEdit *>(w); e && !qobject_cast<QComboBox *>(w->parentWidget())) {
+            e->setReadOnly(true);
+            showReadOnly(e, true);
+        } else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+            m->setReadOnly(true);
+            showReadOnly(m, true);
+        } else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QComboBox *>(w) ||
+                   (qobject_cast<QAbstractButton *>(w) && !qobject_cast<QPushButton *>(w))) {
+            w->setEnabled(false);
+        }
+    }
+}
+
 void TfrmAddEditBase::setButtons(bool canNew, bool canSave, bool canCopy)
 {
-    // "新增" stays off when the operator lacks the right to add.
-    action(QStringLiteral("acNew"))->setEnabled(canNew && (actionTag(QStringLiteral("acNew")) == 1 ||
-                                                           appContext().OperatorCode.isEmpty() ||
-                                                           ModuleCode().isEmpty()));
-    action(QStringLiteral("acSave"))->setEnabled(canSave);
-    action(QStringLiteral("acCopy"))->setEnabled(canCopy);
+    // "新增" stays off when the operator lacks the right to add. A button
+    // that cannot act says why in its tool tip.
+    const bool mayAdd =
+        actionTag(QStringLiteral("acNew")) == 1 || appContext().OperatorCode.isEmpty() || ModuleCode().isEmpty();
+    const bool viewOnly = m_editMode == 2;
+    setActionState(QStringLiteral("acNew"), canNew && mayAdd,
+                   !mayAdd ? msg::kNoRightForAction : viewOnly ? msg::kViewOnly : msg::kFinishRecordFirst);
+    setActionState(QStringLiteral("acSave"), canSave, viewOnly ? msg::kViewOnly : msg::kSavedAlready);
+    setActionState(QStringLiteral("acCopy"), canCopy, viewOnly ? msg::kViewOnly : msg::kFinishRecordFirst);
 }
 
 void TfrmAddEditBase::startRow()
@@ -361,8 +507,10 @@ bool TfrmAddEditBase::save()
             m_rows.setValue(m_row, QStringLiteral("Code"), NextCode(*connection(), table, QStringLiteral("Code"), type, m_codeWidth));
             showRecord();
         }
-        if (!m_rows.hasPendingChanges())
+        if (!m_rows.hasPendingChanges()) {
+            ShowMsg(msg::kNothingToSave, MsgKind::Info);
             return false;
+        }
         const bool isNew = m_editMode == 0;
         saveMasterRecord(*connection(), m_rows, m_row, table, m_keyField, isNew, appContext().OperatorName,
                          (isNew ? QStringLiteral("新增") : QStringLiteral("修改")) + ModuleName());
@@ -394,7 +542,7 @@ void TfrmAddEditBase::copy()
 void TfrmAddEditBase::done(int r)
 {
     if (mustAskBeforeClosing(m_rows, m_row)) {
-        if (!ConfirmMsg(masterlistmsg::unsavedQuestion(), QStringLiteral("提示")))
+        if (!ConfirmMsg(masterlistmsg::unsavedQuestion(), framework::msg::kCaptionHint))
             return;
         m_rows.cancelChanges();
         if (m_row >= m_rows.rowCount())

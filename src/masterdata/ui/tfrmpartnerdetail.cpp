@@ -5,6 +5,7 @@
 #include "db/showmsg.h"
 #include "framework/appcontext.h"
 #include "framework/masterlist.h"
+#include "framework/messages.h"
 #include "framework/pinyin.h"
 #include "framework/rights.h"
 #include "masterdata/ui/tfrmarea.h"
@@ -44,7 +45,7 @@ QList<EditField> contactFields()
 {
     return {text("Contactor", "联系人"), text("Phone", "电话"),     text("MobilePhone", "手机"),
             text("Fax", "传真"),         text("PostCode", "邮编"),  text("Address", "地址"),
-            text("EMail", "EMail"),      text("Url", "网址"),       text("Bank", "开户银行"),
+            text("EMail", "电子邮件"),      text("Url", "网址"),       text("Bank", "开户银行"),
             text("BankId", "银行帐号"),  text("TaxId", "纳税号")};
 }
 
@@ -92,7 +93,7 @@ TfrmPartnerDetail::TfrmPartnerDetail(PartnerKind kind, QWidget *parent) : TfrmAd
 {
     const bool client = kind == PartnerKind::Client;
     setObjectName(client ? QStringLiteral("frmClientDetail") : QStringLiteral("frmSupplierDetail"));
-    setWindowTitle(client ? QStringLiteral("客户资料编辑") : QStringLiteral("供应商资料编辑"));
+    setWindowTitle(caption());
     setModuleCode(partnerColumns(kind).viewId);
     setFields(client ? clientFields() : supplierFields());
     setCodeProposal(kPartnerCodeWidth);
@@ -129,6 +130,11 @@ TfrmPartnerDetail::TfrmPartnerDetail(PartnerKind kind, QWidget *parent) : TfrmAd
     if (auto *name = qobject_cast<QLineEdit *>(editor(QStringLiteral("Name"))))
         connect(name, &QLineEdit::textEdited, this,
                 [this](const QString &t) { putField(QStringLiteral("FindCode"), framework::MakeFindCode(t)); });
+}
+
+QString TfrmPartnerDetail::caption() const
+{
+    return m_kind == PartnerKind::Client ? QStringLiteral("客户资料编辑") : QStringLiteral("供应商资料编辑");
 }
 
 void TfrmPartnerDetail::hideField(const QString &field)
@@ -177,7 +183,7 @@ void TfrmPartnerDetail::InitView()
 {
     TfrmAddEditBase::InitView();
     // The base shows the module's name; the dialog keeps its own caption.
-    setWindowTitle(m_kind == PartnerKind::Client ? QStringLiteral("客户资料编辑") : QStringLiteral("供应商资料编辑"));
+    setWindowTitle(caption());
     if (RightsRefused())
         return;
     loadPriceLevels();
@@ -187,8 +193,13 @@ void TfrmPartnerDetail::InitView()
         manager = connection() && framework::IsSysManager(*connection(), appContext().OperatorCode);
     } catch (const db::DbError &) {
     }
-    if (QWidget *opening = editor(partnerColumns(m_kind).opening))
+    if (QWidget *opening = editor(partnerColumns(m_kind).opening)) {
         opening->setEnabled(manager && editable);
+        // A field that refuses input says why.
+        opening->setToolTip(!editable ? framework::msg::kViewOnly
+                            : manager ? QString()
+                                      : partnermsg::openingManagerOnly());
+    }
     for (QWidget *w : {static_cast<QWidget *>(m_typeButton), static_cast<QWidget *>(m_areaButton),
                        static_cast<QWidget *>(m_priceLevel), static_cast<QWidget *>(m_suspended)})
         if (w)
@@ -299,7 +310,7 @@ void ShowNewPartnerDialog(PartnerKind kind, QWidget *parent, db::Connection &c)
     QString message;
     const auto view = framework::loadMasterView(c, partnerColumns(kind).viewId, &message);
     if (!view) {
-        ShowMsgCaption(message, MsgKind::Warning, QStringLiteral("错误"));
+        ShowMsgCaption(message, MsgKind::Warning, framework::msg::kCaptionError);
         return;
     }
     std::unique_ptr<TfrmPartnerDetail> dlg;
