@@ -219,7 +219,11 @@ QSize TfrmAddEditBase::preferredWindowSize(const QRect &available)
     m_scroll->setMinimumWidth(m_scroll->widget()->sizeHint().width()
                               + m_scroll->verticalScrollBar()->sizeHint().width());
     layout()->activate();
-    return QSize(qMax(sizeHint().width(), minimumSizeHint().width()), qMin(chrome + fields, available.height()));
+    // Wide enough for an address or a company's full name without
+    // squeezing: two fifths of the screen, between 520 and 640 pixels.
+    const int roomy = qBound(520, available.width() * 2 / 5, 640);
+    const int width = qMin(qMax(qMax(sizeHint().width(), minimumSizeHint().width()), roomy), available.width());
+    return QSize(width, qMin(chrome + fields, available.height()));
 }
 
 void TfrmAddEditBase::setFields(const QList<EditField> &fields)

@@ -126,7 +126,8 @@ protected:
 
     QFormLayout *formLayout() const { return m_form; }
     /// As tall as the fields need and never taller than the screen (the
-    /// fields scroll, the buttons stay in view).
+    /// fields scroll, the buttons stay in view); two fifths of the screen
+    /// wide (520 to 640 pixels) unless the fields need more.
     QSize preferredWindowSize(const QRect &available) override;
     /// Puts widgets beside a field's editor in the form (a picker button, a
     /// unit label), or in its place when `hideEditor`: the editor stays bound

@@ -78,11 +78,12 @@ QList<EditField> supplierFields()
     return f;
 }
 
-QToolButton *pickButton(QWidget *parent, const char *name)
+QToolButton *pickButton(QWidget *parent, const char *name, const char *hint)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromUtf8(name));
     b->setText(QStringLiteral("..."));
+    b->setToolTip(QString::fromUtf8(hint));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -99,14 +100,14 @@ TfrmPartnerDetail::TfrmPartnerDetail(PartnerKind kind, QWidget *parent) : TfrmAd
     setCodeProposal(kPartnerCodeWidth);
 
     m_areaEdit = qobject_cast<QLineEdit *>(editor(QStringLiteral("AreaName")));
-    m_areaButton = pickButton(this, "btnArea");
+    m_areaButton = pickButton(this, "btnArea", "选择所属地区（在地区栏中按 C）");
     wrapEditor(QStringLiteral("AreaName"), {m_areaButton}, false);
     connect(m_areaButton, &QToolButton::clicked, this, &TfrmPartnerDetail::pickArea);
     hideField(QStringLiteral("AreaCode"));
 
     if (client) {
         m_typeEdit = qobject_cast<QLineEdit *>(editor(QStringLiteral("TypeName")));
-        m_typeButton = pickButton(this, "btnType");
+        m_typeButton = pickButton(this, "btnType", "选择客户类别（在类别栏中按 C）");
         wrapEditor(QStringLiteral("TypeName"), {m_typeButton}, false);
         connect(m_typeButton, &QToolButton::clicked, this, &TfrmPartnerDetail::pickType);
         hideField(QStringLiteral("TypeCode"));
