@@ -33,9 +33,10 @@ db::TsvTable demoList(const QString &name)
 struct Rows
 {
     db::TsvTable t;
-    QString at(int row, const char *col) const
+    QString at(int row, const char *col) const { return at(row, QLatin1String(col)); }
+    QString at(int row, const QString &col) const
     {
-        const int i = t.columns.indexOf(QLatin1String(col));
+        const int i = t.columns.indexOf(col);
         return i < 0 ? QString() : t.rows[row].value(i).toString();
     }
     int size() const { return t.rows.size(); }
@@ -268,34 +269,32 @@ void generateDemoData(Connection &c, const QDate &workingDate)
                rows);
     }
     {
+        // The details of the staff dialog are columns of the list under the
+        // table's own names.
+        const QStringList details{QStringLiteral("Phone"),    QStringLiteral("EMail"),     QStringLiteral("PostCode"),
+                                  QStringLiteral("Address"),  QStringLiteral("Birthday"),  QStringLiteral("IDCard"),
+                                  QStringLiteral("Duty"),     QStringLiteral("EnterDate"), QStringLiteral("Forefather"),
+                                  QStringLiteral("Pay"),      QStringLiteral("Memo")};
         const Rows r{demoList(QStringLiteral("employees"))};
         QList<QVariantList> rows;
-        for (int i = 0; i < r.size(); ++i)
-            rows << QVariantList{i + 1,
-                                 r.at(i, "Code"),
-                                 r.at(i, "Name"),
-                                 r.at(i, "Sex"),
-                                 dptIdByCode.value(r.at(i, "DepartmentCode")),
-                                 r.at(i, "Education"),
-                                 r.at(i, "Mobile"),
-                                 r.at(i, "IsSalesman"),
-                                 r.at(i, "Phone"),
-                                 r.at(i, "EMail"),
-                                 r.at(i, "PostCode"),
-                                 r.at(i, "Address"),
-                                 r.at(i, "Birthday"),
-                                 r.at(i, "IDCard"),
-                                 r.at(i, "Duty"),
-                                 r.at(i, "EnterDate"),
-                                 r.at(i, "Forefather"),
-                                 r.at(i, "Pay"),
-                                 r.at(i, "Memo")};
+        for (int i = 0; i < r.size(); ++i) {
+            QVariantList row{i + 1,
+                             r.at(i, "Code"),
+                             r.at(i, "Name"),
+                             r.at(i, "Sex"),
+                             dptIdByCode.value(r.at(i, "DepartmentCode")),
+                             r.at(i, "Education"),
+                             r.at(i, "Mobile"),
+                             r.at(i, "IsSalesman")};
+            for (const QString &column : details)
+                row << r.at(i, column);
+            rows << row;
+        }
         insert(c, QStringLiteral("B_Employ"),
-               {QStringLiteral("EmployId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Sex"),
-                QStringLiteral("DptId"), QStringLiteral("Culture"), QStringLiteral("MobilePhone"),
-                QStringLiteral("IsExeMan"), QStringLiteral("Phone"), QStringLiteral("EMail"), QStringLiteral("PostCode"),
-                QStringLiteral("Address"), QStringLiteral("Birthday"), QStringLiteral("IDCard"), QStringLiteral("Duty"),
-                QStringLiteral("EnterDate"), QStringLiteral("Forefather"), QStringLiteral("Pay"), QStringLiteral("Memo")},
+               QStringList{QStringLiteral("EmployId"), QStringLiteral("Code"), QStringLiteral("Name"),
+                           QStringLiteral("Sex"), QStringLiteral("DptId"), QStringLiteral("Culture"),
+                           QStringLiteral("MobilePhone"), QStringLiteral("IsExeMan")}
+                   + details,
                rows);
     }
     {

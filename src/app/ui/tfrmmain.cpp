@@ -87,6 +87,24 @@ TfrmMain::TfrmMain(db::Connection &shared, AccountRegistry &registry, QWidget *p
 
 TfrmMain::~TfrmMain() = default;
 
+TfrmMain::Command TfrmMain::windowCommand(MenuCommand c)
+{
+    switch (c) {
+    case MenuCommand::ChangeOperator: return &TfrmMain::ChangeOperator;
+    case MenuCommand::SwitchAccountSet: return &TfrmMain::SwitchAccountSet;
+    case MenuCommand::MakeFindCode: return &TfrmMain::MakeFindCodes;
+    case MenuCommand::Quit: return &TfrmMain::Quit;
+    case MenuCommand::Help: return &TfrmMain::ShowHelp;
+    case MenuCommand::About: return &TfrmMain::ShowAbout;
+    default: return nullptr;
+    }
+}
+
+void TfrmMain::Quit()
+{
+    close();
+}
+
 void TfrmMain::buildMenus()
 {
     for (const MenuDef &def : menuData().menus) {
@@ -123,38 +141,14 @@ void TfrmMain::addEntries(QMenu *menu, const QString &title, const QList<MenuEnt
 
         const QString target = e.target;
         const QString caption = e.caption;
-        switch (e.command) {
-        case MenuCommand::Module:
+        if (e.command == MenuCommand::Module)
             connect(a, &QAction::triggered, this, [this, target] { openModule(target); });
-            break;
-        case MenuCommand::Tool:
+        else if (e.command == MenuCommand::Tool)
             connect(a, &QAction::triggered, this, [this, target, caption] { openTool(target, caption); });
-            break;
-        case MenuCommand::ChangeOperator:
-            connect(a, &QAction::triggered, this, &TfrmMain::ChangeOperator);
-            break;
-        case MenuCommand::SwitchAccountSet:
-            connect(a, &QAction::triggered, this, &TfrmMain::SwitchAccountSet);
-            break;
-        case MenuCommand::MakeFindCode:
-            connect(a, &QAction::triggered, this, &TfrmMain::MakeFindCodes);
-            break;
-        case MenuCommand::Quit:
-            connect(a, &QAction::triggered, this, &QWidget::close);
-            break;
-        case MenuCommand::Help:
-            connect(a, &QAction::triggered, this, &TfrmMain::ShowHelp);
-            break;
-        case MenuCommand::Website:
+        else if (e.command == MenuCommand::Website)
             connect(a, &QAction::triggered, this, [] { QDesktopServices::openUrl(kWebsite); });
-            break;
-        case MenuCommand::About:
-            connect(a, &QAction::triggered, this, &TfrmMain::ShowAbout);
-            break;
-        case MenuCommand::Separator:
-        case MenuCommand::Submenu:
-            break;
-        }
+        else if (const Command run = windowCommand(e.command))
+            connect(a, &QAction::triggered, this, run);
     }
 }
 

@@ -69,11 +69,16 @@ public slots:
     void ToggleHiddenEntries();
     void ShowHelp();
     void ShowAbout();
+    /// "退出系统": closes the window (which asks first).
+    void Quit();
 
 protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
+    using Command = void (TfrmMain::*)();
+    /// The window's own slot for a menu command, nullptr for the others.
+    static Command windowCommand(MenuCommand c);
     void buildMenus();
     void addEntries(QMenu *menu, const QString &title, const QList<MenuEntry> &entries);
     void openModule(const QString &code);
