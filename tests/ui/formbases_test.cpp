@@ -212,6 +212,10 @@ TEST_P(FormBasesTest, ViewModeLooksReadOnlyAndTakesNoInput)
             EXPECT_FALSE(d->saveButton()->isEnabled());
             EXPECT_EQ(d->saveButton()->toolTip(), msg::kViewOnly);
             EXPECT_EQ(d->addButton()->toolTip(), msg::kViewOnly);
+            // So does the key of the disabled button.
+            messages.texts.clear();
+            QTest::keyClick(name, Qt::Key_F4);
+            EXPECT_EQ(messages.texts, QStringList{msg::kViewOnly});
         } else {
             EXPECT_FALSE(d->addButton()->toolTip().isEmpty());
         }
@@ -308,6 +312,10 @@ TEST_P(FormBasesTest, ButtonsThatCannotActSayWhy)
     QToolButton *add = base->toolButton(QStringLiteral("tbNew"));
     EXPECT_FALSE(add->isEnabled());
     EXPECT_EQ(add->toolTip(), msg::kNoRightForAction);
+    activate(list.get());
+    messages.texts.clear();
+    QTest::keyClick(base->grid(), Qt::Key_F2);
+    EXPECT_EQ(messages.texts, QStringList{msg::kNoRightForAction});
     list->reject();
 }
 

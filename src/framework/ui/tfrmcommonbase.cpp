@@ -90,6 +90,7 @@ void TfrmCommonBase::setActionState(const QString &name, bool enabled, const QSt
         return;
     a->setEnabled(enabled);
     a->setToolTip(enabled ? a->property("hint").toString() : whyNot);
+    a->setProperty("whyNot", enabled ? QString() : whyNot);
 }
 
 QPushButton *actionButton(QWidget *parent, const QString &name, const QString &text, QAction *action)
@@ -281,6 +282,16 @@ void TfrmCommonBase::keyPressEvent(QKeyEvent *e)
         if (QAction *a = m_actions.value(QStringLiteral("acClose")); a && a->isEnabled())
             a->trigger();
         return;
+    }
+    // The shortcut of a disabled action reaches the form: it says why the
+    // action cannot act instead of doing nothing.
+    const QKeySequence pressed(e->keyCombination());
+    for (QAction *a : std::as_const(m_actions)) {
+        const QString whyNot = a->property("whyNot").toString();
+        if (!a->isEnabled() && !whyNot.isEmpty() && a->shortcut() == pressed) {
+            ShowMsg(whyNot, MsgKind::Info);
+            return;
+        }
     }
     // Enter in a dialog would press its default button; the forms move on
     // to the next field instead (see navigate()).

@@ -59,8 +59,9 @@ public:
     /// The standard action by its name ("acNew", "acSave", ...), or nullptr.
     QAction *action(const QString &name) const { return m_actions.value(name); }
     /// Enables or disables a standard action; a disabled action's tool tip
-    /// (and that of its buttons) says why it cannot act, an enabled one shows
-    /// its hint again.
+    /// (and that of its buttons) says why it cannot act, and so does a
+    /// message when its shortcut is pressed; an enabled one shows its hint
+    /// again.
     void setActionState(const QString &name, bool enabled, const QString &whyNot);
     /// 1 when the operator was granted the rights-controlled action, else 0
     /// (the tag the bill forms respect when they enable actions later).
