@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QEnterEvent>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -23,6 +24,26 @@ void setTextColour(QWidget *w, const QColor &c)
     w->setPalette(pal);
 }
 
+/// Labels of the navigator are reached with Tab as well: focused they look
+/// as when pointed at (underlined), and Enter or Space clicks them.
+void takeKeyboard(QLabel *l)
+{
+    l->setFocusPolicy(Qt::TabFocus);
+}
+
+bool isClickKey(const QKeyEvent *e)
+{
+    return e->modifiers() == Qt::NoModifier &&
+           (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space);
+}
+
+void underline(QLabel *l, bool on)
+{
+    QFont f = l->font();
+    f.setUnderline(on);
+    l->setFont(f);
+}
+
 /// A text link of a navigator page: red with the hand cursor while pointed
 /// at, black otherwise; a click runs its command.
 class LinkLabel : public QLabel
@@ -32,9 +53,29 @@ public:
         : QLabel(text, parent), m_run(std::move(run))
     {
         setTextColour(this, Qt::black);
+        takeKeyboard(this);
     }
 
 protected:
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (isClickKey(e))
+            m_run();
+        else
+            QLabel::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QLabel::focusInEvent(e);
+        underline(this, true);
+        setTextColour(this, Qt::red);
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QLabel::focusOutEvent(e);
+        underline(this, false);
+        setTextColour(this, Qt::black);
+    }
     void enterEvent(QEnterEvent *) override
     {
         setTextColour(this, Qt::red);
@@ -73,6 +114,7 @@ public:
         f.setPointSizeF(f.pointSizeF() + 1);
         setFont(f);
         setTextColour(this, Qt::black);
+        takeKeyboard(this);
     }
     /// Colours the label and remembers the colour for when the pointer leaves.
     void mark(const QColor &c)
@@ -98,6 +140,23 @@ protected:
         QLabel::mouseReleaseEvent(e);
         if (rect().contains(e->position().toPoint()) && m_onClick)
             m_onClick();
+    }
+    void keyPressEvent(QKeyEvent *e) override
+    {
+        if (isClickKey(e) && m_onClick)
+            m_onClick();
+        else
+            QLabel::keyPressEvent(e);
+    }
+    void focusInEvent(QFocusEvent *e) override
+    {
+        QLabel::focusInEvent(e);
+        underline(this, true);
+    }
+    void focusOutEvent(QFocusEvent *e) override
+    {
+        QLabel::focusOutEvent(e);
+        underline(this, false);
     }
 
 private:

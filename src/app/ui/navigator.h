@@ -18,7 +18,8 @@ namespace zg::app {
 /// Pointing at a label turns it red with the hand cursor and leaving gives
 /// back its colour; a click brings its page to the front and marks it blue
 /// (the label clicked before turns black). Links are red while pointed at.
-/// The first page is in front at the start.
+/// Labels and links are reached with Tab too (underlined while focused) and
+/// clicked with Enter or Space. The first page is in front at the start.
 class Navigator : public QWidget
 {
     Q_OBJECT
