@@ -31,6 +31,11 @@ QString tooManyChildren() { return QStringLiteral("该结点下的子结点数�
 QString nodeHasChildren() { return QStringLiteral("该结点包含下级子结点,不能删除！ "); }
 QString confirmDeleteType() { return QStringLiteral("您真的要删除该类别吗？"); }
 QString noCurrentRecord() { return QStringLiteral("请先选择一条记录！"); }
+QString saveFailedReason(const QString &reason)
+{
+    return QStringLiteral("保存数据失败！原因：") + reason;
+}
+
 QString saveFailure(const db::DbError &e, const QString &duplicate)
 {
     switch (e.kind()) {
@@ -44,7 +49,7 @@ QString saveFailure(const db::DbError &e, const QString &duplicate)
     case db::DbError::Kind::Other:
         break;
     }
-    return QStringLiteral("保存数据失败！原因：") + e.text().trimmed();
+    return saveFailedReason(e.text().trimmed());
 }
 } // namespace masterlistmsg
 

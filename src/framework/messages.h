@@ -21,6 +21,11 @@ inline const QString kSameCodeExists = QStringLiteral("保存数据失败！已�
 inline const QString kConfirmDelete = QStringLiteral("你真的要删除该资料吗？");
 inline const QString kNothingToExport = QStringLiteral("没有可以导出的数据！");
 
+// Captions of controls several forms show.
+inline const QString kSuspended = QStringLiteral("暂停使用");
+inline const QString kFilterByCode = QStringLiteral("按代码过滤");
+inline const QString kFilterByName = QStringLiteral("按名称过滤");
+
 // Why a button cannot act (tool tips of disabled buttons and the messages
 // of buttons pressed too early): no button stays silent.
 inline const QString kNoRightForAction = QStringLiteral("您没有该项操作的授权。");

@@ -534,7 +534,7 @@ bool TfrmAddEditBase::save()
 
 void TfrmAddEditBase::SaveFailed(const db::DbError &e)
 {
-    ShowMsg(masterlistmsg::saveFailure(e, QStringLiteral("保存数据失败！原因：") + e.text()), MsgKind::Error);
+    ShowMsg(masterlistmsg::saveFailure(e, masterlistmsg::saveFailedReason(e.text())), MsgKind::Error);
 }
 
 void TfrmAddEditBase::copy()

@@ -121,7 +121,7 @@ TfrmPartnerDetail::TfrmPartnerDetail(PartnerKind kind, QWidget *parent) : TfrmAd
         wrapEditor(QStringLiteral("ClientTermDays"), {new QLabel(QStringLiteral("天"), this)}, false);
     }
 
-    m_suspended = new QCheckBox(QStringLiteral("暂停使用"), this);
+    m_suspended = new QCheckBox(framework::msg::kSuspended, this);
     m_suspended->setObjectName(QStringLiteral("cbIsUsed"));
     wrapEditor(QStringLiteral("IsUsed"), {m_suspended}, true);
     connect(m_suspended, &QCheckBox::clicked, this,

@@ -25,7 +25,7 @@ TfrmStoreDetail::TfrmStoreDetail(QWidget *parent) : TfrmReferenceDetail(Referenc
     editor(QStringLiteral("TypeName"))->installEventFilter(this);
     setFieldVisible(QStringLiteral("TypeCode"), false);
 
-    m_suspended = new QCheckBox(QStringLiteral("暂停使用"), this);
+    m_suspended = new QCheckBox(framework::msg::kSuspended, this);
     m_suspended->setObjectName(QStringLiteral("cbIsUsed"));
     wrapEditor(QStringLiteral("IsUsed"), {m_suspended}, true);
     connect(m_suspended, &QCheckBox::clicked, this,
