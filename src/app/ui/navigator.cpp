@@ -5,8 +5,8 @@
 #include <QAction>
 #include <QEnterEvent>
 #include <QGridLayout>
-#include <QKeyEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QStackedWidget>
@@ -24,97 +24,19 @@ void setTextColour(QWidget *w, const QColor &c)
     w->setPalette(pal);
 }
 
-/// Labels of the navigator are reached with Tab as well: focused they look
-/// as when pointed at (underlined), and Enter or Space clicks them.
-void takeKeyboard(QLabel *l)
-{
-    l->setFocusPolicy(Qt::TabFocus);
-}
-
-bool isClickKey(const QKeyEvent *e)
-{
-    return e->modifiers() == Qt::NoModifier &&
-           (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space);
-}
-
-void underline(QLabel *l, bool on)
-{
-    QFont f = l->font();
-    f.setUnderline(on);
-    l->setFont(f);
-}
-
-/// A text link of a navigator page: red with the hand cursor while pointed
-/// at, black otherwise; a click runs its command.
-class LinkLabel : public QLabel
-{
-public:
-    LinkLabel(const QString &text, std::function<void()> run, QWidget *parent)
-        : QLabel(text, parent), m_run(std::move(run))
-    {
-        setTextColour(this, Qt::black);
-        takeKeyboard(this);
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        if (isClickKey(e))
-            m_run();
-        else
-            QLabel::keyPressEvent(e);
-    }
-    void focusInEvent(QFocusEvent *e) override
-    {
-        QLabel::focusInEvent(e);
-        underline(this, true);
-        setTextColour(this, Qt::red);
-    }
-    void focusOutEvent(QFocusEvent *e) override
-    {
-        QLabel::focusOutEvent(e);
-        underline(this, false);
-        setTextColour(this, Qt::black);
-    }
-    void enterEvent(QEnterEvent *) override
-    {
-        setTextColour(this, Qt::red);
-        setCursor(Qt::PointingHandCursor);
-    }
-    void leaveEvent(QEvent *) override
-    {
-        setTextColour(this, Qt::black);
-        unsetCursor();
-    }
-    void mouseReleaseEvent(QMouseEvent *e) override
-    {
-        QLabel::mouseReleaseEvent(e);
-        if (rect().contains(e->position().toPoint()))
-            m_run();
-    }
-
-private:
-    std::function<void()> m_run;
-};
-
 } // namespace
 
-/// A label of the navigation bar: red with the hand cursor while pointed at,
-/// back to its remembered colour when left; a click runs `onClick`.
+/// A label of the navigation bar or a text link of a page: red with the
+/// hand cursor while pointed at and back to its remembered colour when left;
+/// a click, or Enter or Space while it has the focus, runs `onClick`.
 class Navigator::Label : public QLabel
 {
 public:
     Label(const QString &text, std::function<void()> click, QWidget *parent)
         : QLabel(text, parent), m_onClick(std::move(click))
     {
-        setAlignment(Qt::AlignCenter);
-        setMinimumHeight(30);
-        QFont f = font();
-        f.setBold(true);
-        f.setPointSizeF(f.pointSizeF() + 1);
-        setFont(f);
         setTextColour(this, Qt::black);
-        takeKeyboard(this);
+        setFocusPolicy(Qt::TabFocus);
     }
     /// Colours the label and remembers the colour for when the pointer leaves.
     void mark(const QColor &c)
@@ -143,26 +65,48 @@ protected:
     }
     void keyPressEvent(QKeyEvent *e) override
     {
-        if (isClickKey(e) && m_onClick)
+        const bool click = e->modifiers() == Qt::NoModifier &&
+                           (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space);
+        if (click && m_onClick)
             m_onClick();
         else
             QLabel::keyPressEvent(e);
     }
+    // Focused by Tab it is underlined, as a link under the pointer is red.
     void focusInEvent(QFocusEvent *e) override
     {
         QLabel::focusInEvent(e);
-        underline(this, true);
+        underline(true);
     }
     void focusOutEvent(QFocusEvent *e) override
     {
         QLabel::focusOutEvent(e);
-        underline(this, false);
+        underline(false);
     }
 
 private:
+    void underline(bool on)
+    {
+        QFont f = font();
+        f.setUnderline(on);
+        setFont(f);
+    }
+
     std::function<void()> m_onClick;
     QColor m_remembered = Qt::black;
 };
+
+/// The look of the navigation bar's labels: centred, bold, a point larger.
+Navigator::Label *Navigator::boldLabel(Label *l)
+{
+    l->setAlignment(Qt::AlignCenter);
+    l->setMinimumHeight(30);
+    QFont f = l->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() + 1);
+    l->setFont(f);
+    return l;
+}
 
 Navigator::Navigator(const QList<NavPage> &pages, const EntryLookup &lookup, std::function<void()> quit,
                      QWidget *parent)
@@ -187,14 +131,14 @@ Navigator::Navigator(const QList<NavPage> &pages, const EntryLookup &lookup, std
     m_pages->setObjectName(QStringLiteral("pgcNavigator"));
 
     for (int i = 0; i < pages.size(); ++i) {
-        auto *label = new Label(pages[i].title, [this, i] { selectPage(i); }, bar);
+        auto *label = boldLabel(new Label(pages[i].title, [this, i] { selectPage(i); }, bar));
         label->setObjectName(QStringLiteral("lblNav%1").arg(i));
         barLayout->addWidget(label);
         m_labels << label;
         m_pages->addWidget(buildPage(pages[i], i, lookup));
     }
     barLayout->addStretch(1);
-    auto *quitLabel = new Label(QStringLiteral("退出系统"), std::move(quit), bar);
+    auto *quitLabel = boldLabel(new Label(QStringLiteral("退出系统"), std::move(quit), bar));
     quitLabel->setObjectName(QStringLiteral("lblQuit"));
     barLayout->addWidget(quitLabel);
 
@@ -250,7 +194,7 @@ QWidget *Navigator::buildPage(const NavPage &def, int index, const EntryLookup &
         for (const NavLink &l : def.links) {
             QAction *entry = lookup(def.menu, l.entry);
             Q_ASSERT(entry);
-            links->addWidget(new LinkLabel(l.text, [entry] { entry->trigger(); }, page), n / 2, n % 2);
+            links->addWidget(new Label(l.text, [entry] { entry->trigger(); }, page), n / 2, n % 2);
             ++n;
         }
         links->setColumnStretch(2, 1);

@@ -39,6 +39,7 @@ public:
 
 private:
     class Label;
+    static Label *boldLabel(Label *l);
     QWidget *buildPage(const NavPage &def, int index, const EntryLookup &lookup);
 
     QStackedWidget *m_pages = nullptr;
