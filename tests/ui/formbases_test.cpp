@@ -6,6 +6,7 @@
 #include "formtest.h"
 #include "framework/masterlist.h"
 #include "framework/messages.h"
+#include "framework/ui/datelineedit.h"
 #include "framework/ui/modules.h"
 #include "framework/ui/tfrmbasedatabase.h"
 #include "framework/ui/tfrmtypeedit.h"
@@ -266,6 +267,21 @@ TEST_P(FormBasesTest, DateFieldDropsDownACalendarAndStoresTheChosenDay)
     EXPECT_FALSE(calendar->isVisible());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(enter->text(), QStringLiteral("2010-06-15"));
+
+    // A date-time field (a search's range) keeps its time when its day is
+    // chosen.
+    DateLineEdit range(d.get());
+    range.setInputMask(QStringLiteral("0000-00-00 00:00"));
+    range.setText(QStringLiteral("2026-03-01 23:59"));
+    range.show();
+    range.showCalendar();
+    calendar = range.findChild<QCalendarWidget *>(QStringLiteral("calDate"));
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->selectedDate(), QDate(2026, 3, 1));
+    calendar->setSelectedDate(QDate(2026, 3, 5));
+    QTest::keyClick(calendar->findChild<QAbstractItemView *>(), Qt::Key_Return);
+    EXPECT_EQ(range.text(), QStringLiteral("2026-03-05 23:59"));
+    range.hide();
 
     QTest::keyClick(d->editor(QStringLiteral("Name")), Qt::Key_F4);
     EXPECT_EQ(c->scalar(QStringLiteral("SELECT Birthday FROM B_Employ WHERE Name = :n"),

@@ -5,10 +5,10 @@
 #include "framework/appcontext.h"
 #include "framework/masterlist.h"
 #include "framework/messages.h"
+#include "framework/ui/datelineedit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -16,18 +16,14 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIntValidator>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <functional>
 
 namespace zg::framework {
 
@@ -37,128 +33,6 @@ QString editorName(const QString &field)
 {
     return QStringLiteral("edt") + field;
 }
-
-/// A small calendar sheet for the date fields' button.
-QIcon calendarIcon()
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setPen(QColor(0x44, 0x55, 0x66));
-    p.setBrush(Qt::white);
-    p.drawRect(1, 2, 13, 12);
-    p.fillRect(2, 3, 12, 3, QColor(0xc6, 0x28, 0x28));
-    for (int y : {8, 11})
-        for (int x : {3, 6, 9, 12})
-            p.drawPoint(x, y);
-    return QIcon(pm);
-}
-
-/// The calendar that drops down under a date field; Esc closes it without
-/// a choice, as a click outside does.
-class CalendarPopup : public QFrame
-{
-public:
-    CalendarPopup(QWidget *field, const QDate &shown, std::function<void(const QDate &)> chosen)
-        : QFrame(field, Qt::Popup)
-    {
-        setObjectName(QStringLiteral("calPopup"));
-        setAttribute(Qt::WA_DeleteOnClose);
-        setFrameShape(QFrame::Box);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(1, 1, 1, 1);
-        m_calendar = new QCalendarWidget(this);
-        m_calendar->setObjectName(QStringLiteral("calDate"));
-        m_calendar->setSelectedDate(shown);
-        m_calendar->setGridVisible(true);
-        layout->addWidget(m_calendar);
-        auto pick = [this, chosen](const QDate &d) {
-            chosen(d);
-            close();
-        };
-        connect(m_calendar, &QCalendarWidget::activated, this, pick);
-        connect(m_calendar, &QCalendarWidget::clicked, this, pick);
-        // Esc belongs to the calendar, not to the dialog's "退出" shortcut.
-        for (QWidget *w : findChildren<QWidget *>())
-            w->installEventFilter(this);
-    }
-    QCalendarWidget *calendar() const { return m_calendar; }
-
-protected:
-    bool eventFilter(QObject *o, QEvent *e) override
-    {
-        const bool esc = (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress) &&
-                         static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape;
-        if (!esc)
-            return QFrame::eventFilter(o, e);
-        if (e->type() == QEvent::KeyPress)
-            close();
-        e->accept();
-        return true;
-    }
-
-private:
-    QCalendarWidget *m_calendar;
-};
-
-/// A date field: YYYY-MM-DD typed, or chosen in the calendar that drops down
-/// from the button at its right end or with Alt+Down. Read-only fields
-/// offer no calendar.
-class DateLineEdit : public QLineEdit
-{
-public:
-    explicit DateLineEdit(QWidget *parent) : QLineEdit(parent)
-    {
-        setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
-        m_pick = addAction(calendarIcon(), QLineEdit::TrailingPosition);
-        m_pick->setObjectName(QStringLiteral("acPickDate"));
-        m_pick->setToolTip(msg::kPickDate);
-        connect(m_pick, &QAction::triggered, this, [this] { showCalendar(); });
-    }
-    void setReadOnlyField(bool on)
-    {
-        setReadOnly(on);
-        m_pick->setVisible(!on);
-    }
-    void showCalendar()
-    {
-        if (isReadOnly())
-            return;
-        QDate shown = QDate::fromString(text().trimmed(), QStringLiteral("yyyy-MM-dd"));
-        if (!shown.isValid())
-            shown = appContext().WorkDate.isValid() ? appContext().WorkDate : QDate::currentDate();
-        auto *popup = new CalendarPopup(this, shown, [this](const QDate &d) {
-            const QString t = d.toString(QStringLiteral("yyyy-MM-dd"));
-            setText(t);
-            emit textEdited(t);
-            setFocus();
-        });
-        popup->adjustSize();
-        QPoint at = mapToGlobal(QPoint(0, height()));
-        if (const QScreen *s = screen()) {
-            const QRect area = s->availableGeometry();
-            if (at.y() + popup->height() > area.bottom())
-                at.setY(mapToGlobal(QPoint(0, 0)).y() - popup->height());
-            at.setX(qMin(at.x(), area.right() - popup->width()));
-        }
-        popup->move(at);
-        popup->show();
-        popup->calendar()->setFocus();
-    }
-
-protected:
-    void keyPressEvent(QKeyEvent *e) override
-    {
-        if (e->key() == Qt::Key_Down && (e->modifiers() & Qt::AltModifier)) {
-            showCalendar();
-            return;
-        }
-        QLineEdit::keyPressEvent(e);
-    }
-
-private:
-    QAction *m_pick;
-};
 
 /// Read-only fields look read-only: the background of the window instead of
 /// the white of a field that takes input.
@@ -282,6 +156,7 @@ void TfrmAddEditBase::buildEditors()
             QLineEdit *e = nullptr;
             if (f.kind == EditKind::Date) {
                 auto *d = new DateLineEdit(this);
+                d->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
                 d->setReadOnlyField(f.readOnly);
                 e = d;
             } else {
