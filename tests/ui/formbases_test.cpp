@@ -16,6 +16,7 @@
 #include "masterdata/ui/tfrmemploydetail.h"
 #include "masterdata/ui/tfrmgoodstype.h"
 #include "masterdata/ui/tfrmreferencedetail.h"
+#include "masterdata/ui/tfrmsupplierdetail.h"
 #include "masterdata/references.h"
 
 #include <QAbstractItemView>
@@ -315,6 +316,17 @@ TEST_P(FormBasesTest, ButtonsThatCannotActSayWhy)
         messages.texts.clear();
         QTest::keyClick(d->editor(QStringLiteral("Name")), Qt::Key_F4);
         EXPECT_EQ(messages.texts, QStringList{msg::kNothingToSave});
+        d->reject();
+    }
+    // The key C in a supplier's area field in view mode.
+    c->exec(QStringLiteral("INSERT INTO B_Supplier (SupplierId, Code, Name) VALUES (1, '00001', '丰禾粮油')"));
+    {
+        auto d = openDialog(new TfrmSupplierDetail(nullptr), "frmSupplier", 1, 2);
+        messages.texts.clear();
+        d->areaEdit()->setFocus();
+        QTest::keyClick(d->areaEdit(), Qt::Key_C);
+        EXPECT_EQ(messages.texts, QStringList{msg::kViewOnly});
+        EXPECT_FALSE(d->areaButton()->isEnabled());
         d->reject();
     }
     // An operator without the right to add: 新增 is off and says why.

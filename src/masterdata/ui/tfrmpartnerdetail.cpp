@@ -276,8 +276,13 @@ void TfrmPartnerDetail::pickArea()
 
 void TfrmPartnerDetail::pickFromTree(bool area)
 {
-    if (EditMode() == 2 || !connection() || (!area && !m_typeEdit))
+    if (!connection() || (!area && !m_typeEdit))
         return;
+    if (EditMode() == 2) {
+        // The key C in a read-only dialog says why nothing opens.
+        ShowMsg(framework::msg::kViewOnly, MsgKind::Info);
+        return;
+    }
     std::unique_ptr<framework::TfrmTreeEditBase> tree;
     if (area)
         tree = std::make_unique<TfrmArea>(this);
