@@ -16,6 +16,8 @@ namespace zg::app {
 /// The account-set kind this program writes into AccountSet.Status and the
 /// only kind the chooser accepts.
 constexpr int AccountKind = 3;
+/// Refusal of an account set registered with another Status than AccountKind.
+inline const QString kWrongAccountKind = QStringLiteral("软件版本与帐套不符！不能使用该帐套。");
 
 /// One row of the registry table `AccountSet`.
 struct AccountSetInfo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/dictionary.h"
+#include "framework/messages.h"
 
 #include <QHash>
 #include <QList>
@@ -90,7 +91,7 @@ private:
 
 inline const QString kNoBaseRight = QStringLiteral("未给模块设置基本权限！ ");
 inline const QString kRightsChanged = QStringLiteral("权限设置已改变！要保存设置吗？");
-inline const QString kGrantFailed = QStringLiteral("保存数据失败！ ");
+inline const QString kGrantFailed = framework::msg::kSaveFailedBlank;
 
 // ---------------------------------------------------------------- operators
 
@@ -136,7 +137,7 @@ inline const QString kCannotDeleteSysManager = QStringLiteral("不能删除系�
 inline const QString kOperatorCodeEmpty = QStringLiteral("操作员代码不能为空！");
 inline const QString kOperatorNameEmpty = QStringLiteral("操作员名称不能为空！");
 inline const QString kPasswordMismatch = QStringLiteral("您输入的密码与确认密码不一致！");
-inline const QString kOperatorSaveFailed = QStringLiteral("保存数据失败！已存在相同的代码！");
+inline const QString kOperatorSaveFailed = framework::msg::kSameCodeExists;
 
 // ---------------------------------------------------------------- account sets
 

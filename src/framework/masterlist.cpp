@@ -1,5 +1,7 @@
 #include "masterlist.h"
 
+#include "framework/messages.h"
+
 #include "db/connection.h"
 #include "db/schema.h"
 #include "framework/condition.h"
@@ -16,8 +18,8 @@ namespace zg::framework {
 namespace masterlistmsg {
 QString recordInUse() { return QStringLiteral("该资料已发生了业务关系,不能删除。"); }
 QString typeInUse() { return QStringLiteral("该资料已发生了业务关系,不能删除！"); }
-QString confirmDelete() { return QStringLiteral("你真的要删除该资料吗？"); }
-QString nothingToExport() { return QStringLiteral("没有可以导出的数据！"); }
+QString confirmDelete() { return msg::kConfirmDelete; }
+QString nothingToExport() { return msg::kNothingToExport; }
 QString badViewSql() { return QStringLiteral("数据字典中的SQL语句有语法错误！ "); }
 QString noDictionary() { return QStringLiteral("没有找到该模块的数据字典！ "); }
 QString dictionaryFailed() { return QStringLiteral("存取数据库时失败！ "); }
@@ -29,6 +31,11 @@ QString tooManyChildren() { return QStringLiteral("该结点下的子结点数�
 QString nodeHasChildren() { return QStringLiteral("该结点包含下级子结点,不能删除！ "); }
 QString confirmDeleteType() { return QStringLiteral("您真的要删除该类别吗？"); }
 QString noCurrentRecord() { return QStringLiteral("请先选择一条记录！"); }
+QString saveFailedReason(const QString &reason)
+{
+    return QStringLiteral("保存数据失败！原因：") + reason;
+}
+
 QString saveFailure(const db::DbError &e, const QString &duplicate)
 {
     switch (e.kind()) {
@@ -42,7 +49,7 @@ QString saveFailure(const db::DbError &e, const QString &duplicate)
     case db::DbError::Kind::Other:
         break;
     }
-    return QStringLiteral("保存数据失败！原因：") + e.text().trimmed();
+    return saveFailedReason(e.text().trimmed());
 }
 } // namespace masterlistmsg
 

@@ -48,6 +48,8 @@ QString noCurrentRecord();   ///< "请先选择一条记录！" (F3, F5, Enter o
 /// lost, that (nothing was saved); else "保存数据失败！原因：" and the
 /// database's reason. Whatever happened, the reason reaches the operator.
 QString saveFailure(const db::DbError &e, const QString &duplicate);
+/// "保存数据失败！原因：" and the reason.
+QString saveFailedReason(const QString &reason);
 } // namespace masterlistmsg
 
 /// The level format of every type tree: five levels of three characters.

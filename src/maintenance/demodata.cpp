@@ -33,9 +33,10 @@ db::TsvTable demoList(const QString &name)
 struct Rows
 {
     db::TsvTable t;
-    QString at(int row, const char *col) const
+    QString at(int row, const char *col) const { return at(row, QLatin1String(col)); }
+    QString at(int row, const QString &col) const
     {
-        const int i = t.columns.indexOf(QLatin1String(col));
+        const int i = t.columns.indexOf(col);
         return i < 0 ? QString() : t.rows[row].value(i).toString();
     }
     int size() const { return t.rows.size(); }
@@ -133,16 +134,20 @@ void generateDemoData(Connection &c, const QDate &workingDate)
                                  sup.at(i, "Phone"),
                                  sup.at(i, "Mobile"),
                                  sup.at(i, "Address"),
-                                 sup.at(i, "TypeName")};
+                                 sup.at(i, "TypeName"),
+                                 sup.at(i, "AreaCode")};
         insert(c, QStringLiteral("B_Supplier"),
                {QStringLiteral("SupplierId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("FullName"),
                 QStringLiteral("Contactor"), QStringLiteral("Phone"), QStringLiteral("MobilePhone"),
-                QStringLiteral("Address"), QStringLiteral("SupplyGoods")},
+                QStringLiteral("Address"), QStringLiteral("SupplyGoods"), QStringLiteral("AreaCode")},
                rows);
     }
 
     // Goods: code = type code + running number within the type; own bar
-    // codes 5168 + goods id + EAN-13 check digit; price levels below retail.
+    // codes 5168 + goods id + EAN-13 check digit; price levels below retail;
+    // stock limits of two packs below and thirty packs above (ten and a
+    // hundred pieces for goods sold without a pack), so that the stock
+    // alarms have something to report.
     const Rows goods{demoList(QStringLiteral("goods"))};
     QHash<QString, int> goodsIdByName;
     QHash<QString, int> perType;
@@ -179,7 +184,9 @@ void generateDemoData(Connection &c, const QDate &workingDate)
                                  money(sale * 0.92),
                                  money(sale * 0.90),
                                  money(buy * 1.05),
-                                 money(sale * 0.95)};
+                                 money(sale * 0.95),
+                                 QString::number(packUnit.isEmpty() ? 10 : packQty * 2),
+                                 QString::number(packUnit.isEmpty() ? 100 : packQty * 30)};
         }
         insert(c, QStringLiteral("B_Goods"),
                {QStringLiteral("GoodsId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("BarCode"),
@@ -187,7 +194,8 @@ void generateDemoData(Connection &c, const QDate &workingDate)
                 QStringLiteral("SupplierId"), QStringLiteral("Unit1"), QStringLiteral("Unit2"),
                 QStringLiteral("UnitRate"), QStringLiteral("PKPrice"), QStringLiteral("CPrice"),
                 QStringLiteral("SPrice1"), QStringLiteral("SPrice2"), QStringLiteral("SPrice3"),
-                QStringLiteral("SPrice4"), QStringLiteral("MinSalePrice"), QStringLiteral("InsiderPrice")},
+                QStringLiteral("SPrice4"), QStringLiteral("MinSalePrice"), QStringLiteral("InsiderPrice"),
+                QStringLiteral("DownQty"), QStringLiteral("TopQty")},
                rows);
     }
     {
@@ -261,21 +269,32 @@ void generateDemoData(Connection &c, const QDate &workingDate)
                rows);
     }
     {
+        // The details of the staff dialog are columns of the list under the
+        // table's own names.
+        const QStringList details{QStringLiteral("Phone"),    QStringLiteral("EMail"),     QStringLiteral("PostCode"),
+                                  QStringLiteral("Address"),  QStringLiteral("Birthday"),  QStringLiteral("IDCard"),
+                                  QStringLiteral("Duty"),     QStringLiteral("EnterDate"), QStringLiteral("Forefather"),
+                                  QStringLiteral("Pay"),      QStringLiteral("Memo")};
         const Rows r{demoList(QStringLiteral("employees"))};
         QList<QVariantList> rows;
-        for (int i = 0; i < r.size(); ++i)
-            rows << QVariantList{i + 1,
-                                 r.at(i, "Code"),
-                                 r.at(i, "Name"),
-                                 r.at(i, "Sex"),
-                                 dptIdByCode.value(r.at(i, "DepartmentCode")),
-                                 r.at(i, "Education"),
-                                 r.at(i, "Mobile"),
-                                 r.at(i, "IsSalesman")};
+        for (int i = 0; i < r.size(); ++i) {
+            QVariantList row{i + 1,
+                             r.at(i, "Code"),
+                             r.at(i, "Name"),
+                             r.at(i, "Sex"),
+                             dptIdByCode.value(r.at(i, "DepartmentCode")),
+                             r.at(i, "Education"),
+                             r.at(i, "Mobile"),
+                             r.at(i, "IsSalesman")};
+            for (const QString &column : details)
+                row << r.at(i, column);
+            rows << row;
+        }
         insert(c, QStringLiteral("B_Employ"),
-               {QStringLiteral("EmployId"), QStringLiteral("Code"), QStringLiteral("Name"), QStringLiteral("Sex"),
-                QStringLiteral("DptId"), QStringLiteral("Culture"), QStringLiteral("MobilePhone"),
-                QStringLiteral("IsExeMan")},
+               QStringList{QStringLiteral("EmployId"), QStringLiteral("Code"), QStringLiteral("Name"),
+                           QStringLiteral("Sex"), QStringLiteral("DptId"), QStringLiteral("Culture"),
+                           QStringLiteral("MobilePhone"), QStringLiteral("IsExeMan")}
+                   + details,
                rows);
     }
     {

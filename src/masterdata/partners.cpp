@@ -4,6 +4,7 @@
 
 #include "db/connection.h"
 #include "db/dberror.h"
+#include "framework/messages.h"
 #include "framework/rowset.h"
 
 #include <QSqlQuery>
@@ -30,7 +31,7 @@ QString reservedName()
 }
 QString saved()
 {
-    return QStringLiteral("保存数据成功！ ");
+    return framework::msg::kSaveSucceeded;
 }
 QString duplicate(PartnerKind kind)
 {
@@ -39,7 +40,11 @@ QString duplicate(PartnerKind kind)
 }
 QString saveFailed(const QString &reason)
 {
-    return QStringLiteral("保存数据失败！") + reason;
+    return framework::msg::kSaveFailed + reason;
+}
+QString openingManagerOnly()
+{
+    return QStringLiteral("期初余额只有系统管理员可以修改。");
 }
 QString addToSendList(PartnerKind kind)
 {

@@ -39,6 +39,8 @@ QString duplicate(PartnerKind kind);
 QString saveFailed(const QString &reason);
 /// "把表中客户添加到发送列表吗？" / "把表中供应商添加到发送列表吗？"
 QString addToSendList(PartnerKind kind);
+/// Why the opening balance takes no input: only the system manager sets it.
+QString openingManagerOnly();
 } // namespace partnermsg
 
 /// The walk-in client of retail sales; nobody may create another client

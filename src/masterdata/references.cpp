@@ -5,6 +5,7 @@
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "db/dialect.h"
+#include "framework/messages.h"
 
 #include <QSqlQuery>
 #include <cmath>
@@ -13,13 +14,13 @@
 namespace zg::masterdata {
 
 namespace refmsg {
-QString saved() { return QStringLiteral("保存数据成功！ "); }
+QString saved() { return framework::msg::kSaveSucceeded; }
 QString storeNameEmpty() { return QStringLiteral("仓库名称不能为空！"); }
 QString employNameEmpty() { return QStringLiteral("员工名称不能为空！"); }
 QString nameEmpty() { return QStringLiteral("名称不能为空！"); }
-QString sameCodeExists() { return QStringLiteral("保存数据失败！已存在相同的代码！"); }
+QString sameCodeExists() { return framework::msg::kSameCodeExists; }
 QString codeExists() { return QStringLiteral("保存数据失败！代码已经存在。"); }
-QString saveFailed() { return QStringLiteral("保存数据失败！"); }
+QString saveFailed() { return framework::msg::kSaveFailed; }
 QString chooseSIOKind() { return QStringLiteral("请选择出入库类型！"); }
 QString cancelPosQuestion()
 {

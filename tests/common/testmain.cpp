@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #ifdef ZG_TEST_GUI
+#include "framework/windowsizes.h"
+
 #include <QApplication>
+#include <QTemporaryDir>
 using TestApp = QApplication;
 #else
 #include <QCoreApplication>
@@ -19,5 +22,11 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
 #endif
     TestApp app(argc, argv);
+#ifdef ZG_TEST_GUI
+    // Window sizes the forms remember stay out of the tester's own settings
+    // and out of the next run.
+    QTemporaryDir sizes;
+    zg::framework::windowsizes::setFile(sizes.filePath(QStringLiteral("Windows.ini")));
+#endif
     return RUN_ALL_TESTS();
 }

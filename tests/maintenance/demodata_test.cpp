@@ -132,22 +132,36 @@ TEST_P(DemoData, LooksLikeARealShop)
         seen.insert(code);
     }
 
-    // Every type, area, supplier and department code in use exists.
+    // Every type, area, supplier and department code in use exists; what a
+    // new user looks at first is filled in: every supplier has its area,
+    // every employee the fields of the staff dialog, every stocked goods a
+    // lower stock limit below its upper one.
     const struct
     {
         const char *what;
-        const char *sql; ///< codes in use that have no row
+        const char *sql; ///< rows that break the rule
     } orphans[] = {
         {"goods types", "SELECT DISTINCT g.TypeCode FROM B_Goods g LEFT JOIN B_GoodsType t ON t.Code = g.TypeCode "
                         "WHERE t.Code IS NULL"},
         {"client areas", "SELECT DISTINCT c.AreaCode FROM B_Client c LEFT JOIN B_Area a ON a.Code = c.AreaCode "
                          "WHERE c.AreaCode <> '' AND a.Code IS NULL"},
+        {"supplier areas", "SELECT DISTINCT s.AreaCode FROM B_Supplier s LEFT JOIN B_Area a ON a.Code = s.AreaCode "
+                           "WHERE s.AreaCode <> '' AND a.Code IS NULL"},
         {"client types", "SELECT DISTINCT c.TypeCode FROM B_Client c LEFT JOIN B_ClientType t ON t.Code = c.TypeCode "
                          "WHERE c.TypeCode <> '' AND t.Code IS NULL"},
         {"store types", "SELECT DISTINCT s.TypeCode FROM B_Store s LEFT JOIN B_StoreType t ON t.Code = s.TypeCode "
                         "WHERE s.TypeCode <> '' AND t.Code IS NULL"},
         {"client price levels", "SELECT DISTINCT c.PriceLevel FROM B_Client c LEFT JOIN B_PriceLevel l "
                                 "ON l.LID = c.PriceLevel WHERE l.LID IS NULL"},
+        {"suppliers without an area", "SELECT Code FROM B_Supplier WHERE AreaCode IS NULL OR AreaCode = ''"},
+        {"employees without details",
+         "SELECT Code FROM B_Employ WHERE DptId IS NULL OR Sex IS NULL OR Birthday IS NULL OR Culture IS NULL "
+         "OR IDCard IS NULL OR Duty IS NULL OR EnterDate IS NULL OR Forefather IS NULL OR Phone IS NULL "
+         "OR MobilePhone IS NULL OR EMail IS NULL OR PostCode IS NULL OR Address IS NULL OR Pay IS NULL "
+         "OR Pay <= 0 OR Memo IS NULL OR EnterDate <= Birthday"},
+        {"goods without stock limits",
+         "SELECT Code FROM B_Goods WHERE IsStock = 1 AND (DownQty IS NULL OR TopQty IS NULL OR DownQty <= 0 "
+         "OR TopQty <= DownQty)"},
         {"type tree nodes without a parent",
          "SELECT t.Code FROM B_GoodsType t WHERE length(t.Code) > 3 AND NOT EXISTS "
          "(SELECT 1 FROM B_GoodsType p WHERE p.Code = substr(t.Code, 1, length(t.Code) - 3))"},
@@ -155,6 +169,8 @@ TEST_P(DemoData, LooksLikeARealShop)
     for (const auto &k : orphans)
         EXPECT_EQ(column(*c, QString::fromLatin1(k.sql)), QStringList()) << k.what;
     EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM B_Goods WHERE TypeCode IS NULL OR TypeCode = ''")).toInt(), 0);
+
+    EXPECT_GT(c->scalar(QStringLiteral("SELECT count(*) FROM B_Employ")).toInt(), 0);
 
     // The walk-in client of retail sales.
     QSqlQuery q = c->exec(QStringLiteral("SELECT Name FROM B_Client WHERE Code = 'SK9898'"));

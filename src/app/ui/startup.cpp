@@ -7,6 +7,7 @@
 #include "db/dbutils.h"
 #include "db/showmsg.h"
 #include "dialogs.h"
+#include "framework/messages.h"
 #include "framework/ui/lookupchooser.h"
 #include "framework/ui/modules.h"
 #include "framework/ui/tfrmshowmessage.h"
@@ -73,7 +74,7 @@ bool openNamedAccountSet(Session &s, const QString &dbName)
         return false;
     }
     if (row->status != AccountKind) {
-        ShowMsg(QStringLiteral("软件版本与帐套不符！不能使用该帐套。"), MsgKind::Info);
+        ShowMsg(kWrongAccountKind, MsgKind::Info);
         return false;
     }
     if (!db::UseDatabase(s.connection, row->dbName))
@@ -292,7 +293,7 @@ void installReconnectHandler(std::function<void()> terminate)
         };
     }
     db::Connection::setUnrecoverableHandler([terminate] {
-        ShowMsgCaption(QStringLiteral("无法连接到服务器！ 系统将退出。"), MsgKind::Error, QStringLiteral("提示"));
+        ShowMsgCaption(QStringLiteral("无法连接到服务器！ 系统将退出。"), MsgKind::Error, framework::msg::kCaptionHint);
         terminate();
     });
 }

@@ -200,7 +200,7 @@ void TfrmAccount::openCurrent()
     if (!row || !c)
         return;
     if (row->status != AccountKind) {
-        ShowMsg(QStringLiteral("软件版本与帐套不符！不能使用该帐套。"), MsgKind::Info);
+        ShowMsg(kWrongAccountKind, MsgKind::Info);
         return;
     }
     const AccountSetInfo chosen = *row;

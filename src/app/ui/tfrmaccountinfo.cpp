@@ -5,6 +5,7 @@
 #include "app/rights_admin.h"
 #include "db/connection.h"
 #include "db/showmsg.h"
+#include "framework/messages.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -26,7 +27,6 @@ namespace {
 const QString kOtherIsPos = QStringLiteral("发现已有一个帐套被设置为POS帐套！\r\n系统只允许一个帐套为POS帐套，如果要想把该帐套\r\n"
                                            "设置为POS帐套，请先取消当前的POS帐套。");
 const QString kDoNotCancelPos = QStringLiteral("如果前台有POS机正在使用,请不要取消该POS帐套！");
-const QString kSaveFailed = QStringLiteral("保存数据失败！ ");
 
 struct TextField
 {
@@ -229,7 +229,7 @@ void TfrmAccountInfo::save()
         m_registry->setIsPos(ctx.AccSetID, m_isPos->isChecked());
         LoadAccountOptions(*c, *m_registry, ctx.AccSetID, ctx);
     } catch (const db::DbError &) {
-        ShowMsg(kSaveFailed, MsgKind::Info);
+        ShowMsg(framework::msg::kSaveFailedBlank, MsgKind::Info);
     }
     accept();
 }

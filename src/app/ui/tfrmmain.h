@@ -3,13 +3,14 @@
 #include <QHash>
 #include <QList>
 #include <QMainWindow>
+
+#include "app/menudata.h"
 #include <functional>
 
 class QAction;
 class QDateEdit;
 class QLabel;
 class QMenu;
-class QStackedWidget;
 
 namespace zg::db {
 class Connection;
@@ -18,15 +19,17 @@ class Connection;
 namespace zg::app {
 
 class AccountRegistry;
+class Navigator;
 
 /// The main window: the menus and the picture navigator from which every
 /// module is opened (modally, one at a time), the title band and the status
 /// bar with the account set and the operator. It owns no module code, so it
 /// writes no log entries and applies no rights to itself.
 ///
-/// Menu entries are built from one declarative list; an entry opens its
-/// module through framework::Modules, or runs one of the window's own
-/// commands (change operator, switch account set, search codes, help).
+/// Menus and navigator pages are built from the menu file (menuData()); an
+/// entry opens its module through framework::Modules, or runs one of the
+/// window's own commands (change operator, switch account set, search codes,
+/// help).
 class TfrmMain : public QMainWindow
 {
     Q_OBJECT
@@ -66,15 +69,18 @@ public slots:
     void ToggleHiddenEntries();
     void ShowHelp();
     void ShowAbout();
+    /// "退出系统": closes the window (which asks first).
+    void Quit();
 
 protected:
     void closeEvent(QCloseEvent *e) override;
 
 private:
-    struct NavLabel;
+    using Command = void (TfrmMain::*)();
+    /// The window's own slot for a menu command, nullptr for the others.
+    static Command windowCommand(MenuCommand c);
     void buildMenus();
-    QWidget *buildNavigator(QWidget *parent);
-    void selectNavLabel(int index);
+    void addEntries(QMenu *menu, const QString &title, const QList<MenuEntry> &entries);
     void openModule(const QString &code);
     void openTool(const QString &key, const QString &caption);
     void setAccountStarted(bool started);
@@ -87,11 +93,10 @@ private:
     QHash<QString, QMenu *> m_menus;                 ///< by title
     QHash<QString, QHash<QString, QAction *>> m_entries; ///< by menu title, then caption
     QList<QAction *> m_hiddenEntries;
+    QList<QMenu *> m_accountMenus; ///< enabled only while the account set is started
     bool m_accountStarted = true;
 
-    QStackedWidget *m_pages = nullptr;
-    QList<NavLabel *> m_navLabels;
-    int m_lastNav = -1;
+    Navigator *m_navigator = nullptr;
     QLabel *m_status[4] = {};
     QDateEdit *m_workDate = nullptr;
 };

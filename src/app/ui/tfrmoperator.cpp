@@ -24,14 +24,15 @@ namespace {
 // and nobody types these characters, so an untouched edit never matches an
 // empty confirmation.
 const QString kStoredPassword = QString(8, QChar(0x25CF));
-const QString kAskDelete = QStringLiteral("你真的要删除该资料吗？");
+/// The detail dialog's caption, also the object of its log lines.
+const QString kDetailCaption = QStringLiteral("操作员设置");
 } // namespace
 
 // ---------------------------------------------------------------- detail
 
 TfrmOperatorDetail::TfrmOperatorDetail(QWidget *parent) : TfrmDialogBase(parent)
 {
-    setWindowTitle(QStringLiteral("操作员设置"));
+    setWindowTitle(kDetailCaption);
     setObjectName(QStringLiteral("TfrmOperatorDetail"));
 
     auto edit = [this](const char *name, bool secret) {
@@ -147,7 +148,7 @@ void TfrmOperatorDetail::save()
         return;
     }
     m_savedAny = true;
-    WriteLog((isNew ? QStringLiteral("新增") : QStringLiteral("修改")) + QStringLiteral("操作员设置"));
+    WriteLog((isNew ? QStringLiteral("新增") : QStringLiteral("修改")) + kDetailCaption);
     if (const auto stored = readOperator(*c, op.id))
         m_record = *stored;
     showRecord();
@@ -281,7 +282,7 @@ void TfrmOperator::deleteCurrent()
         ShowMsg(kCannotDeleteSysManager, MsgKind::Info);
         return;
     }
-    if (!ConfirmMsg(kAskDelete))
+    if (!ConfirmMsg(framework::masterlistmsg::confirmDelete()))
         return;
     WriteLog(QStringLiteral("删除") + ModuleName());
     try {

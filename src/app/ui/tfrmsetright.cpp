@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/showmsg.h"
+#include "framework/messages.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -13,6 +14,11 @@
 #include <QVBoxLayout>
 
 namespace zg::app {
+
+namespace {
+/// How to pick modules in the list, under it and as its tool tip.
+const QString kPickHint = QStringLiteral("挑选：CTRL+鼠标点击    多选：SHIFT+鼠标点击 或 鼠标拖动");
+} // namespace
 
 namespace {
 constexpr int kCodeRole = Qt::UserRole + 1;
@@ -33,7 +39,7 @@ TfrmSetRight::TfrmSetRight(const QString &userCode, const QString &userName, QWi
     m_modules = new QListWidget(this);
     m_modules->setObjectName(QStringLiteral("lstModule"));
     m_modules->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_modules->setToolTip(QStringLiteral("挑选：CTRL+鼠标点击    多选：SHIFT+鼠标点击 或 鼠标拖动"));
+    m_modules->setToolTip(kPickHint);
 
     m_rights = new QTableWidget(0, 2, this);
     m_rights->setObjectName(QStringLiteral("grdRight"));
@@ -59,7 +65,7 @@ TfrmSetRight::TfrmSetRight(const QString &userCode, const QString &userName, QWi
     auto *left = new QVBoxLayout;
     left->addWidget(new QLabel(QStringLiteral("模块列表："), this));
     left->addWidget(m_modules, 1);
-    left->addWidget(new QLabel(QStringLiteral("挑选：CTRL+鼠标点击    多选：SHIFT+鼠标点击 或 鼠标拖动"), this));
+    left->addWidget(new QLabel(kPickHint, this));
     auto *right = new QVBoxLayout;
     right->addWidget(new QLabel(QStringLiteral("权限列表："), this));
     right->addWidget(m_rights, 1);
@@ -124,7 +130,7 @@ void TfrmSetRight::currentModuleChanged()
 {
     if (m_suspended || !connection())
         return;
-    if (m_checks.changed() && ConfirmMsg(kRightsChanged, QStringLiteral("提示")))
+    if (m_checks.changed() && ConfirmMsg(kRightsChanged, framework::msg::kCaptionHint))
         grantTo(m_editTargets);
     const QString module = currentModule();
     m_checks.load(module.isEmpty() ? QStringList() : operatorRights(*connection(), m_userCode, module));

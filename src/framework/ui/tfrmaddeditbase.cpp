@@ -4,8 +4,11 @@
 #include "db/showmsg.h"
 #include "framework/appcontext.h"
 #include "framework/masterlist.h"
+#include "framework/messages.h"
+#include "framework/ui/datelineedit.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -17,29 +20,29 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
 
 namespace zg::framework {
 
 namespace {
 
-QPushButton *actionButton(QWidget *parent, const QString &name, const QString &text, QAction *action)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
-    QObject::connect(action, &QAction::enabledChanged, b, &QPushButton::setEnabled);
-    b->setEnabled(action->isEnabled());
-    return b;
-}
-
 QString editorName(const QString &field)
 {
     return QStringLiteral("edt") + field;
+}
+
+/// Read-only fields look read-only: the background of the window instead of
+/// the white of a field that takes input.
+void showReadOnly(QWidget *w, bool readOnly)
+{
+    w->setProperty("readOnlyLook", readOnly);
+    QPalette pal = w->palette();
+    const QPalette normal = QApplication::palette(w);
+    pal.setColor(QPalette::Base, readOnly ? normal.color(QPalette::Window) : normal.color(QPalette::Base));
+    w->setPalette(pal);
 }
 
 } // namespace
@@ -79,27 +82,22 @@ TfrmAddEditBase::TfrmAddEditBase(QWidget *parent) : TfrmDialogBase(parent)
 
 TfrmAddEditBase::~TfrmAddEditBase() = default;
 
-void TfrmAddEditBase::showEvent(QShowEvent *e)
+QSize TfrmAddEditBase::preferredWindowSize(const QRect &available)
 {
-    TfrmDialogBase::showEvent(e);
-    if (m_fitted)
-        return;
-    m_fitted = true;
     // As tall as the fields need, but never taller than the screen: on a
     // 1366x768 screen the buttons stay reachable and the fields scroll.
-    const QScreen *s = screen();
-    if (!s)
-        return;
-    const int available = s->availableGeometry().height() - (frameGeometry().height() - height());
-    const int chrome = height() - m_scroll->height();
+    layout()->activate();
+    const int chrome = qMax(0, sizeHint().height() - m_scroll->sizeHint().height());
     const int fields = m_scroll->widget()->sizeHint().height() + 2 * m_scroll->frameWidth();
-    const int wanted = qMin(chrome + fields, available);
-    m_scroll->setMinimumHeight(qMax(0, qMin(fields, available - chrome)));
+    m_scroll->setMinimumHeight(qMax(0, qMin(fields, available.height() - chrome)));
     m_scroll->setMinimumWidth(m_scroll->widget()->sizeHint().width()
                               + m_scroll->verticalScrollBar()->sizeHint().width());
-    resize(qMax(width(), minimumSizeHint().width()), wanted);
-    if (frameGeometry().bottom() > s->availableGeometry().bottom() || y() < s->availableGeometry().top())
-        move(x(), s->availableGeometry().top());
+    layout()->activate();
+    // Wide enough for an address or a company's full name without
+    // squeezing: two fifths of the screen, between 520 and 640 pixels.
+    const int roomy = qBound(520, available.width() * 2 / 5, 640);
+    const int width = qMin(qMax(qMax(sizeHint().width(), minimumSizeHint().width()), roomy), available.width());
+    return QSize(width, qMin(chrome + fields, available.height()));
 }
 
 void TfrmAddEditBase::setFields(const QList<EditField> &fields)
@@ -133,6 +131,7 @@ void TfrmAddEditBase::buildEditors()
         case EditKind::Memo: {
             auto *e = new QPlainTextEdit(this);
             e->setReadOnly(f.readOnly);
+            showReadOnly(e, f.readOnly);
             connect(e, &QPlainTextEdit::textChanged, this, [this, e, field] { fieldEdited(field, e->toPlainText()); });
             w = e;
             break;
@@ -154,14 +153,21 @@ void TfrmAddEditBase::buildEditors()
             break;
         }
         default: {
-            auto *e = new QLineEdit(this);
-            e->setReadOnly(f.readOnly);
+            QLineEdit *e = nullptr;
+            if (f.kind == EditKind::Date) {
+                auto *d = new DateLineEdit(this);
+                d->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
+                d->setReadOnlyField(f.readOnly);
+                e = d;
+            } else {
+                e = new QLineEdit(this);
+                e->setReadOnly(f.readOnly);
+            }
+            showReadOnly(e, f.readOnly);
             if (f.kind == EditKind::Integer)
                 e->setValidator(new QIntValidator(e));
             else if (f.kind == EditKind::Number)
                 e->setValidator(new QDoubleValidator(e));
-            else if (f.kind == EditKind::Date)
-                e->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
             const EditKind kind = f.kind;
             connect(e, &QLineEdit::textEdited, this, [this, field, kind](const QString &text) {
                 const QString t = text.trimmed();
@@ -252,14 +258,8 @@ void TfrmAddEditBase::InitView()
         }
     }
     const bool viewOnly = m_editMode == 2;
-    for (QWidget *w : std::as_const(m_editors)) {
-        if (auto *e = qobject_cast<QLineEdit *>(w); e && viewOnly)
-            e->setReadOnly(true);
-        else if (auto *m = qobject_cast<QPlainTextEdit *>(w); m && viewOnly)
-            m->setReadOnly(true);
-        else if (viewOnly)
-            w->setEnabled(false);
-    }
+    if (viewOnly)
+        setViewOnlyLook();
     if (viewOnly)
         setButtons(false, false, false);
     else
@@ -269,14 +269,39 @@ void TfrmAddEditBase::InitView()
     showRecord();
 }
 
+void TfrmAddEditBase::setViewOnlyLook()
+{
+    // Every field visibly read-only, not only refusing input: the fields
+    // take the window's background, the other editors are disabled.
+    const QList<QWidget *> fields = findChildren<QWidget *>();
+    for (QWidget *w : fields) {
+        if (auto *d = dynamic_cast<DateLineEdit *>(w)) {
+            d->setReadOnlyField(true);
+            showReadOnly(d, true);
+        } else if (auto *e = qobject_cast<QLineEdit *>(w); e && !qobject_cast<QComboBox *>(w->parentWidget())) {
+            e->setReadOnly(true);
+            showReadOnly(e, true);
+        } else if (auto *m = qobject_cast<QPlainTextEdit *>(w)) {
+            m->setReadOnly(true);
+            showReadOnly(m, true);
+        } else if (qobject_cast<QCheckBox *>(w) || qobject_cast<QComboBox *>(w) ||
+                   (qobject_cast<QAbstractButton *>(w) && !qobject_cast<QPushButton *>(w))) {
+            w->setEnabled(false);
+        }
+    }
+}
+
 void TfrmAddEditBase::setButtons(bool canNew, bool canSave, bool canCopy)
 {
-    // "新增" stays off when the operator lacks the right to add.
-    action(QStringLiteral("acNew"))->setEnabled(canNew && (actionTag(QStringLiteral("acNew")) == 1 ||
-                                                           appContext().OperatorCode.isEmpty() ||
-                                                           ModuleCode().isEmpty()));
-    action(QStringLiteral("acSave"))->setEnabled(canSave);
-    action(QStringLiteral("acCopy"))->setEnabled(canCopy);
+    // "新增" stays off when the operator lacks the right to add. A button
+    // that cannot act says why in its tool tip.
+    const bool mayAdd =
+        actionTag(QStringLiteral("acNew")) == 1 || appContext().OperatorCode.isEmpty() || ModuleCode().isEmpty();
+    const bool viewOnly = m_editMode == 2;
+    setActionState(QStringLiteral("acNew"), canNew && mayAdd,
+                   !mayAdd ? msg::kNoRightForAction : viewOnly ? msg::kViewOnly : msg::kFinishRecordFirst);
+    setActionState(QStringLiteral("acSave"), canSave, viewOnly ? msg::kViewOnly : msg::kSavedAlready);
+    setActionState(QStringLiteral("acCopy"), canCopy, viewOnly ? msg::kViewOnly : msg::kFinishRecordFirst);
 }
 
 void TfrmAddEditBase::startRow()
@@ -361,8 +386,10 @@ bool TfrmAddEditBase::save()
             m_rows.setValue(m_row, QStringLiteral("Code"), NextCode(*connection(), table, QStringLiteral("Code"), type, m_codeWidth));
             showRecord();
         }
-        if (!m_rows.hasPendingChanges())
+        if (!m_rows.hasPendingChanges()) {
+            ShowMsg(msg::kNothingToSave, MsgKind::Info);
             return false;
+        }
         const bool isNew = m_editMode == 0;
         saveMasterRecord(*connection(), m_rows, m_row, table, m_keyField, isNew, appContext().OperatorName,
                          (isNew ? QStringLiteral("新增") : QStringLiteral("修改")) + ModuleName());
@@ -382,7 +409,7 @@ bool TfrmAddEditBase::save()
 
 void TfrmAddEditBase::SaveFailed(const db::DbError &e)
 {
-    ShowMsg(masterlistmsg::saveFailure(e, QStringLiteral("保存数据失败！原因：") + e.text()), MsgKind::Error);
+    ShowMsg(masterlistmsg::saveFailure(e, masterlistmsg::saveFailedReason(e.text())), MsgKind::Error);
 }
 
 void TfrmAddEditBase::copy()
@@ -394,7 +421,7 @@ void TfrmAddEditBase::copy()
 void TfrmAddEditBase::done(int r)
 {
     if (mustAskBeforeClosing(m_rows, m_row)) {
-        if (!ConfirmMsg(masterlistmsg::unsavedQuestion(), QStringLiteral("提示")))
+        if (!ConfirmMsg(masterlistmsg::unsavedQuestion(), framework::msg::kCaptionHint))
             return;
         m_rows.cancelChanges();
         if (m_row >= m_rows.rowCount())

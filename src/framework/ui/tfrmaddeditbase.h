@@ -46,8 +46,9 @@ struct EditField
 /// (the dialog builds one labelled editor per field, in order), optionally
 /// setCodeProposal(), and override CheckFields() for their own checks.
 ///
-/// Modes: 0 new, 1 edit, 2 view only (editors read-only, "新增" and "保存"
-/// disabled). The opener sets the view's SQL template, the list's condition,
+/// Modes: 0 new, 1 edit, 2 view only (every field visibly read-only,
+/// "新增" and "保存" disabled and saying why). Date fields drop down a
+/// calendar (their button or Alt+Down). The opener sets the view's SQL template, the list's condition,
 /// the key field and value and the mode, then calls exec(). In new mode an
 /// empty row is started (NewRowDefaults fills it). "保存(F4)" checks the
 /// fields, proposes an empty code, gives a new row the next key (NextId),
@@ -124,7 +125,10 @@ protected:
     virtual void CopyRecord() {}
 
     QFormLayout *formLayout() const { return m_form; }
-    void showEvent(QShowEvent *e) override;
+    /// As tall as the fields need and never taller than the screen (the
+    /// fields scroll, the buttons stay in view); two fifths of the screen
+    /// wide (520 to 640 pixels) unless the fields need more.
+    QSize preferredWindowSize(const QRect &available) override;
     /// Puts widgets beside a field's editor in the form (a picker button, a
     /// unit label), or in its place when `hideEditor`: the editor stays bound
     /// but hidden and the widgets stand for it (a lone drop-down takes the
@@ -137,6 +141,7 @@ private:
     void fieldEdited(const QString &field, const QVariant &v);
     void startRow();
     void setButtons(bool canNew, bool canSave, bool canCopy);
+    void setViewOnlyLook();
     void copy();
 
     QList<EditField> m_fields;
@@ -156,7 +161,6 @@ private:
 
     QFormLayout *m_form;
     QScrollArea *m_scroll;
-    bool m_fitted = false;
     QPushButton *m_btnNew, *m_btnSave, *m_btnExit, *m_btnCopy;
 };
 

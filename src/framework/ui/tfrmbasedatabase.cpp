@@ -3,9 +3,11 @@
 #include "db/connection.h"
 #include "db/showmsg.h"
 #include "framework/masterlist.h"
+#include "framework/messages.h"
 #include "framework/ui/dbgrid.h"
 #include "framework/ui/tfrmaddeditbase.h"
 #include "framework/ui/tfrmcondition.h"
+#include "framework/windowsizes.h"
 
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -82,7 +84,19 @@ TfrmBaseDataBase::TfrmBaseDataBase(QWidget *parent) : TfrmCommonBase(parent)
     connect(action(QStringLiteral("acSetColumn")), &QAction::triggered, this, [this] { ChooseColumns(m_grid); });
     connect(action(QStringLiteral("acSaveColumnSet")), &QAction::triggered, this,
             [this] { SaveGridLayout(m_grid, ViewId()); });
-    resize(760, 480);
+}
+
+QSize TfrmBaseDataBase::preferredWindowSize(const QRect &available)
+{
+    return listWindowSize(available);
+}
+
+void TfrmBaseDataBase::blockListActions()
+{
+    // Without its view the list cannot act: the buttons say so instead of
+    // doing nothing.
+    for (const char *name : {"acNew", "acEdit", "acDel", "acSearch", "acExport", "acSetColumn", "acSaveColumnSet"})
+        setActionState(QLatin1String(name), false, msg::kListNotLoaded);
 }
 
 TfrmBaseDataBase::~TfrmBaseDataBase()
@@ -121,7 +135,8 @@ void TfrmBaseDataBase::InitView()
     QString message;
     const auto view = loadMasterView(*connection(), ViewId(), &message);
     if (!view) {
-        ShowMsgCaption(message, MsgKind::Warning, QStringLiteral("错误"));
+        blockListActions();
+        ShowMsgCaption(message, MsgKind::Warning, framework::msg::kCaptionError);
         return;
     }
     m_sqlTemplate = view->sqlTemplate;
@@ -148,7 +163,7 @@ bool TfrmBaseDataBase::load()
     } catch (const db::DbError &) {
         m_rows.clear();
         m_grid->refresh();
-        ShowMsgCaption(masterlistmsg::badViewSql(), MsgKind::Warning, QStringLiteral("错误"));
+        ShowMsgCaption(masterlistmsg::badViewSql(), MsgKind::Warning, framework::msg::kCaptionError);
         return false;
     }
     m_grid->refresh();
@@ -252,7 +267,7 @@ void TfrmBaseDataBase::deleteRecord()
         ShowMsg(masterlistmsg::noCurrentRecord(), MsgKind::Info);
         return;
     }
-    if (!ConfirmMsg(masterlistmsg::confirmDelete(), QStringLiteral("提示")))
+    if (!ConfirmMsg(masterlistmsg::confirmDelete(), framework::msg::kCaptionHint))
         return;
     try {
         // Logged before the delete is tried, as every workstation does.

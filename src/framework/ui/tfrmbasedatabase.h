@@ -79,6 +79,8 @@ public slots:
 
 protected:
     void InitView() override;
+    /// Three quarters of the screen, at least 760x480 where it fits.
+    QSize preferredWindowSize(const QRect &available) override;
     bool eventFilter(QObject *o, QEvent *e) override;
 
     /// Opens the edit dialog on the current row (mode 1 edit, 2 view).
@@ -89,6 +91,7 @@ protected:
 
 private:
     QToolButton *addTool(const QString &name, const QString &actionName, const QString &text = {});
+    void blockListActions();
     bool load();
 
     EditDialogFactory m_dialogFactory;

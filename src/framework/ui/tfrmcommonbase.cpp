@@ -4,9 +4,11 @@
 #include "db/connection.h"
 #include "db/showmsg.h"
 #include "framework/dictionary.h"
+#include "framework/messages.h"
 #include "framework/systemlog.h"
 #include "framework/ui/dbgrid.h"
 #include "framework/ui/tfrmsetcolumn.h"
+#include "framework/windowsizes.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -15,6 +17,8 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
 #include <QTableView>
 #include <QTextEdit>
 #include <QTimer>
@@ -70,12 +74,40 @@ void TfrmCommonBase::createActions()
         auto *a = new QAction(QString::fromUtf8(d.caption), this);
         a->setObjectName(QLatin1String(d.name));
         a->setToolTip(QString::fromUtf8(d.hint));
+        a->setProperty("hint", a->toolTip());
         a->setShortcut(d.key);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(a);
         m_actions.insert(QLatin1String(d.name), a);
     }
     connect(m_actions.value(QStringLiteral("acClose")), &QAction::triggered, this, &QDialog::reject);
+}
+
+void TfrmCommonBase::setActionState(const QString &name, bool enabled, const QString &whyNot)
+{
+    QAction *a = m_actions.value(name);
+    if (!a)
+        return;
+    a->setEnabled(enabled);
+    a->setToolTip(enabled ? a->property("hint").toString() : whyNot);
+    a->setProperty("whyNot", enabled ? QString() : whyNot);
+}
+
+QPushButton *actionButton(QWidget *parent, const QString &name, const QString &text, QAction *action)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setObjectName(name);
+    b->setAutoDefault(false);
+    if (!action)
+        return b;
+    QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
+    auto follow = [b, action] {
+        b->setEnabled(action->isEnabled());
+        b->setToolTip(action->toolTip());
+    };
+    QObject::connect(action, &QAction::changed, b, follow);
+    follow();
+    return b;
 }
 
 int TfrmCommonBase::actionTag(const QString &name) const
@@ -110,8 +142,7 @@ void TfrmCommonBase::ApplyRights()
     for (const QString &name : rightsControlledActions()) {
         const bool granted = r.actions.contains(name);
         m_tags.insert(name, granted ? 1 : 0);
-        if (QAction *a = m_actions.value(name))
-            a->setEnabled(granted);
+        setActionState(name, granted, msg::kNoRightForAction);
     }
     if (r.refused) {
         m_rightsRefused = true;
@@ -173,6 +204,46 @@ void TfrmCommonBase::PrintMenuClick(QAction *)
     ShowMsg(QStringLiteral("模板打印和报表设计功能尚未提供。"), MsgKind::Info);
 }
 
+QString TfrmCommonBase::windowSizeKey() const
+{
+    const QString cls = QString::fromLatin1(metaObject()->className()).section(QLatin1String("::"), -1);
+    return m_moduleCode.isEmpty() ? cls : cls + QLatin1Char('/') + m_moduleCode;
+}
+
+QSize TfrmCommonBase::preferredWindowSize(const QRect &)
+{
+    return testAttribute(Qt::WA_Resized) ? size() : sizeHint();
+}
+
+void TfrmCommonBase::applyWindowSize()
+{
+    const QScreen *s = screen();
+    if (!s)
+        return;
+    // The frame is known once the window has been on screen; before that it
+    // is taken as nothing.
+    const QSize frame = frameGeometry().size() - size();
+    const QRect screenArea = s->availableGeometry();
+    const QRect available(screenArea.topLeft(), screenArea.size() - frame);
+    const QSize wanted = fitWindowSize(windowsizes::remembered(windowSizeKey()), preferredWindowSize(available),
+                                       minimumSizeHint().expandedTo(minimumSize()), available);
+    resize(wanted);
+    // Over the opener's window, or in the middle of the screen; always
+    // inside the screen.
+    QRect g(QPoint(0, 0), wanted + frame);
+    const QWidget *opener = parentWidget() ? parentWidget()->window() : nullptr;
+    g.moveCenter(opener && opener->isVisible() ? opener->frameGeometry().center() : screenArea.center());
+    if (g.right() > screenArea.right())
+        g.moveRight(screenArea.right());
+    if (g.bottom() > screenArea.bottom())
+        g.moveBottom(screenArea.bottom());
+    if (g.left() < screenArea.left())
+        g.moveLeft(screenArea.left());
+    if (g.top() < screenArea.top())
+        g.moveTop(screenArea.top());
+    move(g.topLeft());
+}
+
 void TfrmCommonBase::showEvent(QShowEvent *e)
 {
     TfrmBase::showEvent(e);
@@ -180,6 +251,8 @@ void TfrmCommonBase::showEvent(QShowEvent *e)
         return;
     m_shown = true;
     InitView();
+    if (!m_rightsRefused)
+        applyWindowSize();
     if (!m_moduleName.isEmpty())
         WriteLog(QStringLiteral("进入") + m_moduleName);
     // Key preview: the form sees navigation keys before its controls.
@@ -189,6 +262,8 @@ void TfrmCommonBase::showEvent(QShowEvent *e)
 
 void TfrmCommonBase::done(int r)
 {
+    if (m_shown && !m_rightsRefused && isVisible())
+        windowsizes::remember(windowSizeKey(), size());
     if (m_shown && !m_closeLogged && !m_moduleName.isEmpty()) {
         m_closeLogged = true;
         try {
@@ -207,6 +282,16 @@ void TfrmCommonBase::keyPressEvent(QKeyEvent *e)
         if (QAction *a = m_actions.value(QStringLiteral("acClose")); a && a->isEnabled())
             a->trigger();
         return;
+    }
+    // The shortcut of a disabled action reaches the form: it says why the
+    // action cannot act instead of doing nothing.
+    const QKeySequence pressed(e->keyCombination());
+    for (QAction *a : std::as_const(m_actions)) {
+        const QString whyNot = a->property("whyNot").toString();
+        if (!a->isEnabled() && !whyNot.isEmpty() && a->shortcut() == pressed) {
+            ShowMsg(whyNot, MsgKind::Info);
+            return;
+        }
     }
     // Enter in a dialog would press its default button; the forms move on
     // to the next field instead (see navigate()).
@@ -230,7 +315,8 @@ bool TfrmCommonBase::navigate(QWidget *focus, QKeyEvent *e)
     const bool up = key == Qt::Key_Up, down = key == Qt::Key_Down;
     if (!enter && !up && !down)
         return false;
-    if (e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier))
+    // Alt+arrows belong to the control (a drop-down list, a date's calendar).
+    if (e->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier))
         return false;
 
     const bool isMemo = qobject_cast<QTextEdit *>(focus) || qobject_cast<QPlainTextEdit *>(focus);

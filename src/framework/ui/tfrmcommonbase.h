@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QMenu>
 
+class QPushButton;
+
 namespace zg::db {
 class Connection;
 }
@@ -56,6 +58,11 @@ public:
 
     /// The standard action by its name ("acNew", "acSave", ...), or nullptr.
     QAction *action(const QString &name) const { return m_actions.value(name); }
+    /// Enables or disables a standard action; a disabled action's tool tip
+    /// (and that of its buttons) says why it cannot act, and so does a
+    /// message when its shortcut is pressed; an enabled one shows its hint
+    /// again.
+    void setActionState(const QString &name, bool enabled, const QString &whyNot);
     /// 1 when the operator was granted the rights-controlled action, else 0
     /// (the tag the bill forms respect when they enable actions later).
     int actionTag(const QString &name) const;
@@ -79,6 +86,11 @@ public:
     /// Opens the column chooser for the grid.
     void ChooseColumns(DbGrid *grid);
 
+    /// The name the form's window size is remembered under: the class and
+    /// the module code, so that one dialog class serving several modules
+    /// keeps a size per module.
+    virtual QString windowSizeKey() const;
+
 protected:
     /// Module name, rights, caption. Derived forms set ModuleCode/ViewId
     /// before calling it and stop loading when RightsRefused() is set.
@@ -87,6 +99,11 @@ protected:
     virtual void ApplyRights();
     /// Handler of the print-menu items; does nothing here.
     virtual void PrintMenuClick(QAction *item);
+    /// The size the form opens with on a screen whose available area is
+    /// `available`, unless a size was remembered for it: the size the form
+    /// was given in its constructor, otherwise its size hint. Lists and
+    /// edit dialogs size themselves for the screen.
+    virtual QSize preferredWindowSize(const QRect &available);
 
     void showEvent(QShowEvent *e) override;
     void done(int r) override;
@@ -96,6 +113,9 @@ protected:
 private:
     void createActions();
     bool navigate(QWidget *focus, QKeyEvent *e);
+    /// Gives the form its remembered or preferred size on its screen and
+    /// puts it over its opener, inside the screen.
+    void applyWindowSize();
 
     db::Connection *m_conn = nullptr;
     QString m_moduleCode;
@@ -107,6 +127,10 @@ private:
     QHash<QString, QAction *> m_actions;
     QHash<QString, int> m_tags;
 };
+
+/// A push button that runs `action` (none: a plain button) and follows its
+/// enabled state and tool tip, so that a disabled button tells why.
+QPushButton *actionButton(QWidget *parent, const QString &name, const QString &text, QAction *action);
 
 /// A dialog of the framework (selection, condition, edit dialogs, logins).
 class TfrmDialogBase : public TfrmCommonBase

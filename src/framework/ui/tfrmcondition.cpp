@@ -4,6 +4,7 @@
 #include "db/dberror.h"
 #include "db/showmsg.h"
 #include "framework/dictionary.h"
+#include "framework/ui/datelineedit.h"
 
 #include <QComboBox>
 #include <QDate>
@@ -73,9 +74,10 @@ TfrmCondition::TfrmCondition(QWidget *parent) : TfrmDialogBase(parent)
     auto *datePage = new QWidget(m_valuePages);
     auto *dateRow = new QHBoxLayout(datePage);
     dateRow->setContentsMargins(0, 0, 0, 0);
-    m_start = new QLineEdit(datePage);
+    // Date-times typed or their day chosen in a calendar (the time stays).
+    m_start = new DateLineEdit(datePage);
     m_start->setObjectName(QStringLiteral("edtStart"));
-    m_end = new QLineEdit(datePage);
+    m_end = new DateLineEdit(datePage);
     m_end->setObjectName(QStringLiteral("edtEnd"));
     for (QLineEdit *e : {m_start, m_end})
         e->setInputMask(kDateMask);

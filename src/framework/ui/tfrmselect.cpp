@@ -2,6 +2,7 @@
 
 #include "db/dberror.h"
 #include "db/showmsg.h"
+#include "framework/messages.h"
 #include "framework/rowset.h"
 
 #include <QAbstractTableModel>
@@ -210,8 +211,8 @@ void TfrmSelect::setRequest(const SelectRequest &r)
     setWindowTitle(selectCaption(r.kind));
     m_model->setCaptions(selectColumnCaptions(r.kind));
     m_filter->clear();
-    m_filter->addItem(QStringLiteral("按代码过滤"), int(SelectFilter::Code));
-    m_filter->addItem(QStringLiteral("按名称过滤"), int(SelectFilter::Name));
+    m_filter->addItem(msg::kFilterByCode, int(SelectFilter::Code));
+    m_filter->addItem(msg::kFilterByName, int(SelectFilter::Name));
     if (r.kind == SelectKind::Goods) {
         m_filter->addItem(QStringLiteral("按拼音码过滤"), int(SelectFilter::FindCode));
         m_filter->addItem(QStringLiteral("按条形码过滤"), int(SelectFilter::BarCode));

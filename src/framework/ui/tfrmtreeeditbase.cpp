@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/showmsg.h"
+#include "framework/messages.h"
 #include "framework/ui/tfrmbasedatabase.h"
 #include "framework/ui/tfrmtypeedit.h"
 
@@ -20,18 +21,20 @@ namespace {
 
 constexpr int CodeRole = Qt::UserRole + 1;
 
-QPushButton *actionButton(QWidget *parent, const QString &name, const QString &text, QAction *action)
+/// A node of the tree: nodes sort by their type codes, so that the tree
+/// shows the types in code order (001, 001001, 002, ...) whatever their names.
+class TypeNode : public QTreeWidgetItem
 {
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    if (action) {
-        QObject::connect(b, &QPushButton::clicked, action, &QAction::trigger);
-        QObject::connect(action, &QAction::enabledChanged, b, &QPushButton::setEnabled);
-        b->setEnabled(action->isEnabled());
+public:
+    TypeNode(const QString &code, const QString &caption) : QTreeWidgetItem(QStringList{caption})
+    {
+        setData(0, CodeRole, code);
     }
-    return b;
-}
+    bool operator<(const QTreeWidgetItem &other) const override
+    {
+        return data(0, CodeRole).toString() < other.data(0, CodeRole).toString();
+    }
+};
 
 } // namespace
 
@@ -76,7 +79,7 @@ TfrmTreeEditBase::TfrmTreeEditBase(QWidget *parent) : TfrmDialogBase(parent)
         if (m_picker)
             pick(node);
     });
-    resize(460, 400);
+    resize(460, 420);
 }
 
 QTreeWidgetItem *TfrmTreeEditBase::rootNode() const
@@ -115,8 +118,8 @@ void TfrmTreeEditBase::InitView()
 
 QTreeWidgetItem *TfrmTreeEditBase::addNode(QTreeWidgetItem *parent, const QString &code, const QString &name)
 {
-    auto *n = new QTreeWidgetItem(parent, QStringList{name});
-    n->setData(0, CodeRole, code);
+    auto *n = new TypeNode(code, name);
+    parent->addChild(n);
     return n;
 }
 
@@ -134,8 +137,8 @@ void TfrmTreeEditBase::loadTree()
         return;
     }
     m_tree->clear();
-    auto *root = new QTreeWidgetItem(m_tree, QStringList{m_rootCaption});
-    root->setData(0, CodeRole, QString());
+    auto *root = new TypeNode(QString(), m_rootCaption);
+    m_tree->addTopLevelItem(root);
     QList<QTreeWidgetItem *> last(levelCount(m_levelFormat) + 1, nullptr);
     last[0] = root;
     for (const TypeRow &r : std::as_const(rows)) {
@@ -146,6 +149,7 @@ void TfrmTreeEditBase::loadTree()
             continue;
         last[level] = addNode(last.at(level - 1), r.code, r.name);
     }
+    m_tree->sortItems(0, Qt::AscendingOrder);
     root->setExpanded(true);
     m_tree->setCurrentItem(root);
     QApplication::restoreOverrideCursor();
@@ -179,15 +183,20 @@ void TfrmTreeEditBase::addType()
         ShowMsg(e.text(), MsgKind::Error);
         return;
     }
-    addNode(parent, next.code, dlg->name());
+    m_tree->setCurrentItem(addNode(parent, next.code, dlg->name()));
+    m_tree->sortItems(0, Qt::AscendingOrder);
     parent->setExpanded(true);
 }
 
 void TfrmTreeEditBase::editType()
 {
     QTreeWidgetItem *node = m_tree->currentItem();
-    if (!node || node == rootNode() || !connection())
+    if (!connection())
         return;
+    if (!node || node == rootNode()) {
+        ShowMsg(msg::kChooseTypeFirst, MsgKind::Info);
+        return;
+    }
     const QString code = codeOf(node);
     std::unique_ptr<TfrmTypeEdit> dlg(createTypeEdit());
     dlg->setCode(code);
@@ -212,8 +221,12 @@ void TfrmTreeEditBase::editType()
 void TfrmTreeEditBase::deleteType()
 {
     QTreeWidgetItem *node = m_tree->currentItem();
-    if (!node || node == rootNode() || !connection())
+    if (!connection())
         return;
+    if (!node || node == rootNode()) {
+        ShowMsg(msg::kChooseTypeFirst, MsgKind::Info);
+        return;
+    }
     if (node->childCount() > 0) {
         ShowMsg(masterlistmsg::nodeHasChildren(), MsgKind::Info);
         return;
@@ -224,7 +237,7 @@ void TfrmTreeEditBase::deleteType()
             ShowMsg(masterlistmsg::typeInUse(), MsgKind::Info);
             return;
         }
-        if (!ConfirmMsg(masterlistmsg::confirmDeleteType(), QStringLiteral("提示")))
+        if (!ConfirmMsg(masterlistmsg::confirmDeleteType(), framework::msg::kCaptionHint))
             return;
         framework::deleteType(*connection(), m_table, code);
     } catch (const db::DbError &e) {

@@ -5,6 +5,7 @@
 #include "db/showmsg.h"
 #include "framework/appcontext.h"
 #include "framework/masterlist.h"
+#include "framework/messages.h"
 #include "framework/pinyin.h"
 #include "framework/rights.h"
 #include "masterdata/ui/tfrmarea.h"
@@ -44,7 +45,7 @@ QList<EditField> contactFields()
 {
     return {text("Contactor", "联系人"), text("Phone", "电话"),     text("MobilePhone", "手机"),
             text("Fax", "传真"),         text("PostCode", "邮编"),  text("Address", "地址"),
-            text("EMail", "EMail"),      text("Url", "网址"),       text("Bank", "开户银行"),
+            text("EMail", "电子邮件"),      text("Url", "网址"),       text("Bank", "开户银行"),
             text("BankId", "银行帐号"),  text("TaxId", "纳税号")};
 }
 
@@ -77,11 +78,12 @@ QList<EditField> supplierFields()
     return f;
 }
 
-QToolButton *pickButton(QWidget *parent, const char *name)
+QToolButton *pickButton(QWidget *parent, const char *name, const char *hint)
 {
     auto *b = new QToolButton(parent);
     b->setObjectName(QString::fromUtf8(name));
     b->setText(QStringLiteral("..."));
+    b->setToolTip(QString::fromUtf8(hint));
     b->setFocusPolicy(Qt::NoFocus);
     return b;
 }
@@ -92,20 +94,20 @@ TfrmPartnerDetail::TfrmPartnerDetail(PartnerKind kind, QWidget *parent) : TfrmAd
 {
     const bool client = kind == PartnerKind::Client;
     setObjectName(client ? QStringLiteral("frmClientDetail") : QStringLiteral("frmSupplierDetail"));
-    setWindowTitle(client ? QStringLiteral("客户资料编辑") : QStringLiteral("供应商资料编辑"));
+    setWindowTitle(caption());
     setModuleCode(partnerColumns(kind).viewId);
     setFields(client ? clientFields() : supplierFields());
     setCodeProposal(kPartnerCodeWidth);
 
     m_areaEdit = qobject_cast<QLineEdit *>(editor(QStringLiteral("AreaName")));
-    m_areaButton = pickButton(this, "btnArea");
+    m_areaButton = pickButton(this, "btnArea", "选择所属地区（在地区栏中按 C）");
     wrapEditor(QStringLiteral("AreaName"), {m_areaButton}, false);
     connect(m_areaButton, &QToolButton::clicked, this, &TfrmPartnerDetail::pickArea);
     hideField(QStringLiteral("AreaCode"));
 
     if (client) {
         m_typeEdit = qobject_cast<QLineEdit *>(editor(QStringLiteral("TypeName")));
-        m_typeButton = pickButton(this, "btnType");
+        m_typeButton = pickButton(this, "btnType", "选择客户类别（在类别栏中按 C）");
         wrapEditor(QStringLiteral("TypeName"), {m_typeButton}, false);
         connect(m_typeButton, &QToolButton::clicked, this, &TfrmPartnerDetail::pickType);
         hideField(QStringLiteral("TypeCode"));
@@ -119,7 +121,7 @@ TfrmPartnerDetail::TfrmPartnerDetail(PartnerKind kind, QWidget *parent) : TfrmAd
         wrapEditor(QStringLiteral("ClientTermDays"), {new QLabel(QStringLiteral("天"), this)}, false);
     }
 
-    m_suspended = new QCheckBox(QStringLiteral("暂停使用"), this);
+    m_suspended = new QCheckBox(framework::msg::kSuspended, this);
     m_suspended->setObjectName(QStringLiteral("cbIsUsed"));
     wrapEditor(QStringLiteral("IsUsed"), {m_suspended}, true);
     connect(m_suspended, &QCheckBox::clicked, this,
@@ -129,6 +131,11 @@ TfrmPartnerDetail::TfrmPartnerDetail(PartnerKind kind, QWidget *parent) : TfrmAd
     if (auto *name = qobject_cast<QLineEdit *>(editor(QStringLiteral("Name"))))
         connect(name, &QLineEdit::textEdited, this,
                 [this](const QString &t) { putField(QStringLiteral("FindCode"), framework::MakeFindCode(t)); });
+}
+
+QString TfrmPartnerDetail::caption() const
+{
+    return m_kind == PartnerKind::Client ? QStringLiteral("客户资料编辑") : QStringLiteral("供应商资料编辑");
 }
 
 void TfrmPartnerDetail::hideField(const QString &field)
@@ -177,7 +184,7 @@ void TfrmPartnerDetail::InitView()
 {
     TfrmAddEditBase::InitView();
     // The base shows the module's name; the dialog keeps its own caption.
-    setWindowTitle(m_kind == PartnerKind::Client ? QStringLiteral("客户资料编辑") : QStringLiteral("供应商资料编辑"));
+    setWindowTitle(caption());
     if (RightsRefused())
         return;
     loadPriceLevels();
@@ -187,8 +194,13 @@ void TfrmPartnerDetail::InitView()
         manager = connection() && framework::IsSysManager(*connection(), appContext().OperatorCode);
     } catch (const db::DbError &) {
     }
-    if (QWidget *opening = editor(partnerColumns(m_kind).opening))
+    if (QWidget *opening = editor(partnerColumns(m_kind).opening)) {
         opening->setEnabled(manager && editable);
+        // A field that refuses input says why.
+        opening->setToolTip(!editable ? framework::msg::kViewOnly
+                            : manager ? QString()
+                                      : partnermsg::openingManagerOnly());
+    }
     for (QWidget *w : {static_cast<QWidget *>(m_typeButton), static_cast<QWidget *>(m_areaButton),
                        static_cast<QWidget *>(m_priceLevel), static_cast<QWidget *>(m_suspended)})
         if (w)
@@ -264,8 +276,13 @@ void TfrmPartnerDetail::pickArea()
 
 void TfrmPartnerDetail::pickFromTree(bool area)
 {
-    if (EditMode() == 2 || !connection() || (!area && !m_typeEdit))
+    if (!connection() || (!area && !m_typeEdit))
         return;
+    if (EditMode() == 2) {
+        // The key C in a read-only dialog says why nothing opens.
+        ShowMsg(framework::msg::kViewOnly, MsgKind::Info);
+        return;
+    }
     std::unique_ptr<framework::TfrmTreeEditBase> tree;
     if (area)
         tree = std::make_unique<TfrmArea>(this);
@@ -299,7 +316,7 @@ void ShowNewPartnerDialog(PartnerKind kind, QWidget *parent, db::Connection &c)
     QString message;
     const auto view = framework::loadMasterView(c, partnerColumns(kind).viewId, &message);
     if (!view) {
-        ShowMsgCaption(message, MsgKind::Warning, QStringLiteral("错误"));
+        ShowMsgCaption(message, MsgKind::Warning, framework::msg::kCaptionError);
         return;
     }
     std::unique_ptr<TfrmPartnerDetail> dlg;

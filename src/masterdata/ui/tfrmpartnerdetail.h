@@ -54,6 +54,8 @@ private:
     /// "保存" is enabled.
     void putField(const QString &field, const QString &text);
     void hideField(const QString &field);
+    /// "客户资料编辑" / "供应商资料编辑"; the dialog keeps it over the module's name.
+    QString caption() const;
     /// Shows PriceLevel and IsUsed in their combo box and check box.
     void showExtras();
     void loadPriceLevels();

@@ -4,6 +4,7 @@
 #include "db/dberror.h"
 #include "db/showmsg.h"
 #include "framework/masterlist.h"
+#include "framework/messages.h"
 #include "masterdata/ui/tfrmemploydetail.h"
 #include "masterdata/ui/tfrmsiotypedetail.h"
 #include "masterdata/ui/tfrmstoredetail.h"
@@ -63,7 +64,7 @@ const QList<DetailDecl> &decls()
           text("Birthday", "出生日期", EditKind::Date),
           {QStringLiteral("Culture"), QStringLiteral("学历"), EditKind::Choice, educationLevels(), false},
           text("IDCard", "身份证号"), text("Duty", "职务"), text("EnterDate", "入职日期", EditKind::Date),
-          text("Forefather", "籍贯"), text("Phone", "电话"), text("MobilePhone", "手机"), text("EMail", "EMail"),
+          text("Forefather", "籍贯"), text("Phone", "电话"), text("MobilePhone", "手机"), text("EMail", "电子邮件"),
           text("PostCode", "邮编"), text("Address", "地址"), text("Pay", "基本工资", EditKind::Number),
           text("IsExeMan", "业务员标志", EditKind::Check), text("Memo", "备注", EditKind::Memo)},
          {{QStringLiteral("IsExeMan"), 0}}},
@@ -218,7 +219,7 @@ void ShowNewReferenceDialog(Reference kind, QWidget *parent, db::Connection &c)
     QString message;
     const auto view = framework::loadMasterView(c, referenceModule(kind), &message);
     if (!view) {
-        ShowMsgCaption(message, MsgKind::Warning, QStringLiteral("错误"));
+        ShowMsgCaption(message, MsgKind::Warning, framework::msg::kCaptionError);
         return;
     }
     std::unique_ptr<TfrmReferenceDetail> dlg(createReferenceDetail(kind, parent));

@@ -2,7 +2,9 @@
 
 #include "db/connection.h"
 #include "db/showmsg.h"
+#include "framework/messages.h"
 #include "framework/ui/dbgrid.h"
+#include "framework/ui/tfrmselect.h"
 #include "framework/ui/tfrmcondition.h"
 #include "masterdata/goods.h"
 #include "tfrmgoodsdetail.h"
@@ -45,15 +47,15 @@ framework::FieldDef column(const char *name, const char *caption, int width, boo
 TfrmSelectGoods_New::TfrmSelectGoods_New(QWidget *parent) : framework::TfrmDialogBase(parent)
 {
     setObjectName(QStringLiteral("frmSelectGoods_New"));
-    setWindowTitle(QStringLiteral("选择货品"));
+    setWindowTitle(framework::selectCaption(framework::SelectKind::Goods));
     resize(700, 480);
     auto *layout = new QVBoxLayout(this);
 
     auto *top = new QHBoxLayout;
     m_filter = new QComboBox(this);
     m_filter->setObjectName(QStringLiteral("cmbFilter"));
-    m_filter->addItem(QStringLiteral("按代码过滤"), int(SelectGoodsFilter::Code));
-    m_filter->addItem(QStringLiteral("按名称过滤"), int(SelectGoodsFilter::Name));
+    m_filter->addItem(framework::msg::kFilterByCode, int(SelectGoodsFilter::Code));
+    m_filter->addItem(framework::msg::kFilterByName, int(SelectGoodsFilter::Name));
     m_filter->addItem(QStringLiteral("按条码过滤"), int(SelectGoodsFilter::BarCode));
     m_filter->addItem(QStringLiteral("按成本价过滤"), int(SelectGoodsFilter::CPrice));
     m_value = new QLineEdit(this);
@@ -121,7 +123,7 @@ int TfrmSelectGoods_New::storeNumber() const
 void TfrmSelectGoods_New::InitView()
 {
     framework::TfrmDialogBase::InitView();
-    setWindowTitle(QStringLiteral("选择货品"));
+    setWindowTitle(framework::selectCaption(framework::SelectKind::Goods));
     QString sql = selectGoodsBaseSql(storeNumber());
     QVariantMap params;
     if (!m_searchText.isEmpty()) {

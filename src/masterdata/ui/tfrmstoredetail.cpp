@@ -2,6 +2,7 @@
 
 #include "db/showmsg.h"
 #include "framework/appcontext.h"
+#include "framework/messages.h"
 #include "masterdata/ui/tfrmstoretype.h"
 
 #include <QCheckBox>
@@ -24,7 +25,7 @@ TfrmStoreDetail::TfrmStoreDetail(QWidget *parent) : TfrmReferenceDetail(Referenc
     editor(QStringLiteral("TypeName"))->installEventFilter(this);
     setFieldVisible(QStringLiteral("TypeCode"), false);
 
-    m_suspended = new QCheckBox(QStringLiteral("暂停使用"), this);
+    m_suspended = new QCheckBox(framework::msg::kSuspended, this);
     m_suspended->setObjectName(QStringLiteral("cbIsUsed"));
     wrapEditor(QStringLiteral("IsUsed"), {m_suspended}, true);
     connect(m_suspended, &QCheckBox::clicked, this,
@@ -58,7 +59,7 @@ bool TfrmStoreDetail::CheckRecord()
     const bool isPos = value(QStringLiteral("IsPos")).toInt() == 1;
     switch (checkPosMark(*connection(), value(QStringLiteral("Code")).toString(), m_wasPos, isPos)) {
     case PosMarkCheck::AskBeforeCancel:
-        if (ConfirmMsg(refmsg::cancelPosQuestion(), QStringLiteral("提示")))
+        if (ConfirmMsg(refmsg::cancelPosQuestion(), framework::msg::kCaptionHint))
             return true;
         setValue(QStringLiteral("IsPos"), 1); // the store stays the POS store
         return false;
