@@ -98,10 +98,12 @@ public:
     QPushButton *copyButton() const { return m_btnCopy; }
 
 public slots:
+    // The dialog's actions; a form changes one by overriding it, never by
+    // disconnecting the base's signals.
     /// "新增(F2)": starts a new record unless one is being edited.
-    void addNew();
+    virtual void addNew();
     /// "保存(F4)": returns true when the record was written.
-    bool save();
+    virtual bool save();
 
 signals:
     /// A record was written; the list re-reads its rows.

@@ -74,7 +74,8 @@ TfrmBaseDataBase::TfrmBaseDataBase(QWidget *parent) : TfrmCommonBase(parent)
     m_grid->setRowSet(&m_rows);
     m_grid->installEventFilter(this);
     layout->addWidget(m_grid, 1);
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] { viewRecord(); });
+    // Member pointers of virtual functions: an override runs.
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, &TfrmBaseDataBase::rowActivated);
 
     connect(action(QStringLiteral("acNew")), &QAction::triggered, this, &TfrmBaseDataBase::newRecord);
     connect(action(QStringLiteral("acEdit")), &QAction::triggered, this, &TfrmBaseDataBase::editRecord);
@@ -82,8 +83,17 @@ TfrmBaseDataBase::TfrmBaseDataBase(QWidget *parent) : TfrmCommonBase(parent)
     connect(action(QStringLiteral("acSearch")), &QAction::triggered, this, &TfrmBaseDataBase::search);
     connect(action(QStringLiteral("acExport")), &QAction::triggered, this, &TfrmBaseDataBase::exportList);
     connect(action(QStringLiteral("acSetColumn")), &QAction::triggered, this, [this] { ChooseColumns(m_grid); });
-    connect(action(QStringLiteral("acSaveColumnSet")), &QAction::triggered, this,
-            [this] { SaveGridLayout(m_grid, ViewId()); });
+    connect(action(QStringLiteral("acSaveColumnSet")), &QAction::triggered, this, &TfrmBaseDataBase::saveColumnSet);
+}
+
+void TfrmBaseDataBase::saveColumnSet()
+{
+    SaveGridLayout(m_grid, ViewId());
+}
+
+void TfrmBaseDataBase::rowActivated(const QModelIndex &)
+{
+    viewRecord();
 }
 
 QSize TfrmBaseDataBase::preferredWindowSize(const QRect &available)

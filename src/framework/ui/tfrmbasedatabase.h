@@ -70,12 +70,19 @@ public slots:
     /// Reads the rows again with the current condition; the current row
     /// stays on its record when it still exists.
     void requery();
-    void newRecord();
-    void editRecord();
-    void viewRecord();
-    void deleteRecord();
-    void search();
-    void exportList();
+    // The list's actions. The buttons, keys and menu entries call these; a
+    // form changes what an action does by overriding it, never by
+    // disconnecting the base's signals.
+    virtual void newRecord();
+    virtual void editRecord();
+    virtual void viewRecord();
+    virtual void deleteRecord();
+    virtual void search();
+    virtual void exportList();
+    /// "保存界面": stores the grid's column layout.
+    virtual void saveColumnSet();
+    /// A double click on a row: opens it for viewing.
+    virtual void rowActivated(const QModelIndex &index);
 
 protected:
     void InitView() override;

@@ -59,26 +59,6 @@ TfrmGoods::TfrmGoods(QWidget *parent) : framework::TfrmBaseDataBase(parent)
         connect(spare, &QToolButton::clicked, this, &TfrmGoods::exportToScale);
     }
 
-    // The goods' delete: empty stock rows first.
-    disconnect(action(QStringLiteral("acDel")), &QAction::triggered, this, nullptr);
-    connect(action(QStringLiteral("acDel")), &QAction::triggered, this, &TfrmGoods::deleteGoods);
-
-    // Grid entry: a double click edits (the type cell picks), "保存界面" is
-    // refused, leaving a row writes it.
-    disconnect(grid(), &QAbstractItemView::doubleClicked, this, nullptr);
-    connect(grid(), &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
-        if (!m_gridEntry)
-            viewRecord();
-        else if (i.column() == grid()->fieldColumn(QStringLiteral("TypeName")))
-            pickRowType();
-    });
-    disconnect(action(QStringLiteral("acSaveColumnSet")), &QAction::triggered, this, nullptr);
-    connect(action(QStringLiteral("acSaveColumnSet")), &QAction::triggered, this, [this] {
-        if (m_gridEntry)
-            ShowMsg(goodsmsg::gridLayoutRefused(), MsgKind::Info);
-        else
-            SaveGridLayout(grid(), ViewId());
-    });
     connect(grid()->selectionModel(), &QItemSelectionModel::currentRowChanged, this, &TfrmGoods::currentRowChanged);
 }
 
@@ -147,7 +127,23 @@ void TfrmGoods::quickSearch(QLineEdit *from)
         grid()->setCurrentIndex(grid()->model()->index(0, qMax(0, grid()->fieldColumn(QStringLiteral("Code")))));
 }
 
-void TfrmGoods::deleteGoods()
+void TfrmGoods::rowActivated(const QModelIndex &index)
+{
+    if (!m_gridEntry)
+        viewRecord();
+    else if (index.column() == grid()->fieldColumn(QStringLiteral("TypeName")))
+        pickRowType();
+}
+
+void TfrmGoods::saveColumnSet()
+{
+    if (m_gridEntry)
+        ShowMsg(goodsmsg::gridLayoutRefused(), MsgKind::Info);
+    else
+        framework::TfrmBaseDataBase::saveColumnSet();
+}
+
+void TfrmGoods::deleteRecord()
 {
     const QVariant key = currentKey();
     if (!key.isValid() || key.isNull()) {

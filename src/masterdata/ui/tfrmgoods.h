@@ -43,7 +43,14 @@ public:
     bool gridEntry() const { return m_gridEntry; }
 
 public slots:
-    void deleteGoods();
+    /// Deletes the goods with its empty stock rows (an unsaved grid-entry
+    /// row is only dropped).
+    void deleteRecord() override;
+    /// Refused while the grid is in entry mode.
+    void saveColumnSet() override;
+    /// Views the goods; in grid entry a double click on the type cell picks
+    /// the type and elsewhere does nothing.
+    void rowActivated(const QModelIndex &index) override;
     void exportToScale();
     /// Grid entry on or off.
     void setGridEntry(bool on);
