@@ -1,32 +1,123 @@
 #include "dictionary.h"
 
 #include "db/connection.h"
+#include "db/schema.h"
+#include "db/viewfile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 
 namespace zg::framework {
 
 using db::Connection;
 
-QString fieldListToJson(const FieldList &fields)
+bool FieldDef::isNumeric() const
 {
-    QJsonArray arr;
-    for (const FieldDef &f : fields) {
-        QJsonObject o;
-        o.insert(QStringLiteral("ViewID"), f.viewId);
-        o.insert(QStringLiteral("ItemNo"), f.itemNo);
-        o.insert(QStringLiteral("FieldName"), f.fieldName);
-        o.insert(QStringLiteral("CFieldName"), f.cFieldName);
-        o.insert(QStringLiteral("FWidth"), f.fWidth);
-        o.insert(QStringLiteral("IsReadOnly"), f.isReadOnly);
-        o.insert(QStringLiteral("IsVisible"), f.isVisible);
-        o.insert(QStringLiteral("IsFix"), f.isFix);
-        o.insert(QStringLiteral("IsKey"), f.isKey);
-        arr.append(o);
+    switch (kind) {
+    case FieldKind::Int:
+    case FieldKind::Money:
+    case FieldKind::Qty:
+    case FieldKind::Price:
+    case FieldKind::Rate:
+    case FieldKind::Float:
+        return true;
+    default:
+        return false;
     }
-    return QString::fromUtf8(QJsonDocument(arr).toJson(QJsonDocument::Compact));
+}
+
+FieldKind fieldKindOf(int schemaColType)
+{
+    using db::ColType;
+    switch (ColType(schemaColType)) {
+    case ColType::Int:
+    case ColType::BigInt:
+    case ColType::Identity:
+        return FieldKind::Int;
+    case ColType::Text:
+    case ColType::Memo:
+        return FieldKind::Text;
+    case ColType::Money:
+        return FieldKind::Money;
+    case ColType::Qty:
+        return FieldKind::Qty;
+    case ColType::Price:
+        return FieldKind::Price;
+    case ColType::Rate:
+        return FieldKind::Rate;
+    case ColType::Float:
+        return FieldKind::Float;
+    case ColType::Bit:
+        return FieldKind::Bit;
+    case ColType::Date:
+        return FieldKind::Date;
+    case ColType::DateTime:
+        return FieldKind::DateTime;
+    case ColType::Blob:
+        break;
+    }
+    return FieldKind::Unknown;
+}
+
+int fieldScaleOf(int schemaColType)
+{
+    using db::ColType;
+    switch (ColType(schemaColType)) {
+    case ColType::Money:
+    case ColType::Qty:
+        return 4;
+    case ColType::Price:
+    case ColType::Rate:
+        return 6;
+    default:
+        return 0;
+    }
+}
+
+namespace {
+
+void typeFields(FieldList &fields, const QList<const db::TableDef *> &tables)
+{
+    for (FieldDef &f : fields) {
+        for (const db::TableDef *t : tables) {
+            if (const db::ColumnDef *col = t->column(f.fieldName.trimmed())) {
+                f.kind = fieldKindOf(int(col->type));
+                f.scale = fieldScaleOf(int(col->type));
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void typeFieldsFromSql(FieldList &fields, const QString &sql)
+{
+    static const QRegularExpression tableRef(QStringLiteral("\\b(?:from|join)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QList<const db::TableDef *> tables;
+    for (auto it = tableRef.globalMatch(sql); it.hasNext();) {
+        if (const db::TableDef *t = db::Schema::account().table(it.next().captured(1)); t && !tables.contains(t))
+            tables << t;
+    }
+    typeFields(fields, tables);
+}
+
+void typeFieldsFromTable(FieldList &fields, const QString &table)
+{
+    if (const db::TableDef *t = db::Schema::account().table(table))
+        typeFields(fields, {t});
+}
+
+QString fieldListToJson(const QString &viewId, const FieldList &fields)
+{
+    db::ViewFile v;
+    v.id = viewId;
+    for (const FieldDef &f : fields)
+        v.fields << db::ViewFileField{f.fieldName, f.cFieldName, f.fWidth, f.isReadOnly, f.isVisible, f.isFix, f.isKey};
+    return v.fieldsJson();
 }
 
 FieldList fieldListFromJson(const QString &json)
@@ -69,20 +160,19 @@ QString Dictionary::GetViewSql(const QString &viewId) const
 
 FieldList Dictionary::LoadFieldList(const QString &viewId) const
 {
-    return fieldListFromJson(
-        m_c.scalar(QStringLiteral("SELECT Fields FROM S_VTable WHERE VTableID = :id"), {{QStringLiteral("id"), viewId}})
-            .toString());
+    QSqlQuery q = m_c.exec(QStringLiteral("SELECT Fields, VTSql FROM S_VTable WHERE VTableID = :id"),
+                           {{QStringLiteral("id"), viewId}});
+    if (!q.next())
+        return {};
+    FieldList fields = fieldListFromJson(q.value(0).toString());
+    typeFieldsFromSql(fields, q.value(1).toString());
+    return fields;
 }
 
 void Dictionary::saveFieldList(const QString &viewId, const FieldList &fields) const
 {
-    FieldList numbered = fields;
-    for (int i = 0; i < numbered.size(); ++i) {
-        numbered[i].itemNo = i + 1;
-        numbered[i].viewId = viewId;
-    }
     m_c.exec(QStringLiteral("UPDATE S_VTable SET Fields = :f WHERE VTableID = :id"),
-             {{QStringLiteral("f"), fieldListToJson(numbered)}, {QStringLiteral("id"), viewId}});
+             {{QStringLiteral("f"), fieldListToJson(viewId, fields)}, {QStringLiteral("id"), viewId}});
 }
 
 std::optional<ModuleInfo> Dictionary::module(const QString &code) const

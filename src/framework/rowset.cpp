@@ -288,6 +288,15 @@ int RowSet::appendRow()
     return int(m_order.size()) - 1;
 }
 
+int RowSet::insertRow(int row)
+{
+    const int added = appendRow();
+    if (row < 0 || row >= added)
+        return added;
+    m_order.move(added, row);
+    return row;
+}
+
 void RowSet::deleteRow(int row)
 {
     if (row < 0 || row >= m_order.size())

@@ -51,6 +51,10 @@ public:
     void setValue(int row, const QString &column, const QVariant &v);
     /// Appends a new row (state Inserted); returns its visible index.
     int appendRow();
+    /// Inserts a new row (state Inserted) before visible row `row` (at the
+    /// end when `row` is out of range); returns its visible index. It keeps
+    /// its place until the next sort or filter.
+    int insertRow(int row);
     /// Marks a visible row deleted (an inserted row simply goes away).
     void deleteRow(int row);
     RowState rowState(int row) const;

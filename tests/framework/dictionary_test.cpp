@@ -69,7 +69,7 @@ TEST(FieldList, JsonRoundTripKeepsEveryAttribute)
     in << FieldDef{QStringLiteral("frmGoods"), 1, QStringLiteral("GoodsId"), QStringLiteral("编号"), 0, true, false, true, true};
     in << FieldDef{QStringLiteral("frmGoods"), 2, QStringLiteral("Name"), QStringLiteral("名称\"引号'"), 120, false, true,
                    false, false};
-    const FieldList out = framework::fieldListFromJson(framework::fieldListToJson(in));
+    const FieldList out = framework::fieldListFromJson(framework::fieldListToJson(QStringLiteral("frmGoods"), in));
     ASSERT_EQ(out.size(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(out[i].viewId, in[i].viewId);

@@ -446,7 +446,7 @@ protected:
         c = newAccountDatabase(QStringLiteral("grid"));
         c->exec(QStringLiteral("INSERT INTO S_VTable (VTableID, Type, Name, VTSql, Fields) "
                                "VALUES ('frmGridTest', '基础数据', '测试', 'select * from B_Goods where %s', :f)"),
-                {{QStringLiteral("f"), framework::fieldListToJson(goodsFields())}});
+                {{QStringLiteral("f"), framework::fieldListToJson(QStringLiteral("frmGridTest"), goodsFields())}});
     }
     void TearDown() override
     {

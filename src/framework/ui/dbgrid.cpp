@@ -506,8 +506,11 @@ void DbGrid::keyPressEvent(QKeyEvent *e)
 
 void DbGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    // Enter in an editor commits with SubmitModelCache; as Tab it also moves on.
-    if (m_enterAsTab && hint == QAbstractItemDelegate::SubmitModelCache)
+    // Enter in an editor commits with SubmitModelCache; as Tab it also moves
+    // on. The view closes an editor the same way when the current cell moved
+    // to another row: that editor is no longer the current cell's and the
+    // move already happened.
+    if (m_enterAsTab && hint == QAbstractItemDelegate::SubmitModelCache && indexWidget(currentIndex()) == editor)
         hint = QAbstractItemDelegate::EditNextItem;
     QTableView::closeEditor(editor, hint);
 }
