@@ -7,6 +7,9 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
+
+class QSqlQuery;
 
 namespace zg::db {
 class Connection;
@@ -26,12 +29,36 @@ class RowSet
 public:
     enum class RowState { Unchanged, Inserted, Modified, Deleted };
 
-    RowSet() = default;
+    RowSet();
+    /// A copy holds every row: a set still loading reads its rest first.
+    RowSet(const RowSet &o);
+    RowSet &operator=(const RowSet &o);
+    RowSet(RowSet &&) noexcept;
+    RowSet &operator=(RowSet &&) noexcept;
+    ~RowSet();
 
     /// Runs the query and replaces columns and rows; the sort text and the
     /// filter stay and apply to the new rows. Throws db::DbError and then
     /// keeps the previous rows.
     void load(db::Connection &c, const QString &sql, const QVariantMap &params = {});
+    /// Like load, but reads only the first `firstRows` rows now (a list's
+    /// first screen: the statement with LIMIT) and the others later by the
+    /// whole statement. rowCount(), value() and the sort see the rows read
+    /// so far; fetchRest() reads the others, and so does everything that
+    /// needs every row (filter, sum, row inserts and deletes, batch writes,
+    /// cancel, copies). A statement with a LIMIT of its own is read whole.
+    /// The connection must outlive the set until it is complete.
+    void loadFirst(db::Connection &c, const QString &sql, const QVariantMap &params, int firstRows);
+    /// False while rows of a loadFirst are still unread.
+    bool isComplete() const { return !m_pending; }
+    /// Reads the rest of a loadFirst and sorts again. Throws db::DbError;
+    /// the rows read before stay.
+    void fetchRest();
+    /// fetchRest in two steps, for a model that signals the new rows:
+    /// readRest reads them without showing them and returns how many will
+    /// show; showRead appends them after the visible rows (unsorted).
+    int readRest();
+    void showRead();
     /// Sets columns and rows directly (tests, in-memory lists).
     void setData(const QStringList &columns, const QList<QVariantList> &rows);
     void clear();
@@ -101,6 +128,12 @@ private:
     /// Loaded value of a storage cell: the original of a modified row.
     QVariant originalValue(int src, int column) const;
     void rebuildOrder();
+    /// Appends up to `max` rows of the query (all for -1); false when the
+    /// query has no more.
+    bool readRows(QSqlQuery &q, int max);
+    /// Reads and shows the rest of a loadFirst (every operation that needs
+    /// all rows calls it first).
+    void complete();
     /// Drops storage rows (ascending indexes) and renumbers everything that
     /// refers to storage rows.
     void removeStorageRows(const QVector<int> &rows);
@@ -115,6 +148,9 @@ private:
     QVector<int> m_order; // visible rows -> storage rows
     QString m_sortText;
     std::function<bool(const RowSet &, int)> m_filter;
+    struct Pending;
+    std::unique_ptr<Pending> m_pending; ///< the open query of a loadFirst
+    int m_unshownFrom = -1;             ///< first storage row read but not shown yet
 };
 
 } // namespace zg::framework

@@ -293,16 +293,33 @@ void GridModel::setSort(const QString &sortText)
 
 void GridModel::setFilter(std::function<bool(const RowSet &, int)> predicate)
 {
+    completeLoad();
     relayout([&] {
         if (m_rows)
             m_rows->setFilter(std::move(predicate));
     });
 }
 
+void GridModel::completeLoad()
+{
+    if (!m_rows || m_rows->isComplete())
+        return;
+    const int shown = m_rows->rowCount();
+    const int more = m_rows->readRest();
+    if (more > 0)
+        beginInsertRows({}, shown, shown + more - 1);
+    m_rows->showRead();
+    if (more > 0)
+        endInsertRows();
+    if (!m_rows->sort().isEmpty())
+        setSort(m_rows->sort());
+}
+
 int GridModel::appendRecord()
 {
     if (!m_rows)
         return -1;
+    completeLoad();
     const int row = rowCount();
     beginInsertRows({}, row, row);
     const int added = m_rows->appendRow();
@@ -314,6 +331,7 @@ int GridModel::insertRecord(int row)
 {
     if (!m_rows)
         return -1;
+    completeLoad();
     if (row < 0 || row >= rowCount())
         return appendRecord();
     beginInsertRows({}, row, row);
@@ -324,6 +342,7 @@ int GridModel::insertRecord(int row)
 
 void GridModel::deleteRecord(int row)
 {
+    completeLoad();
     if (!m_rows || row < 0 || row >= rowCount())
         return;
     beginRemoveRows({}, row, row);

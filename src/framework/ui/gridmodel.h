@@ -109,6 +109,11 @@ public:
     /// Filters the set (see RowSet::setFilter); records that stay visible keep
     /// their current and selected cells.
     void setFilter(std::function<bool(const RowSet &, int)> predicate);
+    /// Reads the rest of a set loaded with RowSet::loadFirst: the new rows
+    /// are inserted after the shown ones, then the set's sort puts them in
+    /// place (current and selected cells staying on their records). Does
+    /// nothing for a complete set. Throws db::DbError.
+    void completeLoad();
     /// Appends a new record (pending insert); returns its row.
     int appendRecord();
     /// Inserts a new record before `row` (at the end when out of range).
