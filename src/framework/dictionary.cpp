@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <iterator>
 
 namespace zg::framework {
 
@@ -28,52 +29,57 @@ bool FieldDef::isNumeric() const
     }
 }
 
+FieldDef fieldOf(const QString &name, const QString &caption, int width)
+{
+    FieldDef f;
+    f.fieldName = name;
+    f.cFieldName = caption;
+    f.fWidth = width;
+    return f;
+}
+
+namespace {
+
+/// Kind and scale of each schema type, in db::ColType order.
+struct TypeKind
+{
+    FieldKind kind;
+    int scale;
+};
+constexpr TypeKind kTypeKinds[] = {
+    {FieldKind::Int, 0},      // Int
+    {FieldKind::Int, 0},      // BigInt
+    {FieldKind::Int, 0},      // Identity
+    {FieldKind::Text, 0},     // Text
+    {FieldKind::Text, 0},     // Memo
+    {FieldKind::Money, 4},    // Money
+    {FieldKind::Qty, 4},      // Qty
+    {FieldKind::Price, 6},    // Price
+    {FieldKind::Rate, 6},     // Rate
+    {FieldKind::Float, 0},    // Float
+    {FieldKind::Bit, 0},      // Bit
+    {FieldKind::Date, 0},     // Date
+    {FieldKind::DateTime, 0}, // DateTime
+    {FieldKind::Unknown, 0},  // Blob
+};
+static_assert(std::size(kTypeKinds) == size_t(db::ColType::Blob) + 1, "one entry per schema type");
+
+TypeKind typeKind(int schemaColType)
+{
+    return schemaColType >= 0 && size_t(schemaColType) < std::size(kTypeKinds) ? kTypeKinds[schemaColType]
+                                                                                : TypeKind{FieldKind::Unknown, 0};
+}
+
+} // namespace
+
 FieldKind fieldKindOf(int schemaColType)
 {
-    using db::ColType;
-    switch (ColType(schemaColType)) {
-    case ColType::Int:
-    case ColType::BigInt:
-    case ColType::Identity:
-        return FieldKind::Int;
-    case ColType::Text:
-    case ColType::Memo:
-        return FieldKind::Text;
-    case ColType::Money:
-        return FieldKind::Money;
-    case ColType::Qty:
-        return FieldKind::Qty;
-    case ColType::Price:
-        return FieldKind::Price;
-    case ColType::Rate:
-        return FieldKind::Rate;
-    case ColType::Float:
-        return FieldKind::Float;
-    case ColType::Bit:
-        return FieldKind::Bit;
-    case ColType::Date:
-        return FieldKind::Date;
-    case ColType::DateTime:
-        return FieldKind::DateTime;
-    case ColType::Blob:
-        break;
-    }
-    return FieldKind::Unknown;
+    return typeKind(schemaColType).kind;
 }
 
 int fieldScaleOf(int schemaColType)
 {
-    using db::ColType;
-    switch (ColType(schemaColType)) {
-    case ColType::Money:
-    case ColType::Qty:
-        return 4;
-    case ColType::Price:
-    case ColType::Rate:
-        return 6;
-    default:
-        return 0;
-    }
+    return typeKind(schemaColType).scale;
 }
 
 namespace {

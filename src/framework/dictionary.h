@@ -37,6 +37,10 @@ struct FieldDef
 };
 using FieldList = QList<FieldDef>;
 
+/// A visible, editable field with a caption and a width (0: the grid's
+/// default), for lists declared in code.
+FieldDef fieldOf(const QString &name, const QString &caption, int width = 0);
+
 /// The kind and scale of a schema column type (db/schema.h): money and qty
 /// keep 4 decimals, price and rate 6; identities and big integers are Int,
 /// memos Text, blobs Unknown.

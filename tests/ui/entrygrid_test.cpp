@@ -33,10 +33,7 @@ namespace {
 
 FieldDef typed(const char *name, const char *caption, FieldKind kind, int scale = 0, bool readOnly = false)
 {
-    FieldDef f;
-    f.fieldName = QString::fromUtf8(name);
-    f.cFieldName = QString::fromUtf8(caption);
-    f.fWidth = 80;
+    FieldDef f = framework::fieldOf(QLatin1String(name), QString::fromUtf8(caption), 80);
     f.kind = kind;
     f.scale = scale;
     f.isReadOnly = readOnly;
@@ -349,6 +346,39 @@ TEST_F(EntryGridTest, GoodsChosenInTheSelectorFillLines)
     EXPECT_EQ(grid.filledLines(), (QList<int>{0, 1, 2, 3}));
     EXPECT_EQ(cellText(&grid, 3, "Code"), QStringLiteral("G23"));
     EXPECT_EQ(rows.value(3, QStringLiteral("ItemNo")).toInt(), 4);
+}
+
+TEST_F(EntryGridTest, WritesAreConvertedToTheFieldsKindOrRefused)
+{
+    struct Case
+    {
+        const char *field;
+        QVariant written;
+        bool accepted;
+        QVariant stored; ///< what the row then holds
+    };
+    const Case cases[] = {
+        {"ValidDate", QStringLiteral("2026-05-01"), true, QDate(2026, 5, 1)},
+        {"ValidDate", QStringLiteral("2026-05-02 08:30:00"), true, QDate(2026, 5, 2)},
+        {"ValidDate", QStringLiteral("2026-13-01"), false, QDate(2026, 5, 2)},
+        {"ValidDate", QStringLiteral("2026-05-03x"), false, QDate(2026, 5, 2)},
+        {"ValidDate", QStringLiteral(""), true, QVariant()},
+        {"IsGift", true, true, 1},
+        {"IsGift", QStringLiteral("0"), true, 0},
+        {"IsGift", QStringLiteral("x"), false, 0},
+        {"ItemNo", QStringLiteral("3"), true, qlonglong(3)},
+        {"ItemNo", QStringLiteral("3.5"), false, qlonglong(3)},
+        {"Qty", QStringLiteral(" 7 "), true, 7.0},
+        {"Qty", QStringLiteral(""), true, QVariant()},
+        {"Name", 12, true, QStringLiteral("12")},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.field) + " <- " + k.written.toString().toStdString());
+        EXPECT_EQ(model()->setValue(0, QString::fromLatin1(k.field), k.written), k.accepted);
+        const QVariant now = rows.value(0, QString::fromLatin1(k.field));
+        EXPECT_EQ(now.isNull(), k.stored.isNull());
+        EXPECT_EQ(now, k.stored);
+    }
 }
 
 } // namespace

@@ -89,6 +89,32 @@ double roundToScale(double d, int scale)
     return std::round(d * f) / f;
 }
 
+/// A date typed or stored as text ("YYYY-MM-DD", or with a time
+/// "HH:MM:SS" that is dropped) or held as a date; invalid when it is none.
+QDate dateOf(const QVariant &value, const QString &trimmed)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date();
+    if (trimmed.size() > 10)
+        return QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss")).date();
+    return QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
+}
+
+/// A date-time as "YYYY-MM-DD HH:MM:SS" or a date alone (midnight).
+QDateTime dateTimeOf(const QVariant &value, const QString &trimmed)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    QDateTime t = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid() && trimmed.size() == 10)
+        t = QDateTime(dateOf(value, trimmed), QTime(0, 0));
+    if (!t.isValid() && value.typeId() == QMetaType::QDate)
+        t = QDateTime(value.toDate(), QTime(0, 0));
+    return t;
+}
+
 double parseNumber(const QString &text, bool *ok)
 {
     double d = QLocale::c().toDouble(text, ok);
@@ -461,25 +487,12 @@ bool GridModel::convert(int column, const QVariant &value, QVariant *out) const
         *out = d != 0 ? 1 : 0;
         return true;
     }
-    case FieldKind::Date: {
-        QDate d = value.typeId() == QMetaType::QDate       ? value.toDate()
-                  : value.typeId() == QMetaType::QDateTime ? value.toDateTime().date()
-                                                           : QDate::fromString(trimmed.left(10), QStringLiteral("yyyy-MM-dd"));
-        if (!d.isValid())
-            return false;
-        *out = d;
-        return true;
-    }
+    case FieldKind::Date:
     case FieldKind::DateTime: {
-        QDateTime t = value.typeId() == QMetaType::QDateTime ? value.toDateTime()
-                                                             : QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!t.isValid() && value.typeId() == QMetaType::QDate)
-            t = QDateTime(value.toDate(), QTime(0, 0));
-        if (!t.isValid())
-            t = QDateTime(QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-        if (!t.isValid())
+        const QVariant v = f.kind == FieldKind::Date ? QVariant(dateOf(value, trimmed)) : QVariant(dateTimeOf(value, trimmed));
+        if (!(f.kind == FieldKind::Date ? v.toDate().isValid() : v.toDateTime().isValid()))
             return false;
-        *out = t;
+        *out = v;
         return true;
     }
     case FieldKind::Text:
@@ -511,16 +524,14 @@ bool GridModel::convert(int column, const QVariant &value, QVariant *out) const
         return true;
     }
     case Kind::Date: {
-        const QDate d = QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
+        const QDate d = dateOf(value, trimmed);
         if (!d.isValid())
             return false;
         *out = d;
         return true;
     }
     case Kind::DateTime: {
-        QDateTime t = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!t.isValid())
-            t = QDateTime(QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+        const QDateTime t = dateTimeOf(value, trimmed);
         if (!t.isValid())
             return false;
         *out = t;
@@ -560,11 +571,7 @@ bool GridModel::setValue(int row, const QString &field, const QVariant &value)
             return false;
         const QVariant old = m_rows->value(row, field);
         m_rows->setValue(row, field, value);
-        emit valueWritten(row, field);
-        if (m_hooksOff == 0) {
-            if (const auto it = m_hooks.constFind(field.toLower()); it != m_hooks.constEnd())
-                (*it)(row, field, old);
-        }
+        written(row, field, old);
         return true;
     }
     if (m_setColumn.at(column) < 0)
@@ -587,12 +594,17 @@ bool GridModel::writeCell(int row, int column, const QVariant &converted)
     m_rows->setValue(row, m_rows->columns().at(col), converted);
     const QModelIndex i = index(row, column);
     emit dataChanged(i, i);
-    emit valueWritten(row, name);
-    if (m_hooksOff == 0) {
-        if (const auto it = m_hooks.constFind(name.toLower()); it != m_hooks.constEnd())
-            (*it)(row, name, old);
-    }
+    written(row, name, old);
     return true;
+}
+
+void GridModel::written(int row, const QString &field, const QVariant &old)
+{
+    emit valueWritten(row, field);
+    if (m_hooksOff == 0) {
+        if (const auto it = m_hooks.constFind(field.toLower()); it != m_hooks.constEnd())
+            (*it)(row, field, old);
+    }
 }
 
 QVariant GridModel::value(int row, const QString &field) const

@@ -134,6 +134,8 @@ signals:
 
 private:
     bool writeCell(int row, int column, const QVariant &converted);
+    /// Signals a written cell and runs its hook unless a guard holds.
+    void written(int row, const QString &field, const QVariant &old);
 
     void mapColumns();
     void relayout(const std::function<void()> &change);

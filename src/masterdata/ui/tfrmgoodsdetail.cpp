@@ -47,10 +47,7 @@ using framework::FieldList;
 
 FieldDef gridField(const char *name, const char *caption, int width, bool readOnly = false, bool visible = true)
 {
-    FieldDef f;
-    f.fieldName = QLatin1String(name);
-    f.cFieldName = QString::fromUtf8(caption);
-    f.fWidth = width;
+    FieldDef f = framework::fieldOf(QLatin1String(name), QString::fromUtf8(caption), width);
     f.isReadOnly = readOnly;
     f.isVisible = visible;
     return f;
