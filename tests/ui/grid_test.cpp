@@ -304,6 +304,25 @@ TEST_F(GridTest, EnterActsAsTabWhenAsked)
     EXPECT_EQ(grid.currentIndex(), grid.model()->index(2, code));
 }
 
+// With Enter as Tab, an editor the view closes because the current cell was
+// moved to another row (by code: a look-up, a goods chosen in the selector)
+// stores its text and leaves the current cell where it was put; only Enter
+// itself moves on.
+TEST_F(GridTest, CurrentCellMovedWhileEditingStaysWhereItWasPut)
+{
+    grid.setEnterActsAsTab(true);
+    grid.setReadOnly(false);
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, grid.fieldColumn(QStringLiteral("Price"))));
+    QTest::keyClick(&grid, Qt::Key_9);
+    ASSERT_NE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr);
+    const QModelIndex target = grid.model()->index(2, grid.fieldColumn(QStringLiteral("Code")));
+    grid.setCurrentIndex(target);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.currentIndex(), target);
+    EXPECT_DOUBLE_EQ(rows.value(0, QStringLiteral("Price")).toDouble(), 9.0);
+}
+
 TEST_F(GridTest, ReadOnlyColumnsRefuseEditsAndTypedTextKeepsTheColumnKind)
 {
     FieldList fields = goodsFields();
