@@ -266,17 +266,25 @@ int RowSet::readRest()
         return 0;
     const std::unique_ptr<Pending> p = std::move(m_pending);
     QSqlQuery q = p->c->exec(p->sql, p->params);
-    // The rows already read are the statement's first rows: they stay as
-    // they are (with the places they have on screen); the others follow.
-    const int n = int(m_columns.size());
-    const int from = storageRows();
-    int skipped = 0;
-    while (skipped < from && q.next())
-        ++skipped;
-    if (skipped == from && q.record().count() == n)
-        readRows(q, -1);
+    if (q.record().count() != m_columns.size())
+        return 0; // the statement no longer gives these columns: keep what was read
+    // The whole result replaces the rows read first: without an ORDER BY a
+    // server may hand out the rows in another order the second time, so
+    // the set is exactly the second result. The first rows keep their
+    // places (and their rows on screen), with the second result's values.
+    RowSet all;
+    all.m_columns = m_columns;
+    all.readRows(q, -1);
     if (q.lastError().isValid())
         p->c->fail(q.lastError());
+    const int from = storageRows();
+    m_data = std::move(all.m_data);
+    m_state = std::move(all.m_state);
+    if (storageRows() < from) {
+        // Fewer rows than shown: the set is shown anew.
+        rebuildOrder();
+        return -1;
+    }
     m_unshownFrom = from;
     int shown = 0;
     for (int src = from; src < storageRows(); ++src) {
@@ -375,8 +383,23 @@ QVariant RowSet::originalValue(int src, int column) const
     return it == m_original.constEnd() ? cell(src, column) : it->at(column);
 }
 
+int RowSet::completeKeeping(int row)
+{
+    if (!m_pending || row < 0 || row >= m_order.size())
+        return row;
+    const int src = m_order.at(row);
+    complete();
+    return rowOfSource(src);
+}
+
+int RowSet::rowOfSource(int sourceRow) const
+{
+    return int(m_order.indexOf(sourceRow));
+}
+
 void RowSet::setValue(int row, const QString &column, const QVariant &v)
 {
+    row = completeKeeping(row);
     const int col = columnIndex(column);
     if (row < 0 || row >= m_order.size() || col < 0)
         return;
@@ -406,6 +429,7 @@ int RowSet::appendRow()
 
 int RowSet::insertRow(int row)
 {
+    row = completeKeeping(row);
     const int added = appendRow();
     if (row < 0 || row >= added)
         return added;
@@ -415,7 +439,7 @@ int RowSet::insertRow(int row)
 
 void RowSet::deleteRow(int row)
 {
-    complete();
+    row = completeKeeping(row);
     if (row < 0 || row >= m_order.size())
         return;
     const int src = m_order.at(row);

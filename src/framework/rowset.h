@@ -42,11 +42,11 @@ public:
     /// keeps the previous rows.
     void load(db::Connection &c, const QString &sql, const QVariantMap &params = {});
     /// Like load, but reads only the first `firstRows` rows now (a list's
-    /// first screen: the statement with LIMIT) and the others later by the
-    /// whole statement. rowCount(), value() and the sort see the rows read
+    /// first screen: the statement with LIMIT) and the whole statement
+    /// later. rowCount(), value() and the sort see the rows read
     /// so far; fetchRest() reads the others, and so does everything that
-    /// needs every row (filter, sum, row inserts and deletes, batch writes,
-    /// cancel, copies). A statement with a LIMIT of its own is read whole.
+    /// needs every row (filter, sum, edits, row inserts and deletes, batch
+    /// writes, cancel, copies). A statement with a LIMIT of its own is read whole.
     /// The connection must outlive the set until it is complete.
     void loadFirst(db::Connection &c, const QString &sql, const QVariantMap &params, int firstRows);
     /// False while rows of a loadFirst are still unread.
@@ -55,8 +55,11 @@ public:
     /// the rows read before stay.
     void fetchRest();
     /// fetchRest in two steps, for a model that signals the new rows:
-    /// readRest reads them without showing them and returns how many will
-    /// show; showRead appends them after the visible rows (unsorted).
+    /// readRest reads the whole result again (it replaces the rows read
+    /// first, which keep their places) without showing the new rows and
+    /// returns how many will show, or -1 when the result is shorter than
+    /// what was shown (the set is then shown anew); showRead appends the new
+    /// rows after the visible ones (unsorted).
     int readRest();
     void showRead();
     /// Sets columns and rows directly (tests, in-memory lists).
@@ -119,6 +122,8 @@ public:
 
     /// Source (storage) index of a visible row.
     int sourceRow(int row) const { return m_order.value(row, -1); }
+    /// Visible row of a source row, -1 when it is not visible.
+    int rowOfSource(int sourceRow) const;
     QVariant sourceValue(int sourceRow, int column) const;
 
 private:
@@ -134,6 +139,9 @@ private:
     /// Reads and shows the rest of a loadFirst (every operation that needs
     /// all rows calls it first).
     void complete();
+    /// complete() for an operation on visible row `row`: the row the same
+    /// record has afterwards (reading the rest sorts again).
+    int completeKeeping(int row);
     /// Drops storage rows (ascending indexes) and renumbers everything that
     /// refers to storage rows.
     void removeStorageRows(const QVector<int> &rows);

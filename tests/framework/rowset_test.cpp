@@ -436,6 +436,24 @@ TEST_P(RowSetDbTest, FirstRowsNowTheRestLater)
         EXPECT_EQ(part.rowCount(), k.rows);
     }
 
+    // An edit or a delete of a first-screen row reads the rest and still
+    // reaches the same record, although the sort then moves it.
+    {
+        RowSet part;
+        part.setSort(QStringLiteral("Code DESC"));
+        part.loadFirst(*c, kAllGoods, {}, 2);
+        ASSERT_EQ(part.value(1, QStringLiteral("Code")).toString(), QStringLiteral("0001"));
+        part.setValue(1, QStringLiteral("Name"), QStringLiteral("改名"));
+        EXPECT_TRUE(part.isComplete());
+        EXPECT_EQ(part.value(3, QStringLiteral("Code")).toString(), QStringLiteral("0001"));
+        EXPECT_EQ(part.value(3, QStringLiteral("Name")).toString(), QStringLiteral("改名"));
+        RowSet other;
+        other.setSort(QStringLiteral("Code DESC"));
+        other.loadFirst(*c, kAllGoods, {}, 2);
+        other.deleteRow(0); // 0002
+        EXPECT_EQ(column(other, QStringLiteral("Code")), (QStringList{"0004", "0003", "0001"}));
+    }
+
     // Fewer rows than asked: complete at once; a plain load is always whole.
     rs.loadFirst(*c, kAllGoods, {}, 10);
     EXPECT_TRUE(rs.isComplete());

@@ -332,13 +332,31 @@ void GridModel::completeLoad()
         return;
     const int shown = m_rows->rowCount();
     const int more = m_rows->readRest();
+    if (more < 0) {
+        // Fewer rows than were shown: shown anew.
+        beginResetModel();
+        endResetModel();
+        return;
+    }
     if (more > 0)
         beginInsertRows({}, shown, shown + more - 1);
     m_rows->showRead();
     if (more > 0)
         endInsertRows();
+    // The rows shown first hold the second reading's values.
+    if (shown > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(shown - 1, columnCount() - 1));
     if (!m_rows->sort().isEmpty())
         setSort(m_rows->sort());
+}
+
+int GridModel::completeKeeping(int row)
+{
+    if (!m_rows || m_rows->isComplete() || row < 0 || row >= m_rows->rowCount())
+        return row;
+    const int src = m_rows->sourceRow(row);
+    completeLoad();
+    return m_rows->rowOfSource(src);
 }
 
 int GridModel::appendRecord()
@@ -357,7 +375,7 @@ int GridModel::insertRecord(int row)
 {
     if (!m_rows)
         return -1;
-    completeLoad();
+    row = completeKeeping(row);
     if (row < 0 || row >= rowCount())
         return appendRecord();
     beginInsertRows({}, row, row);
@@ -368,7 +386,7 @@ int GridModel::insertRecord(int row)
 
 void GridModel::deleteRecord(int row)
 {
-    completeLoad();
+    row = completeKeeping(row);
     if (!m_rows || row < 0 || row >= rowCount())
         return;
     beginRemoveRows({}, row, row);
@@ -562,6 +580,8 @@ bool GridModel::setData(const QModelIndex &index, const QVariant &value, int rol
 
 bool GridModel::setValue(int row, const QString &field, const QVariant &value)
 {
+    // An edit needs every row: read the rest first, following the record.
+    row = completeKeeping(row);
     if (!m_rows || row < 0 || row >= m_rows->rowCount())
         return false;
     const int column = fieldColumn(field);

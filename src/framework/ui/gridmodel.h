@@ -134,6 +134,9 @@ signals:
 
 private:
     bool writeCell(int row, int column, const QVariant &converted);
+    /// completeLoad for an operation on `row`: the row of the same record
+    /// afterwards.
+    int completeKeeping(int row);
     /// Signals a written cell and runs its hook unless a guard holds.
     void written(int row, const QString &field, const QVariant &old);
 
