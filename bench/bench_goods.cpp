@@ -1,6 +1,8 @@
 // The goods master with 100,000 goods: look-ups by code, bar code and find
 // code as a bill line resolves what the operator typed (FindGoods), opening
-// the goods list "frmGoods" into its row set, and the grid entry's row write
+// the goods list "frmGoods" into its row set (every row before anything
+// shows, as it was; the first screen; the first screen and then the rest),
+// and the grid entry's row write
 // (rows per second), on SQLite and (when ZG_TEST_PG is set) PostgreSQL.
 //
 //   build/bench/bench_goods
@@ -205,14 +207,30 @@ void BM_FindGoodsByFindCode(benchmark::State &state)
     lookup(state, findCodeOf);
 }
 
+/// How the goods list is opened.
+enum OpenMode
+{
+    /// Every row read before anything shows, then sorted by code: how the
+    /// list opened before it read a first screen first (RowSet::load).
+    OpenAllRows = 0,
+    /// What the operator waits for now: the first screen's rows read
+    /// (loadMasterList, RowSet::loadFirst) and sorted by code.
+    OpenFirstScreen = 1,
+    /// The first screen, then the rest as the grid reads it after its first
+    /// paint: every row, sorted by code and summed (a footer).
+    OpenFirstScreenThenRest = 2,
+};
+
 /// The goods list as the form opens it: the view from the dictionary, then
-/// its rows into the row set.
+/// its rows into the row set, sorted by code (the list's sort mark).
+/// Second argument: the OpenMode.
 void BM_OpenGoodsList(benchmark::State &state)
 {
     const char *why = nullptr;
     db::Connection *c = accountSet(int(state.range(0)), &why);
     if (!c)
         return state.SkipWithError(why);
+    const auto mode = OpenMode(state.range(1));
     int rows = 0;
     for (auto _ : state) {
         QString message;
@@ -220,10 +238,18 @@ void BM_OpenGoodsList(benchmark::State &state)
         if (!view)
             return state.SkipWithError("no view frmGoods");
         framework::RowSet rs;
-        framework::loadMasterList(*c, rs, view->sqlTemplate, S("1=1"));
+        if (mode == OpenAllRows)
+            rs.load(*c, framework::substituteCondition(view->sqlTemplate, S("1=1")));
+        else
+            framework::loadMasterList(*c, rs, view->sqlTemplate, S("1=1"));
+        rs.setSort(S("Code ASC"));
+        if (mode == OpenFirstScreenThenRest) {
+            rs.fetchRest();
+            benchmark::DoNotOptimize(rs.sum(S("SPrice1")));
+        }
         rows = rs.rowCount();
     }
-    if (rows < GoodsCount)
+    if (rows < (mode == OpenFirstScreen ? framework::kListFirstRows : GoodsCount))
         return state.SkipWithError("the list lacks rows");
     state.counters["rows"] = rows;
 }
@@ -271,7 +297,11 @@ void backends(benchmark::internal::Benchmark *b)
 BENCHMARK(BM_FindGoodsByCode)->Apply(backends)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindGoodsByBarCode)->Apply(backends)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindGoodsByFindCode)->Apply(backends)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_OpenGoodsList)->Apply(backends)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenGoodsList)
+    ->ArgNames({"pg", "mode"})
+    ->ArgsProduct({{0, 1}, {OpenAllRows, OpenFirstScreen, OpenFirstScreenThenRest}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 BENCHMARK(BM_GridEntryPosting)->Apply(backends)->Unit(benchmark::kMillisecond)->Iterations(500);
 
 } // namespace

@@ -1,32 +1,129 @@
 #include "dictionary.h"
 
 #include "db/connection.h"
+#include "db/schema.h"
+#include "db/viewfile.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <iterator>
 
 namespace zg::framework {
 
 using db::Connection;
 
-QString fieldListToJson(const FieldList &fields)
+bool FieldDef::isNumeric() const
 {
-    QJsonArray arr;
-    for (const FieldDef &f : fields) {
-        QJsonObject o;
-        o.insert(QStringLiteral("ViewID"), f.viewId);
-        o.insert(QStringLiteral("ItemNo"), f.itemNo);
-        o.insert(QStringLiteral("FieldName"), f.fieldName);
-        o.insert(QStringLiteral("CFieldName"), f.cFieldName);
-        o.insert(QStringLiteral("FWidth"), f.fWidth);
-        o.insert(QStringLiteral("IsReadOnly"), f.isReadOnly);
-        o.insert(QStringLiteral("IsVisible"), f.isVisible);
-        o.insert(QStringLiteral("IsFix"), f.isFix);
-        o.insert(QStringLiteral("IsKey"), f.isKey);
-        arr.append(o);
+    switch (kind) {
+    case FieldKind::Int:
+    case FieldKind::Money:
+    case FieldKind::Qty:
+    case FieldKind::Price:
+    case FieldKind::Rate:
+    case FieldKind::Float:
+        return true;
+    default:
+        return false;
     }
-    return QString::fromUtf8(QJsonDocument(arr).toJson(QJsonDocument::Compact));
+}
+
+FieldDef fieldOf(const QString &name, const QString &caption, int width)
+{
+    FieldDef f;
+    f.fieldName = name;
+    f.cFieldName = caption;
+    f.fWidth = width;
+    return f;
+}
+
+namespace {
+
+/// Kind and scale of each schema type, in db::ColType order.
+struct TypeKind
+{
+    FieldKind kind;
+    int scale;
+};
+constexpr TypeKind kTypeKinds[] = {
+    {FieldKind::Int, 0},      // Int
+    {FieldKind::Int, 0},      // BigInt
+    {FieldKind::Int, 0},      // Identity
+    {FieldKind::Text, 0},     // Text
+    {FieldKind::Text, 0},     // Memo
+    {FieldKind::Money, 4},    // Money
+    {FieldKind::Qty, 4},      // Qty
+    {FieldKind::Price, 6},    // Price
+    {FieldKind::Rate, 6},     // Rate
+    {FieldKind::Float, 0},    // Float
+    {FieldKind::Bit, 0},      // Bit
+    {FieldKind::Date, 0},     // Date
+    {FieldKind::DateTime, 0}, // DateTime
+    {FieldKind::Unknown, 0},  // Blob
+};
+static_assert(std::size(kTypeKinds) == size_t(db::ColType::Blob) + 1, "one entry per schema type");
+
+TypeKind typeKind(int schemaColType)
+{
+    return schemaColType >= 0 && size_t(schemaColType) < std::size(kTypeKinds) ? kTypeKinds[schemaColType]
+                                                                                : TypeKind{FieldKind::Unknown, 0};
+}
+
+} // namespace
+
+FieldKind fieldKindOf(int schemaColType)
+{
+    return typeKind(schemaColType).kind;
+}
+
+int fieldScaleOf(int schemaColType)
+{
+    return typeKind(schemaColType).scale;
+}
+
+namespace {
+
+void typeFields(FieldList &fields, const QList<const db::TableDef *> &tables)
+{
+    for (FieldDef &f : fields) {
+        for (const db::TableDef *t : tables) {
+            if (const db::ColumnDef *col = t->column(f.fieldName.trimmed())) {
+                f.kind = fieldKindOf(int(col->type));
+                f.scale = fieldScaleOf(int(col->type));
+                break;
+            }
+        }
+    }
+}
+
+} // namespace
+
+void typeFieldsFromSql(FieldList &fields, const QString &sql)
+{
+    static const QRegularExpression tableRef(QStringLiteral("\\b(?:from|join)\\s+([A-Za-z_][A-Za-z0-9_]*)"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    QList<const db::TableDef *> tables;
+    for (auto it = tableRef.globalMatch(sql); it.hasNext();) {
+        if (const db::TableDef *t = db::Schema::account().table(it.next().captured(1)); t && !tables.contains(t))
+            tables << t;
+    }
+    typeFields(fields, tables);
+}
+
+void typeFieldsFromTable(FieldList &fields, const QString &table)
+{
+    if (const db::TableDef *t = db::Schema::account().table(table))
+        typeFields(fields, {t});
+}
+
+QString fieldListToJson(const QString &viewId, const FieldList &fields)
+{
+    db::ViewFile v;
+    v.id = viewId;
+    for (const FieldDef &f : fields)
+        v.fields << db::ViewFileField{f.fieldName, f.cFieldName, f.fWidth, f.isReadOnly, f.isVisible, f.isFix, f.isKey};
+    return v.fieldsJson();
 }
 
 FieldList fieldListFromJson(const QString &json)
@@ -69,20 +166,19 @@ QString Dictionary::GetViewSql(const QString &viewId) const
 
 FieldList Dictionary::LoadFieldList(const QString &viewId) const
 {
-    return fieldListFromJson(
-        m_c.scalar(QStringLiteral("SELECT Fields FROM S_VTable WHERE VTableID = :id"), {{QStringLiteral("id"), viewId}})
-            .toString());
+    QSqlQuery q = m_c.exec(QStringLiteral("SELECT Fields, VTSql FROM S_VTable WHERE VTableID = :id"),
+                           {{QStringLiteral("id"), viewId}});
+    if (!q.next())
+        return {};
+    FieldList fields = fieldListFromJson(q.value(0).toString());
+    typeFieldsFromSql(fields, q.value(1).toString());
+    return fields;
 }
 
 void Dictionary::saveFieldList(const QString &viewId, const FieldList &fields) const
 {
-    FieldList numbered = fields;
-    for (int i = 0; i < numbered.size(); ++i) {
-        numbered[i].itemNo = i + 1;
-        numbered[i].viewId = viewId;
-    }
     m_c.exec(QStringLiteral("UPDATE S_VTable SET Fields = :f WHERE VTableID = :id"),
-             {{QStringLiteral("f"), fieldListToJson(numbered)}, {QStringLiteral("id"), viewId}});
+             {{QStringLiteral("f"), fieldListToJson(viewId, fields)}, {QStringLiteral("id"), viewId}});
 }
 
 std::optional<ModuleInfo> Dictionary::module(const QString &code) const

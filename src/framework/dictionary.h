@@ -12,6 +12,11 @@ class Connection;
 
 namespace zg::framework {
 
+/// What a field holds, from the schema column behind it: how a grid shows
+/// it and which cell editor it gets. Unknown: no schema column was found (a
+/// computed or aliased column); the grid goes by the value's own type.
+enum class FieldKind { Unknown, Text, Int, Money, Qty, Price, Rate, Float, Bit, Date, DateTime };
+
 /// One column of a dictionary view: what a grid shows for it.
 struct FieldDef
 {
@@ -24,12 +29,35 @@ struct FieldDef
     bool isVisible = true;
     bool isFix = false;   ///< kept out of the column chooser
     bool isKey = false;
+    /// Derived from the schema when the list is loaded, never stored.
+    FieldKind kind = FieldKind::Unknown;
+    int scale = 0; ///< decimals the column keeps (money, qty 4; price, rate 6)
+
+    bool isNumeric() const;
 };
 using FieldList = QList<FieldDef>;
 
+/// A visible, editable field with a caption and a width (0: the grid's
+/// default), for lists declared in code.
+FieldDef fieldOf(const QString &name, const QString &caption, int width = 0);
+
+/// The kind and scale of a schema column type (db/schema.h): money and qty
+/// keep 4 decimals, price and rate 6; identities and big integers are Int,
+/// memos Text, blobs Unknown.
+FieldKind fieldKindOf(int schemaColType);
+int fieldScaleOf(int schemaColType);
+/// Gives every field of `fields` the kind and scale of the column of the same
+/// name in the first schema table the SQL reads (FROM and JOIN, in text
+/// order) that has one; fields no such table has keep their kind.
+void typeFieldsFromSql(FieldList &fields, const QString &sql);
+/// The same from one table's columns (sub-grids over a table's rows).
+void typeFieldsFromTable(FieldList &fields, const QString &table);
+
 /// Field lists are stored as JSON text in S_VTable.Fields: an array of
-/// objects with the FieldDef names as keys.
-QString fieldListToJson(const FieldList &fields);
+/// objects with the FieldDef names as keys, ItemNo renumbered 1..n in list
+/// order and ViewID the view's. The one writer of that text is the view
+/// file's (db::ViewFile::fieldsJson), so seeded and saved lists agree.
+QString fieldListToJson(const QString &viewId, const FieldList &fields);
 /// Parses a stored field list; an empty or unreadable text gives no fields.
 FieldList fieldListFromJson(const QString &json);
 /// The first key field's name; empty when no field is a key.
@@ -95,6 +123,7 @@ public:
 
     /// The view's SQL text, trimmed; empty when the view is not defined.
     QString GetViewSql(const QString &viewId) const;
+    /// The stored field list with kinds and scales from the view's tables.
     FieldList LoadFieldList(const QString &viewId) const;
     /// Stores a field list with ItemNo renumbered 1..n in the given order.
     void saveFieldList(const QString &viewId, const FieldList &fields) const;

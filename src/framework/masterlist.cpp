@@ -161,7 +161,8 @@ void loadMasterList(db::Connection &c, RowSet &rows, const QString &sqlTemplate,
                     const QVariantMap &params)
 {
     const QString cond = condition.trimmed().isEmpty() ? QStringLiteral("1=1") : condition;
-    rows.load(c, substituteCondition(sqlTemplate, cond), params);
+    // A screen's worth now, the rest when the grid has shown it (DbGrid).
+    rows.loadFirst(c, substituteCondition(sqlTemplate, cond), params, kListFirstRows);
 }
 
 // ------------------------------------------------------------------ codes

@@ -82,14 +82,19 @@ QString recordSql(const QString &sqlTemplate, const QString &condition, const QS
 /// SQL giving the view's columns and no row (a new record).
 QString emptyRecordSql(const QString &sqlTemplate);
 
-/// Loads the list: the template with the condition (and its bound
-/// parameters). Throws db::DbError; the set keeps its previous rows then.
 /// The column a list is ordered by when it opens, the same on every
 /// backend: "Code" when the rows have one and the view's SQL has no ORDER
 /// BY of its own; empty otherwise (the view's order stands).
 QString defaultListOrder(const QString &sqlTemplate, const RowSet &rows);
+
+/// Loads the list: the template with the condition (and its bound
+/// parameters). Throws db::DbError; the set keeps its previous rows then.
+/// Only the first kListFirstRows rows are read at once (RowSet::loadFirst):
+/// a grid showing the set reads the rest after its first paint; anything
+/// that needs every row reads them first.
 void loadMasterList(db::Connection &c, RowSet &rows, const QString &sqlTemplate, const QString &condition,
                     const QVariantMap &params = {});
+inline constexpr int kListFirstRows = 500;
 
 // ------------------------------------------------------------------ codes
 

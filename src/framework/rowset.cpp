@@ -6,6 +6,7 @@
 #include "db/schema.h"
 
 #include <QCollator>
+#include <QRegularExpression>
 #include <QDateTime>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -168,34 +169,154 @@ QString placeholder(char kind, int i)
 
 } // namespace
 
+/// What reads the rest of a loadFirst: the whole statement again.
+struct RowSet::Pending
+{
+    db::Connection *c;
+    QString sql;
+    QVariantMap params;
+    int firstRows;
+};
+
+RowSet::RowSet(const RowSet &o)
+{
+    *this = o;
+}
+
+RowSet &RowSet::operator=(const RowSet &o)
+{
+    if (this == &o)
+        return *this;
+    // Reading the rest changes what the set holds, not what it is.
+    const_cast<RowSet &>(o).complete();
+    m_pending.reset();
+    m_unshownFrom = -1;
+    m_columns = o.m_columns;
+    m_index = o.m_index;
+    m_data = o.m_data;
+    m_original = o.m_original;
+    m_state = o.m_state;
+    m_order = o.m_order;
+    m_sortText = o.m_sortText;
+    m_filter = o.m_filter;
+    return *this;
+}
+
+RowSet::RowSet() = default;
+RowSet::RowSet(RowSet &&) noexcept = default;
+RowSet &RowSet::operator=(RowSet &&) noexcept = default;
+RowSet::~RowSet() = default;
+
+bool RowSet::readRows(QSqlQuery &q, int max)
+{
+    const int n = int(m_columns.size());
+    int read = 0;
+    while (max < 0 || read < max) {
+        if (!q.next())
+            return false;
+        for (int i = 0; i < n; ++i)
+            m_data.append(q.value(i));
+        m_state.append(RowState::Unchanged);
+        ++read;
+    }
+    return true;
+}
+
 void RowSet::load(db::Connection &c, const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery q = c.exec(sql, params);
-    const QSqlRecord rec = q.record();
-    QStringList columns;
-    for (int i = 0; i < rec.count(); ++i)
-        columns << rec.fieldName(i);
-    const int n = int(columns.size());
+    loadFirst(c, sql, params, -1);
+}
 
-    QVector<QVariant> data;
-    int rows = 0;
+void RowSet::loadFirst(db::Connection &c, const QString &sql, const QVariantMap &params, int firstRows)
+{
+    QString statement = sql.trimmed();
+    while (statement.endsWith(QLatin1Char(';')))
+        statement.chop(1);
+    static const QRegularExpression hasLimit(QStringLiteral("\\blimit\\b"), QRegularExpression::CaseInsensitiveOption);
+    const bool partial = firstRows >= 0 && !statement.contains(hasLimit);
+    if (partial)
+        statement += QStringLiteral(" LIMIT ") + QString::number(firstRows);
+
+    QSqlQuery q = c.exec(statement, params);
+    const QSqlRecord rec = q.record();
+    RowSet next;
+    for (int i = 0; i < rec.count(); ++i)
+        next.m_columns << rec.fieldName(i);
+    const int n = int(next.m_columns.size());
+    for (int i = 0; i < n; ++i)
+        next.m_index.insert(next.m_columns.at(i).toLower(), i);
     if (q.driver() && q.driver()->hasFeature(QSqlDriver::QuerySize) && q.size() > 0)
-        data.reserve(qsizetype(q.size()) * n);
-    while (q.next()) {
-        for (int i = 0; i < n; ++i)
-            data.append(q.value(i));
-        ++rows;
-    }
+        next.m_data.reserve(qsizetype(q.size()) * n);
+    next.readRows(q, -1);
     if (q.lastError().isValid())
         c.fail(q.lastError());
 
-    clear();
-    m_columns = columns;
-    for (int i = 0; i < n; ++i)
-        m_index.insert(m_columns.at(i).toLower(), i);
-    m_data = std::move(data);
-    m_state = QVector<RowState>(rows, RowState::Unchanged);
+    // The sort text and the filter stay and apply to the new rows.
+    next.m_sortText = m_sortText;
+    next.m_filter = std::move(m_filter);
+    *this = std::move(next);
+    if (partial && storageRows() == firstRows)
+        m_pending = std::make_unique<Pending>(Pending{&c, sql, params, firstRows});
     rebuildOrder();
+}
+
+int RowSet::readRest()
+{
+    if (!m_pending)
+        return 0;
+    const std::unique_ptr<Pending> p = std::move(m_pending);
+    QSqlQuery q = p->c->exec(p->sql, p->params);
+    if (q.record().count() != m_columns.size())
+        return 0; // the statement no longer gives these columns: keep what was read
+    // The whole result replaces the rows read first: without an ORDER BY a
+    // server may hand out the rows in another order the second time, so
+    // the set is exactly the second result. The first rows keep their
+    // places (and their rows on screen), with the second result's values.
+    RowSet all;
+    all.m_columns = m_columns;
+    all.readRows(q, -1);
+    if (q.lastError().isValid())
+        p->c->fail(q.lastError());
+    const int from = storageRows();
+    m_data = std::move(all.m_data);
+    m_state = std::move(all.m_state);
+    if (storageRows() < from) {
+        // Fewer rows than shown: the set is shown anew.
+        rebuildOrder();
+        return -1;
+    }
+    m_unshownFrom = from;
+    int shown = 0;
+    for (int src = from; src < storageRows(); ++src) {
+        if (!m_filter || m_filter(*this, src))
+            ++shown;
+    }
+    return shown;
+}
+
+void RowSet::showRead()
+{
+    if (m_unshownFrom < 0)
+        return;
+    for (int src = m_unshownFrom; src < storageRows(); ++src) {
+        if (!m_filter || m_filter(*this, src))
+            m_order << src;
+    }
+    m_unshownFrom = -1;
+}
+
+void RowSet::fetchRest()
+{
+    if (!m_pending)
+        return;
+    readRest();
+    m_unshownFrom = -1;
+    rebuildOrder();
+}
+
+void RowSet::complete()
+{
+    fetchRest();
 }
 
 void RowSet::setData(const QStringList &columnNames, const QList<QVariantList> &rows)
@@ -217,6 +338,8 @@ void RowSet::setData(const QStringList &columnNames, const QList<QVariantList> &
 
 void RowSet::clear()
 {
+    m_pending.reset();
+    m_unshownFrom = -1;
     m_columns.clear();
     m_index.clear();
     m_data.clear();
@@ -260,8 +383,23 @@ QVariant RowSet::originalValue(int src, int column) const
     return it == m_original.constEnd() ? cell(src, column) : it->at(column);
 }
 
+int RowSet::completeKeeping(int row)
+{
+    if (!m_pending || row < 0 || row >= m_order.size())
+        return row;
+    const int src = m_order.at(row);
+    complete();
+    return rowOfSource(src);
+}
+
+int RowSet::rowOfSource(int sourceRow) const
+{
+    return int(m_order.indexOf(sourceRow));
+}
+
 void RowSet::setValue(int row, const QString &column, const QVariant &v)
 {
+    row = completeKeeping(row);
     const int col = columnIndex(column);
     if (row < 0 || row >= m_order.size() || col < 0)
         return;
@@ -281,6 +419,7 @@ void RowSet::setValue(int row, const QString &column, const QVariant &v)
 
 int RowSet::appendRow()
 {
+    complete();
     for (int i = 0; i < m_columns.size(); ++i)
         m_data.append(QVariant());
     m_state.append(RowState::Inserted);
@@ -288,8 +427,19 @@ int RowSet::appendRow()
     return int(m_order.size()) - 1;
 }
 
+int RowSet::insertRow(int row)
+{
+    row = completeKeeping(row);
+    const int added = appendRow();
+    if (row < 0 || row >= added)
+        return added;
+    m_order.move(added, row);
+    return row;
+}
+
 void RowSet::deleteRow(int row)
 {
+    row = completeKeeping(row);
     if (row < 0 || row >= m_order.size())
         return;
     const int src = m_order.at(row);
@@ -314,6 +464,7 @@ bool RowSet::hasPendingChanges() const
 
 void RowSet::cancelChanges()
 {
+    complete();
     QVector<int> inserted;
     for (int src = 0; src < storageRows(); ++src) {
         switch (m_state.at(src)) {
@@ -406,6 +557,7 @@ void RowSet::applyBatch(db::Connection &c, const QString &table, const QStringLi
     }
     if (keys.isEmpty())
         throw db::DbError(QStringLiteral("表[%1]没有指定主键，无法保存").arg(t->name));
+    complete();
     if (!hasPendingChanges())
         return;
 
@@ -534,6 +686,7 @@ void RowSet::setSort(const QString &sortText)
 
 void RowSet::setFilter(std::function<bool(const RowSet &, int)> predicate)
 {
+    complete();
     m_filter = std::move(predicate);
     rebuildOrder();
 }
@@ -571,6 +724,7 @@ void RowSet::rebuildOrder()
 
 double RowSet::sum(const QString &column) const
 {
+    const_cast<RowSet *>(this)->complete();
     const int col = columnIndex(column);
     if (col < 0)
         return 0;

@@ -7,6 +7,9 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
+
+class QSqlQuery;
 
 namespace zg::db {
 class Connection;
@@ -26,12 +29,39 @@ class RowSet
 public:
     enum class RowState { Unchanged, Inserted, Modified, Deleted };
 
-    RowSet() = default;
+    RowSet();
+    /// A copy holds every row: a set still loading reads its rest first.
+    RowSet(const RowSet &o);
+    RowSet &operator=(const RowSet &o);
+    RowSet(RowSet &&) noexcept;
+    RowSet &operator=(RowSet &&) noexcept;
+    ~RowSet();
 
     /// Runs the query and replaces columns and rows; the sort text and the
     /// filter stay and apply to the new rows. Throws db::DbError and then
     /// keeps the previous rows.
     void load(db::Connection &c, const QString &sql, const QVariantMap &params = {});
+    /// Like load, but reads only the first `firstRows` rows now (a list's
+    /// first screen: the statement with LIMIT) and the whole statement
+    /// later. rowCount(), value() and the sort see the rows read
+    /// so far; fetchRest() reads the others, and so does everything that
+    /// needs every row (filter, sum, edits, row inserts and deletes, batch
+    /// writes, cancel, copies). A statement with a LIMIT of its own is read whole.
+    /// The connection must outlive the set until it is complete.
+    void loadFirst(db::Connection &c, const QString &sql, const QVariantMap &params, int firstRows);
+    /// False while rows of a loadFirst are still unread.
+    bool isComplete() const { return !m_pending; }
+    /// Reads the rest of a loadFirst and sorts again. Throws db::DbError;
+    /// the rows read before stay.
+    void fetchRest();
+    /// fetchRest in two steps, for a model that signals the new rows:
+    /// readRest reads the whole result again (it replaces the rows read
+    /// first, which keep their places) without showing the new rows and
+    /// returns how many will show, or -1 when the result is shorter than
+    /// what was shown (the set is then shown anew); showRead appends the new
+    /// rows after the visible ones (unsorted).
+    int readRest();
+    void showRead();
     /// Sets columns and rows directly (tests, in-memory lists).
     void setData(const QStringList &columns, const QList<QVariantList> &rows);
     void clear();
@@ -51,6 +81,10 @@ public:
     void setValue(int row, const QString &column, const QVariant &v);
     /// Appends a new row (state Inserted); returns its visible index.
     int appendRow();
+    /// Inserts a new row (state Inserted) before visible row `row` (at the
+    /// end when `row` is out of range); returns its visible index. It keeps
+    /// its place until the next sort or filter.
+    int insertRow(int row);
     /// Marks a visible row deleted (an inserted row simply goes away).
     void deleteRow(int row);
     RowState rowState(int row) const;
@@ -88,6 +122,8 @@ public:
 
     /// Source (storage) index of a visible row.
     int sourceRow(int row) const { return m_order.value(row, -1); }
+    /// Visible row of a source row, -1 when it is not visible.
+    int rowOfSource(int sourceRow) const;
     QVariant sourceValue(int sourceRow, int column) const;
 
 private:
@@ -97,6 +133,15 @@ private:
     /// Loaded value of a storage cell: the original of a modified row.
     QVariant originalValue(int src, int column) const;
     void rebuildOrder();
+    /// Appends up to `max` rows of the query (all for -1); false when the
+    /// query has no more.
+    bool readRows(QSqlQuery &q, int max);
+    /// Reads and shows the rest of a loadFirst (every operation that needs
+    /// all rows calls it first).
+    void complete();
+    /// complete() for an operation on visible row `row`: the row the same
+    /// record has afterwards (reading the rest sorts again).
+    int completeKeeping(int row);
     /// Drops storage rows (ascending indexes) and renumbers everything that
     /// refers to storage rows.
     void removeStorageRows(const QVector<int> &rows);
@@ -111,6 +156,9 @@ private:
     QVector<int> m_order; // visible rows -> storage rows
     QString m_sortText;
     std::function<bool(const RowSet &, int)> m_filter;
+    struct Pending;
+    std::unique_ptr<Pending> m_pending; ///< the open query of a loadFirst
+    int m_unshownFrom = -1;             ///< first storage row read but not shown yet
 };
 
 } // namespace zg::framework

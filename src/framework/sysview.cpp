@@ -82,14 +82,11 @@ void saveViews(db::Connection &c, const QList<ViewChange> &changes)
         const ViewRow &r = ch.row;
         if (r.id.trimmed().isEmpty())
             throw db::DbError(kViewIdEmpty);
-        FieldList fields = r.fields;
-        for (FieldDef &f : fields)
-            f.viewId = r.id;
         QVariantMap p{{QStringLiteral("id"), r.id},
                       {QStringLiteral("t"), r.type},
                       {QStringLiteral("n"), r.name},
                       {QStringLiteral("s"), r.sql},
-                      {QStringLiteral("f"), fieldListToJson(fields)}};
+                      {QStringLiteral("f"), fieldListToJson(r.id, r.fields)}};
         if (ch.originalId.isEmpty()) {
             c.exec(QStringLiteral("INSERT INTO S_VTable (VTableID, Type, Name, VTSql, Fields) "
                                   "VALUES (:id, :t, :n, :s, :f)"),

@@ -10,6 +10,7 @@ using namespace zg;
 using namespace zg::test;
 using framework::Dictionary;
 using framework::FieldDef;
+using framework::FieldKind;
 using framework::FieldList;
 
 namespace {
@@ -69,7 +70,7 @@ TEST(FieldList, JsonRoundTripKeepsEveryAttribute)
     in << FieldDef{QStringLiteral("frmGoods"), 1, QStringLiteral("GoodsId"), QStringLiteral("编号"), 0, true, false, true, true};
     in << FieldDef{QStringLiteral("frmGoods"), 2, QStringLiteral("Name"), QStringLiteral("名称\"引号'"), 120, false, true,
                    false, false};
-    const FieldList out = framework::fieldListFromJson(framework::fieldListToJson(in));
+    const FieldList out = framework::fieldListFromJson(framework::fieldListToJson(QStringLiteral("frmGoods"), in));
     ASSERT_EQ(out.size(), 2);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(out[i].viewId, in[i].viewId);
@@ -90,6 +91,66 @@ TEST(FieldList, JsonRoundTripKeepsEveryAttribute)
 
 // Views, field lists, rights and templates are read with bound values: ids
 // with quotes and percent signs find exactly their own rows.
+// The stored text gets ItemNo 1..n in list order and the view's id, however
+// the fields came numbered (one writer for seeded and saved lists).
+TEST(FieldList, JsonIsNumberedInListOrderUnderTheViewsId)
+{
+    FieldList in;
+    in << FieldDef{QStringLiteral("other"), 7, QStringLiteral("Name"), QStringLiteral("名称")};
+    in << FieldDef{QString(), 3, QStringLiteral("Code"), QStringLiteral("代码")};
+    const FieldList out = framework::fieldListFromJson(framework::fieldListToJson(QStringLiteral("frmX"), in));
+    ASSERT_EQ(out.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(out[i].viewId, QStringLiteral("frmX"));
+        EXPECT_EQ(out[i].itemNo, i + 1);
+    }
+    EXPECT_EQ(out[0].fieldName, QStringLiteral("Name"));
+}
+
+TEST(FieldList, KindsAndScalesComeFromTheTablesTheSqlReads)
+{
+    struct Case
+    {
+        const char *field;
+        FieldKind kind;
+        int scale;
+    };
+    const Case cases[] = {
+        {"Code", FieldKind::Text, 0},     {"CPrice", FieldKind::Price, 6},  {"IsUsed", FieldKind::Bit, 0},
+        {"GoodsId", FieldKind::Int, 0},   {"Quantity", FieldKind::Qty, 4},  {"Amount", FieldKind::Money, 4},
+        {"TypeName", FieldKind::Unknown, 0}, // an alias: no column of that name
+    };
+    FieldList fields;
+    for (const Case &k : cases)
+        fields << FieldDef{QString(), 0, QString::fromLatin1(k.field)};
+    // B_Goods first: its CPrice wins over D_Stock's of the same name.
+    framework::typeFieldsFromSql(fields, QStringLiteral("select a.*, s.Quantity, s.Amount, t.Name as TypeName\n"
+                                                        "  from B_Goods a\n  left join D_Stock s on s.GoodsId = a.GoodsId\n"
+                                                        "  LEFT JOIN B_GoodsType t on t.Code = a.TypeCode where %s"));
+    for (int i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(cases[i].field);
+        EXPECT_EQ(fields[i].kind, cases[i].kind);
+        EXPECT_EQ(fields[i].scale, cases[i].scale);
+        EXPECT_EQ(fields[i].isNumeric(), cases[i].scale > 0 || cases[i].kind == FieldKind::Int);
+    }
+}
+
+// The goods list read from the dictionary carries kinds, on both backends.
+TEST_P(DictionaryTest, LoadedFieldListsCarryKinds)
+{
+    auto c = newAccountDatabase(QStringLiteral("dictkinds"));
+    const FieldList fields = Dictionary(*c).LoadFieldList(QStringLiteral("frmGoods"));
+    ASSERT_FALSE(fields.isEmpty());
+    QHash<QString, FieldKind> kinds;
+    for (const FieldDef &f : fields)
+        kinds.insert(f.fieldName.toLower(), f.kind);
+    EXPECT_EQ(kinds.value(QStringLiteral("code")), FieldKind::Text);
+    EXPECT_EQ(kinds.value(QStringLiteral("sprice1")), FieldKind::Price);
+    // Saving and loading again keeps them (they come from the schema).
+    Dictionary(*c).saveFieldList(QStringLiteral("frmGoods"), fields);
+    EXPECT_EQ(Dictionary(*c).LoadFieldList(QStringLiteral("frmGoods")).value(1).kind, fields.value(1).kind);
+}
+
 TEST_P(DictionaryTest, ReadsWithAwkwardIds)
 {
     auto c = newAccountDatabase(QStringLiteral("dict"));

@@ -384,3 +384,94 @@ TEST_P(RowSetDbTest, InsertedRowsGetTheKeysTheDatabaseAssigns)
 }
 
 } // namespace
+
+namespace {
+
+const QString kAllGoods = QStringLiteral("SELECT GoodsId, Code, Name, SPrice1 FROM B_Goods ORDER BY GoodsId");
+
+} // namespace
+
+// A list's first screen: two rows now, the rest later. The sort applies to
+// what was read and again to every row; whatever needs every row reads the
+// rest first; the connection is free for other work in between.
+TEST_P(RowSetDbTest, FirstRowsNowTheRestLater)
+{
+    RowSet rs;
+    rs.setSort(QStringLiteral("Code DESC"));
+    rs.loadFirst(*c, kAllGoods, {}, 2);
+    EXPECT_FALSE(rs.isComplete());
+    EXPECT_EQ(column(rs, QStringLiteral("Code")), (QStringList{"0002", "0001"}));
+
+    // A write on the same connection before the rest is read.
+    {
+        db::Transaction tx(*c);
+        c->exec(QStringLiteral("UPDATE B_Goods SET Memo = 'x' WHERE GoodsId = 1"));
+        tx.commit();
+    }
+    rs.fetchRest();
+    EXPECT_TRUE(rs.isComplete());
+    EXPECT_EQ(column(rs, QStringLiteral("Code")), (QStringList{"0004", "0003", "0002", "0001"}));
+
+    // Everything that needs every row reads the rest first.
+    struct Case
+    {
+        const char *what;
+        std::function<void(RowSet &)> use;
+        int rows;
+    };
+    const Case cases[] = {
+        {"sum", [](RowSet &r) { EXPECT_DOUBLE_EQ(r.sum(QStringLiteral("SPrice1")), 12.5 + 9 + 100.25); }, 4},
+        {"filter", [](RowSet &r) { r.setFilter([](const RowSet &, int) { return true; }); }, 4},
+        {"append", [](RowSet &r) { r.appendRow(); }, 5},
+        {"delete", [](RowSet &r) { r.deleteRow(0); }, 3},
+        {"copy", [](RowSet &r) { const RowSet copy = r; EXPECT_EQ(copy.rowCount(), 4); }, 4},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        RowSet part;
+        part.loadFirst(*c, kAllGoods, {}, 1);
+        ASSERT_EQ(part.rowCount(), 1);
+        k.use(part);
+        EXPECT_TRUE(part.isComplete());
+        EXPECT_EQ(part.rowCount(), k.rows);
+    }
+
+    // An edit or a delete of a first-screen row reads the rest and still
+    // reaches the same record, although the sort then moves it.
+    {
+        RowSet part;
+        part.setSort(QStringLiteral("Code DESC"));
+        part.loadFirst(*c, kAllGoods, {}, 2);
+        ASSERT_EQ(part.value(1, QStringLiteral("Code")).toString(), QStringLiteral("0001"));
+        part.setValue(1, QStringLiteral("Name"), QStringLiteral("改名"));
+        EXPECT_TRUE(part.isComplete());
+        EXPECT_EQ(part.value(3, QStringLiteral("Code")).toString(), QStringLiteral("0001"));
+        EXPECT_EQ(part.value(3, QStringLiteral("Name")).toString(), QStringLiteral("改名"));
+        RowSet other;
+        other.setSort(QStringLiteral("Code DESC"));
+        other.loadFirst(*c, kAllGoods, {}, 2);
+        other.deleteRow(0); // 0002
+        EXPECT_EQ(column(other, QStringLiteral("Code")), (QStringList{"0004", "0003", "0001"}));
+    }
+
+    // Fewer rows than asked: complete at once; a plain load is always whole.
+    rs.loadFirst(*c, kAllGoods, {}, 10);
+    EXPECT_TRUE(rs.isComplete());
+    EXPECT_EQ(rs.rowCount(), 4);
+}
+
+TEST(RowSet, InsertedRowTakesItsPlaceBeforeTheGivenRow)
+{
+    RowSet rs = sample();
+    const int at = rs.insertRow(1);
+    EXPECT_EQ(at, 1);
+    EXPECT_EQ(rs.rowState(1), RowSet::RowState::Inserted);
+    EXPECT_TRUE(rs.value(1, QStringLiteral("Id")).isNull());
+    EXPECT_EQ(rs.value(2, QStringLiteral("Id")).toInt(), 2);
+    for (int past : {-1, 99}) {
+        const int row = rs.insertRow(past);
+        EXPECT_EQ(row, rs.rowCount() - 1) << past;
+    }
+    rs.cancelChanges();
+    EXPECT_EQ(rs.rowCount(), 7);
+}

@@ -8,12 +8,14 @@
 // alone); the start-up options that open these forms.
 #include "app/appcontext.h"
 #include "app/ui/startup.h"
+#include "entrygrid_testkit.h"
 #include "formtest.h"
 #include "db/connection.h"
 #include "db/showmsg.h"
 #include "framework/lookup.h"
 #include "framework/masterlist.h"
 #include "framework/ui/dbgrid.h"
+#include "framework/ui/entrygrid.h"
 #include "framework/ui/modules.h"
 #include "framework/ui/tfrmcondition.h"
 #include "framework/ui/tfrmselect.h"
@@ -205,7 +207,7 @@ TEST_P(GoodsFormsTest, DialogCreatesGoodsWithTypeAndGeneratedBarCode)
         EXPECT_TRUE(d->promotionGroup()->isHidden()); // not a POS account set
         EXPECT_TRUE(d->barCodeGrid()->parentWidget()->isHidden());
         EXPECT_TRUE(d->editor(QStringLiteral("UnitRate"))->isEnabled());
-        EXPECT_EQ(d->stockGrid()->rowCount(), 2);
+        EXPECT_EQ(d->stockGrid()->model()->rowCount(), 2);
 
         // 1) Code 123 and no bar code: leaving the bar code generates it.
         type(d->editor(QStringLiteral("Code")), QStringLiteral("123"));
@@ -217,7 +219,8 @@ TEST_P(GoodsFormsTest, DialogCreatesGoodsWithTypeAndGeneratedBarCode)
         QTest::mouseClick(d->supplierButton(), Qt::LeftButton);
         EXPECT_EQ(d->supplierEdit()->text(), QStringLiteral("鲜果批发"));
         // Opening stock in store 02 (a system manager may).
-        d->stockGrid()->item(1, 2)->setText(QStringLiteral("8"));
+        d->tabs()->setCurrentIndex(3);
+        typeInCell(d->stockGrid(), 1, "Quantity", QStringLiteral("8"));
         QTest::mouseClick(d->saveButton(), Qt::LeftButton);
         EXPECT_EQ(messages.texts.value(0), goodsmsg::saved());
         // The next new goods has started.
@@ -285,10 +288,11 @@ TEST_P(GoodsFormsTest, DialogEditsChecksCodesAndSwitchesByBarCode)
         EXPECT_FALSE(d->nonStockBox()->isEnabled());
         EXPECT_EQ(d->typeEdit()->text(), QStringLiteral("饮料"));
         EXPECT_EQ(d->costPriceEdit()->text(), QStringLiteral("6"));
-        EXPECT_EQ(d->stockGrid()->item(0, 2)->text(), QStringLiteral("5"));
+        EXPECT_EQ(cellText(d->stockGrid(), 0, "Quantity"), QStringLiteral("5"));
         type(d->editor(QStringLiteral("Name")), QStringLiteral("鲜橙汁"));
         d->suspendBox()->setChecked(true);
-        d->stockGrid()->item(0, 2)->setText(QStringLiteral("7"));
+        d->tabs()->setCurrentIndex(3);
+        typeInCell(d->stockGrid(), 0, "Quantity", QStringLiteral("7"));
         QTest::mouseClick(d->saveButton(), Qt::LeftButton);
         QTest::mouseClick(d->exitButton(), Qt::LeftButton);
     });
@@ -317,9 +321,9 @@ TEST_P(GoodsFormsTest, DialogEditsChecksCodesAndSwitchesByBarCode)
         type(d->editor(QStringLiteral("Code")), QStringLiteral("0010003"));
         type(d->editor(QStringLiteral("Name")), QStringLiteral("新梨"));
         d->appendBarCode(); // hidden grid (not a POS account set), its rows are saved all the same
-        d->barCodeGrid()->item(0, 0)->setText(QStringLiteral("6909999999999"));
+        d->barCodeGrid()->gridModel()->setValue(0, QStringLiteral("BarCode"), QStringLiteral("6909999999999"));
         d->appendBarCode();
-        d->barCodeGrid()->item(1, 0)->setText(QStringLiteral("6909999999999"));
+        d->barCodeGrid()->gridModel()->setValue(1, QStringLiteral("BarCode"), QStringLiteral("6909999999999"));
         QTest::mouseClick(d->saveButton(), Qt::LeftButton);
         EXPECT_EQ(messages.texts.value(1), goodsmsg::saveFailed());
         EXPECT_EQ(d->EditMode(), 0);
@@ -327,7 +331,7 @@ TEST_P(GoodsFormsTest, DialogEditsChecksCodesAndSwitchesByBarCode)
         EXPECT_EQ(count(QStringLiteral("SELECT count(*) FROM B_Goods WHERE Code = '0010003'")), 0);
 
         // Corrected, the same goods saves.
-        d->barCodeGrid()->setCurrentCell(1, 0);
+        d->barCodeGrid()->setCurrentIndex(cellOf(d->barCodeGrid(), 1, "BarCode"));
         d->deleteBarCode();
         QTest::mouseClick(d->saveButton(), Qt::LeftButton);
         EXPECT_EQ(messages.texts.value(2), goodsmsg::saved());
@@ -433,22 +437,31 @@ TEST_P(GoodsFormsTest, PosAccountSetsShowThePosParts)
     whenModal<TfrmGoodsDetail>([&](TfrmGoodsDetail *d) {
         EXPECT_FALSE(d->promotionGroup()->isHidden());
         EXPECT_FALSE(d->barCodeGrid()->parentWidget()->isHidden());
-        ASSERT_EQ(d->barCodeGrid()->rowCount(), 1);
-        EXPECT_EQ(d->barCodeGrid()->item(0, 0)->text(), QStringLiteral("6901000009999"));
+        ASSERT_EQ(d->barCodeGrid()->model()->rowCount(), 1);
+        EXPECT_EQ(cellText(d->barCodeGrid(), 0, "BarCode"), QStringLiteral("6901000009999"));
+        d->tabs()->setCurrentIndex(1);
         // A "24" extra bar code is refused in the grid.
         d->appendBarCode();
-        d->barCodeGrid()->item(1, 0)->setText(QStringLiteral("24000001"));
+        typeInCell(d->barCodeGrid(), 1, "BarCode", QStringLiteral("24000001"));
         EXPECT_EQ(messages.texts, QStringList{goodsmsg::barCode24Grid()});
-        EXPECT_TRUE(d->barCodeGrid()->item(1, 0)->text().isEmpty());
-        d->barCodeGrid()->item(1, 0)->setText(QStringLiteral("6901000008888"));
+        EXPECT_TRUE(cellText(d->barCodeGrid(), 1, "BarCode").isEmpty());
+        typeInCell(d->barCodeGrid(), 1, "BarCode", QStringLiteral("6901000008888"));
         // Components: 可乐 made of two 橙汁.
         d->editor(QStringLiteral("IsCombine"))->setFocus();
         qobject_cast<QCheckBox *>(d->editor(QStringLiteral("IsCombine")))->click();
         EXPECT_TRUE(d->tabs()->isTabEnabled(2));
+        d->tabs()->setCurrentIndex(2);
         d->appendComponent();
-        d->componentGrid()->item(0, 0)->setText(QStringLiteral("0020001"));
-        EXPECT_EQ(d->componentGrid()->item(0, 1)->text(), QStringLiteral("橙汁"));
-        d->componentGrid()->item(0, 3)->setText(QStringLiteral("2"));
+        // The code typed and Enter: the look-up fills the line.
+        typeInCell(d->componentGrid(), 0, "Code", QStringLiteral("0020001"));
+        EXPECT_EQ(cellText(d->componentGrid(), 0, "Name"), QStringLiteral("橙汁"));
+        // A quantity that is not a number stays in its cell with the hint.
+        typeInCell(d->componentGrid(), 0, "Quantity", QStringLiteral("abc"));
+        EXPECT_NE(cellEditor(d->componentGrid(), 0, "Quantity"), nullptr);
+        EXPECT_EQ(d->componentGrid()->lastHint(), framework::entrymsg::notANumber());
+        EXPECT_TRUE(d->componentGrid()->rowSet()->value(0, QStringLiteral("Quantity")).isNull());
+        QTest::keyClick(cellEditor(d->componentGrid(), 0, "Quantity"), Qt::Key_Escape);
+        typeInCell(d->componentGrid(), 0, "Quantity", QStringLiteral("2"));
         // The promotion period, date and time apart.
         type(d->promotionEdit(false, false), QStringLiteral("2026-05-01"));
         type(d->promotionEdit(false, true), QStringLiteral("08:30:00"));

@@ -5,6 +5,7 @@
 #include "common/testenv.h"
 #include "db/connection.h"
 #include "framework/dictionary.h"
+#include "framework/masterlist.h"
 #include "framework/rowset.h"
 #include "framework/ui/dbgrid.h"
 #include "framework/ui/gridmodel.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -302,6 +304,25 @@ TEST_F(GridTest, EnterActsAsTabWhenAsked)
     EXPECT_EQ(grid.currentIndex(), grid.model()->index(2, code));
 }
 
+// With Enter as Tab, an editor the view closes because the current cell was
+// moved to another row (by code: a look-up, a goods chosen in the selector)
+// stores its text and leaves the current cell where it was put; only Enter
+// itself moves on.
+TEST_F(GridTest, CurrentCellMovedWhileEditingStaysWhereItWasPut)
+{
+    grid.setEnterActsAsTab(true);
+    grid.setReadOnly(false);
+    grid.setFocus();
+    grid.setCurrentIndex(grid.model()->index(0, grid.fieldColumn(QStringLiteral("Price"))));
+    QTest::keyClick(&grid, Qt::Key_9);
+    ASSERT_NE(qobject_cast<QLineEdit *>(QApplication::focusWidget()), nullptr);
+    const QModelIndex target = grid.model()->index(2, grid.fieldColumn(QStringLiteral("Code")));
+    grid.setCurrentIndex(target);
+    QApplication::processEvents();
+    EXPECT_EQ(grid.currentIndex(), target);
+    EXPECT_DOUBLE_EQ(rows.value(0, QStringLiteral("Price")).toDouble(), 9.0);
+}
+
 TEST_F(GridTest, ReadOnlyColumnsRefuseEditsAndTypedTextKeepsTheColumnKind)
 {
     FieldList fields = goodsFields();
@@ -446,7 +467,7 @@ protected:
         c = newAccountDatabase(QStringLiteral("grid"));
         c->exec(QStringLiteral("INSERT INTO S_VTable (VTableID, Type, Name, VTSql, Fields) "
                                "VALUES ('frmGridTest', '基础数据', '测试', 'select * from B_Goods where %s', :f)"),
-                {{QStringLiteral("f"), framework::fieldListToJson(goodsFields())}});
+                {{QStringLiteral("f"), framework::fieldListToJson(QStringLiteral("frmGridTest"), goodsFields())}});
     }
     void TearDown() override
     {
@@ -535,6 +556,76 @@ TEST_P(GridLayoutTest, SavedLayoutReopensWithSameOrderWidthsAndVisibility)
     grid.BuildGridColumns(stored);
     EXPECT_EQ(grid.currentFieldList().first().fieldName, QStringLiteral("Qty"));
     EXPECT_EQ(grid.horizontalHeader()->logicalIndex(0), 0);
+}
+
+// A long list shows its first screen at once and reads the rest after the
+// first paint: then the sort and the footer cover every row.
+TEST_P(GridLayoutTest, LongListShowsItsFirstScreenThenEveryRowSortedAndSummed)
+{
+    const int count = framework::kListFirstRows + 20;
+    {
+        db::Transaction tx(*c);
+        QSqlQuery q = c->prepare(QStringLiteral("INSERT INTO B_Goods (GoodsId, Code, Name, SPrice1) VALUES (:i, :c, :n, 1)"));
+        for (int i = 1; i <= count; ++i)
+            c->run(q, {{QStringLiteral("i"), i},
+                       {QStringLiteral("c"), QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'))},
+                       {QStringLiteral("n"), QStringLiteral("货品%1").arg(i)}});
+        tx.commit();
+    }
+    QString message;
+    const auto view = framework::loadMasterView(*c, QStringLiteral("frmGoods"), &message);
+    ASSERT_TRUE(view.has_value());
+    RowSet rs;
+    framework::loadMasterList(*c, rs, view->sqlTemplate, QString());
+    DbGrid grid;
+    grid.setRowSet(&rs);
+    grid.BuildGridColumns(framework::Dictionary(*c).LoadFieldList(QStringLiteral("frmGoods")));
+    grid.setSortMarks({{QStringLiteral("Code"), true}});
+    grid.setFooterSum(QStringLiteral("SPrice1"));
+    // The first screen, sorted among itself; no footer sum over part of the list.
+    EXPECT_EQ(grid.model()->rowCount(), framework::kListFirstRows);
+    EXPECT_TRUE(grid.footerText(QStringLiteral("SPrice1")).isEmpty());
+    grid.setCurrentIndex(grid.model()->index(3, grid.fieldColumn(QStringLiteral("Name"))));
+    const QString current = grid.currentIndex().data().toString();
+
+    grid.resize(600, 300);
+    grid.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rs.isComplete(); }, 5000));
+    EXPECT_EQ(grid.model()->rowCount(), count);
+    EXPECT_EQ(grid.model()->index(0, grid.fieldColumn(QStringLiteral("Code"))).data().toString(),
+              QStringLiteral("%1").arg(count, 5, 10, QLatin1Char('0')));
+    EXPECT_EQ(grid.footerText(QStringLiteral("SPrice1")), QString::number(count));
+    // The current cell stayed on its record.
+    EXPECT_EQ(grid.currentIndex().data().toString(), current);
+}
+
+// Bit columns of a list show check boxes, not 0 and 1.
+TEST_P(GridLayoutTest, BitColumnsOfAListShowCheckBoxes)
+{
+    c->exec(QStringLiteral("INSERT INTO B_Store (StoreId, Code, Name, IsUsed, IsPos) VALUES (7, '07', '七号库', 1, 0)"));
+    QString message;
+    const auto view = framework::loadMasterView(*c, QStringLiteral("frmStore"), &message);
+    ASSERT_TRUE(view.has_value());
+    RowSet rs;
+    framework::loadMasterList(*c, rs, view->sqlTemplate, QStringLiteral("a.StoreId = 7"));
+    DbGrid grid;
+    grid.setRowSet(&rs);
+    grid.BuildGridColumns(framework::Dictionary(*c).LoadFieldList(QStringLiteral("frmStore")));
+    ASSERT_EQ(grid.model()->rowCount(), 1);
+    struct Case
+    {
+        const char *field;
+        Qt::CheckState state;
+    };
+    for (const Case &k : {Case{"IsUsed", Qt::Checked}, Case{"IsPos", Qt::Unchecked}}) {
+        SCOPED_TRACE(k.field);
+        const QModelIndex i = grid.model()->index(0, grid.fieldColumn(QString::fromLatin1(k.field)));
+        ASSERT_TRUE(i.isValid());
+        EXPECT_EQ(i.data(Qt::CheckStateRole).toInt(), int(k.state));
+        EXPECT_TRUE(i.data(Qt::DisplayRole).toString().isEmpty());
+        EXPECT_FALSE(i.flags() & Qt::ItemIsUserCheckable); // a list is read-only
+    }
 }
 
 } // namespace

@@ -447,7 +447,7 @@ protected:
         c->exec(QStringLiteral("DELETE FROM S_VTable WHERE Type = '基础数据'"));
         c->exec(QStringLiteral("INSERT INTO S_VTable (VTableID, Type, Name, VTSql, Fields) VALUES "
                                "('zStores', '基础数据', 'Stores', 'select Code from B_Store where %s', :f)"),
-                {{QStringLiteral("f"), framework::fieldListToJson({code})}});
+                {{QStringLiteral("f"), framework::fieldListToJson(QStringLiteral("zStores"), {code})}});
         framework::registerFrameworkForms();
         form.reset(framework::Modules::create(QStringLiteral("SysView"), c.get(), nullptr));
         ASSERT_NE(dynamic_cast<framework::TSysView *>(form.get()), nullptr);

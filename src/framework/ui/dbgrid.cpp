@@ -3,6 +3,8 @@
 #include "framework/rowset.h"
 #include "framework/ui/gridmodel.h"
 #include "framework/xlsxexport.h"
+#include "db/dberror.h"
+#include "db/showmsg.h"
 
 #include <QAbstractButton>
 #include <QHeaderView>
@@ -10,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleOptionHeader>
+#include <QTimer>
 
 namespace zg::framework {
 
@@ -185,6 +188,7 @@ void DbGrid::setRowSet(RowSet *rows)
             m_widths[i] = columnWidth(i);
     }
     applySort();
+    scheduleCompletion();
 }
 
 RowSet *DbGrid::rowSet() const
@@ -208,6 +212,44 @@ void DbGrid::refresh()
     }
     m_marks = marks;
     applySort();
+    scheduleCompletion();
+}
+
+void DbGrid::scheduleCompletion()
+{
+    if (!rowSet() || rowSet()->isComplete() || m_completionWanted)
+        return;
+    m_completionWanted = true;
+    // A grid on screen reads the rest after painting the first rows; a
+    // hidden one at once.
+    QTimer::singleShot(0, this, [this] {
+        if (isVisible())
+            viewport()->update();
+        else
+            completeLoad();
+    });
+}
+
+void DbGrid::completeLoad()
+{
+    if (!m_completionWanted && (!rowSet() || rowSet()->isComplete()))
+        return;
+    m_completionWanted = false;
+    try {
+        m_model->completeLoad();
+    } catch (const db::DbError &e) {
+        // The rows read so far stay on screen; the operator learns the list
+        // is not whole.
+        ShowMsg(e.text(), MsgKind::Error);
+    }
+    recomputeFooter();
+}
+
+void DbGrid::paintEvent(QPaintEvent *e)
+{
+    QTableView::paintEvent(e);
+    if (m_completionWanted)
+        QTimer::singleShot(0, this, &DbGrid::completeLoad);
 }
 
 void DbGrid::BuildGridColumns(const FieldList &fields)
@@ -372,6 +414,11 @@ void DbGrid::recomputeFooter()
     m_sums.clear();
     if (m_footerDefs.isEmpty())
         return;
+    // Sums are over every row: a set still loading gets them when complete.
+    if (rowSet() && !rowSet()->isComplete()) {
+        m_footer->update();
+        return;
+    }
     for (auto it = m_footerDefs.cbegin(); it != m_footerDefs.cend(); ++it) {
         if (it->kind != FooterKind::Sum)
             continue;
@@ -389,7 +436,8 @@ QVariant DbGrid::footerValue(int column) const
     const auto it = m_footerDefs.constFind(m_model->field(column).fieldName.toLower());
     if (it == m_footerDefs.constEnd())
         return {};
-    return it->kind == FooterKind::Sum ? m_sums.value(column, 0.0) : it->value;
+    // A sum not computed yet (the rows still loading) shows nothing.
+    return it->kind == FooterKind::Sum ? m_sums.value(column) : it->value;
 }
 
 QString DbGrid::footerText(const QString &field) const
@@ -506,8 +554,11 @@ void DbGrid::keyPressEvent(QKeyEvent *e)
 
 void DbGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
 {
-    // Enter in an editor commits with SubmitModelCache; as Tab it also moves on.
-    if (m_enterAsTab && hint == QAbstractItemDelegate::SubmitModelCache)
+    // Enter in an editor commits with SubmitModelCache; as Tab it also moves
+    // on. The view closes an editor the same way when the current cell moved
+    // to another row: that editor is no longer the current cell's and the
+    // move already happened.
+    if (m_enterAsTab && hint == QAbstractItemDelegate::SubmitModelCache && indexWidget(currentIndex()) == editor)
         hint = QAbstractItemDelegate::EditNextItem;
     QTableView::closeEditor(editor, hint);
 }
@@ -532,6 +583,7 @@ bool DbGrid::eventFilter(QObject *o, QEvent *e)
 
 bool DbGrid::exportToXls(const QString &fileName, QString *error) const
 {
+    const_cast<DbGrid *>(this)->completeLoad();
     if (!rowSet()) {
         if (error)
             *error = QStringLiteral("没有可以导出的数据！");

@@ -23,6 +23,8 @@ class RowSet;
 /// - An optional footer row under the rows, aligned with the columns, shows
 ///   a label ("合计"), sums of the rows the grid holds, or fixed values.
 /// - Read-only unless told otherwise; Enter can act as Tab.
+/// - A set loaded with RowSet::loadFirst shows its first rows at once; the
+///   rest is read right after the first paint, then sorted and summed.
 class DbGrid : public QTableView
 {
     Q_OBJECT
@@ -96,6 +98,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
     void updateGeometries() override;
     void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
     bool eventFilter(QObject *o, QEvent *e) override;
@@ -115,6 +118,10 @@ private:
     void setFooterDef(const QString &field, FooterKind kind, const QVariant &value);
     QVariant footerValue(int column) const;
     void fitVerticalRange();
+    /// A set still loading (RowSet::loadFirst) reads its rest once the
+    /// first screen was painted, or at once while the grid is hidden.
+    void scheduleCompletion();
+    void completeLoad();
     void layoutFooter();
 
     GridModel *m_model;
@@ -126,6 +133,7 @@ private:
     bool m_readOnly = true;
     bool m_enterAsTab = false;
     bool m_inGeometries = false;
+    bool m_completionWanted = false;
 };
 
 } // namespace zg::framework

@@ -66,6 +66,55 @@ QString plainText(const QVariant &v)
     return v.toString();
 }
 
+/// The picture a field's kind shows its numbers in; empty for kinds shown
+/// plainly.
+QString kindFormat(const FieldDef &f)
+{
+    switch (f.kind) {
+    case FieldKind::Money:
+        return QStringLiteral("#,##0.00");
+    case FieldKind::Qty:
+    case FieldKind::Price:
+    case FieldKind::Rate:
+        return QStringLiteral("0.") + QString(qMax(f.scale, 0), QLatin1Char('#'));
+    default:
+        return {};
+    }
+}
+
+double roundToScale(double d, int scale)
+{
+    const double f = std::pow(10.0, scale);
+    // Halves away from zero, as the database's RoundTo does.
+    return std::round(d * f) / f;
+}
+
+/// A date typed or stored as text ("YYYY-MM-DD", or with a time
+/// "HH:MM:SS" that is dropped) or held as a date; invalid when it is none.
+QDate dateOf(const QVariant &value, const QString &trimmed)
+{
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime().date();
+    if (trimmed.size() > 10)
+        return QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss")).date();
+    return QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
+}
+
+/// A date-time as "YYYY-MM-DD HH:MM:SS" or a date alone (midnight).
+QDateTime dateTimeOf(const QVariant &value, const QString &trimmed)
+{
+    if (value.typeId() == QMetaType::QDateTime)
+        return value.toDateTime();
+    QDateTime t = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!t.isValid() && trimmed.size() == 10)
+        t = QDateTime(dateOf(value, trimmed), QTime(0, 0));
+    if (!t.isValid() && value.typeId() == QMetaType::QDate)
+        t = QDateTime(value.toDate(), QTime(0, 0));
+    return t;
+}
+
 double parseNumber(const QString &text, bool *ok)
 {
     double d = QLocale::c().toDouble(text, ok);
@@ -203,11 +252,22 @@ QString GridModel::displayText(int column, const QVariant &value) const
 {
     if (value.isNull())
         return {};
-    if (column >= 0 && column < m_fields.size() && isNumberKind(kindOf(value))) {
-        const QString fmt = m_formats.value(m_fields.at(column).fieldName.toLower());
-        if (!fmt.isEmpty())
-            return formatNumber(value.toDouble(), fmt);
+    if (column < 0 || column >= m_fields.size())
+        return plainText(value);
+    const FieldDef &f = m_fields.at(column);
+    const bool number = f.kind == FieldKind::Unknown ? isNumberKind(kindOf(value)) : f.isNumeric();
+    if (number) {
+        QString fmt = m_formats.value(f.fieldName.toLower());
+        if (fmt.isEmpty())
+            fmt = kindFormat(f);
+        bool ok = true;
+        const double d = value.toDouble(&ok);
+        if (!fmt.isEmpty() && ok)
+            return formatNumber(d, fmt);
+        return ok && f.kind != FieldKind::Unknown ? plainText(d) : plainText(value);
     }
+    if (f.kind == FieldKind::Date && value.typeId() == QMetaType::QString)
+        return value.toString().left(10);
     return plainText(value);
 }
 
@@ -259,16 +319,51 @@ void GridModel::setSort(const QString &sortText)
 
 void GridModel::setFilter(std::function<bool(const RowSet &, int)> predicate)
 {
+    completeLoad();
     relayout([&] {
         if (m_rows)
             m_rows->setFilter(std::move(predicate));
     });
 }
 
+void GridModel::completeLoad()
+{
+    if (!m_rows || m_rows->isComplete())
+        return;
+    const int shown = m_rows->rowCount();
+    const int more = m_rows->readRest();
+    if (more < 0) {
+        // Fewer rows than were shown: shown anew.
+        beginResetModel();
+        endResetModel();
+        return;
+    }
+    if (more > 0)
+        beginInsertRows({}, shown, shown + more - 1);
+    m_rows->showRead();
+    if (more > 0)
+        endInsertRows();
+    // The rows shown first hold the second reading's values.
+    if (shown > 0 && columnCount() > 0)
+        emit dataChanged(index(0, 0), index(shown - 1, columnCount() - 1));
+    if (!m_rows->sort().isEmpty())
+        setSort(m_rows->sort());
+}
+
+int GridModel::completeKeeping(int row)
+{
+    if (!m_rows || m_rows->isComplete() || row < 0 || row >= m_rows->rowCount())
+        return row;
+    const int src = m_rows->sourceRow(row);
+    completeLoad();
+    return m_rows->rowOfSource(src);
+}
+
 int GridModel::appendRecord()
 {
     if (!m_rows)
         return -1;
+    completeLoad();
     const int row = rowCount();
     beginInsertRows({}, row, row);
     const int added = m_rows->appendRow();
@@ -276,8 +371,22 @@ int GridModel::appendRecord()
     return added;
 }
 
+int GridModel::insertRecord(int row)
+{
+    if (!m_rows)
+        return -1;
+    row = completeKeeping(row);
+    if (row < 0 || row >= rowCount())
+        return appendRecord();
+    beginInsertRows({}, row, row);
+    const int added = m_rows->insertRow(row);
+    endInsertRows();
+    return added;
+}
+
 void GridModel::deleteRecord(int row)
 {
+    row = completeKeeping(row);
     if (!m_rows || row < 0 || row >= rowCount())
         return;
     beginRemoveRows({}, row, row);
@@ -295,20 +404,41 @@ int GridModel::columnCount(const QModelIndex &parent) const
     return parent.isValid() ? 0 : int(m_fields.size());
 }
 
+
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid() || !m_rows)
         return {};
     const int col = m_setColumn.value(index.column(), -1);
+    const FieldDef &f = m_fields.at(index.column());
+    const bool bit = f.kind == FieldKind::Bit;
     switch (role) {
     case Qt::DisplayRole:
+        if (bit)
+            return QVariant();
         return col < 0 ? QString() : displayText(index.column(), m_rows->value(index.row(), col));
+    case Qt::CheckStateRole:
+        if (!bit || col < 0)
+            return {};
+        return m_rows->value(index.row(), col).toInt() != 0 ? Qt::Checked : Qt::Unchecked;
     case Qt::EditRole:
-        return col < 0 ? QString() : plainText(m_rows->value(index.row(), col));
+        if (col < 0)
+            return QString();
+        if (bit)
+            return m_rows->value(index.row(), col).toInt() != 0 ? 1 : 0;
+        if (f.isNumeric()) {
+            const QVariant v = m_rows->value(index.row(), col);
+            return v.isNull() ? QString() : plainText(v.toDouble());
+        }
+        return plainText(m_rows->value(index.row(), col));
     case RawValueRole:
         return col < 0 ? QVariant() : m_rows->value(index.row(), col);
     case Qt::TextAlignmentRole: {
-        const bool number = col >= 0 && isNumberKind(kindOf(m_rows->value(index.row(), col)));
+        if (bit)
+            return int(Qt::AlignCenter);
+        const bool number = f.kind == FieldKind::Unknown
+                                ? col >= 0 && isNumberKind(kindOf(m_rows->value(index.row(), col)))
+                                : f.isNumeric();
         return int(Qt::AlignVCenter | (number ? Qt::AlignRight : Qt::AlignLeft));
     }
     default:
@@ -316,71 +446,198 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
     }
 }
 
+bool GridModel::convert(int column, const QVariant &value, QVariant *out) const
+{
+    if (column < 0 || column >= m_fields.size())
+        return false;
+    const FieldDef &f = m_fields.at(column);
+    const bool isText = value.typeId() == QMetaType::QString;
+    const QString trimmed = isText ? value.toString().trimmed() : QString();
+    if (value.isNull() || (isText && trimmed.isEmpty() && f.kind != FieldKind::Text)) {
+        *out = QVariant();
+        return true;
+    }
+    bool ok = true;
+    auto number = [&]() -> double {
+        if (!isText)
+            return value.toDouble(&ok);
+        QString t = trimmed;
+        t.remove(QLatin1Char(','));
+        return parseNumber(t, &ok);
+    };
+    switch (f.kind) {
+    case FieldKind::Int: {
+        const double d = number();
+        if (!ok || d != std::floor(d) || std::fabs(d) >= 9.0e15)
+            return false;
+        *out = qlonglong(d);
+        return true;
+    }
+    case FieldKind::Money:
+    case FieldKind::Qty:
+    case FieldKind::Price:
+    case FieldKind::Rate: {
+        const double d = number();
+        if (!ok || !std::isfinite(d))
+            return false;
+        *out = roundToScale(d, f.scale);
+        return true;
+    }
+    case FieldKind::Float: {
+        const double d = number();
+        if (!ok || !std::isfinite(d))
+            return false;
+        *out = d;
+        return true;
+    }
+    case FieldKind::Bit: {
+        if (value.typeId() == QMetaType::Bool) {
+            *out = value.toBool() ? 1 : 0;
+            return true;
+        }
+        if (isText && (trimmed == QLatin1String("true") || trimmed == QLatin1String("false"))) {
+            *out = trimmed == QLatin1String("true") ? 1 : 0;
+            return true;
+        }
+        const double d = number();
+        if (!ok)
+            return false;
+        *out = d != 0 ? 1 : 0;
+        return true;
+    }
+    case FieldKind::Date:
+    case FieldKind::DateTime: {
+        const QVariant v = f.kind == FieldKind::Date ? QVariant(dateOf(value, trimmed)) : QVariant(dateTimeOf(value, trimmed));
+        if (!(f.kind == FieldKind::Date ? v.toDate().isValid() : v.toDateTime().isValid()))
+            return false;
+        *out = v;
+        return true;
+    }
+    case FieldKind::Text:
+        *out = isText ? value : QVariant(value.toString());
+        return true;
+    case FieldKind::Unknown:
+        break;
+    }
+
+    // No kind from the schema: typed text becomes a value of the kind the
+    // cells hold, taken from the first filled cell of the column.
+    *out = value;
+    if (!isText)
+        return true;
+    const int col = m_setColumn.value(column, -1);
+    Kind kind = Kind::Unknown;
+    for (int r = 0; col >= 0 && kind == Kind::Unknown && r < m_rows->rowCount() && r < 1000; ++r)
+        kind = kindOf(m_rows->value(r, col));
+    switch (kind) {
+    case Kind::Integer:
+    case Kind::Real: {
+        const double d = parseNumber(trimmed, &ok);
+        if (!ok)
+            return false;
+        if (kind == Kind::Integer && d == std::floor(d) && std::fabs(d) < 9.0e15)
+            *out = qlonglong(d);
+        else
+            *out = d;
+        return true;
+    }
+    case Kind::Date: {
+        const QDate d = dateOf(value, trimmed);
+        if (!d.isValid())
+            return false;
+        *out = d;
+        return true;
+    }
+    case Kind::DateTime: {
+        const QDateTime t = dateTimeOf(value, trimmed);
+        if (!t.isValid())
+            return false;
+        *out = t;
+        return true;
+    }
+    case Kind::Unknown:
+        if (value.toString().isEmpty())
+            *out = QVariant();
+        return true;
+    case Kind::Text:
+        return true;
+    }
+    return true;
+}
+
 bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || !m_rows || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+    if (!index.isValid() || !m_rows || !(flags(index) & Qt::ItemIsEditable))
         return false;
-    const int col = m_setColumn.at(index.column());
-    const QVariant old = m_rows->value(index.row(), col);
+    const FieldDef &f = m_fields.at(index.column());
     QVariant v = value;
-    if (value.typeId() == QMetaType::QString) {
-        // Typed text becomes a value of the column's kind; the kind comes from
-        // the cell, or from the first filled cell of the column for a new row.
-        Kind kind = kindOf(old);
-        for (int r = 0; kind == Kind::Unknown && r < m_rows->rowCount() && r < 1000; ++r)
-            kind = kindOf(m_rows->value(r, col));
-        const QString text = value.toString();
-        const QString trimmed = text.trimmed();
-        bool ok = true;
-        switch (kind) {
-        case Kind::Integer:
-        case Kind::Real: {
-            if (trimmed.isEmpty()) {
-                v = QVariant();
-                break;
-            }
-            const double d = parseNumber(trimmed, &ok);
-            if (!ok)
-                return false;
-            if (kind == Kind::Integer && d == std::floor(d) && std::fabs(d) < 9.0e15)
-                v = qlonglong(d);
-            else
-                v = d;
-            break;
-        }
-        case Kind::Date:
-            if (trimmed.isEmpty()) {
-                v = QVariant();
-                break;
-            }
-            v = QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd"));
-            if (!v.toDate().isValid())
-                return false;
-            break;
-        case Kind::DateTime: {
-            if (trimmed.isEmpty()) {
-                v = QVariant();
-                break;
-            }
-            QDateTime t = QDateTime::fromString(trimmed, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            if (!t.isValid())
-                t = QDateTime(QDate::fromString(trimmed, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-            if (!t.isValid())
-                return false;
-            v = t;
-            break;
-        }
-        case Kind::Unknown:
-            if (text.isEmpty())
-                v = QVariant();
-            break;
-        case Kind::Text:
-            break;
-        }
+    if (role == Qt::CheckStateRole && f.kind == FieldKind::Bit)
+        v = Qt::CheckState(value.toInt()) == Qt::Checked ? 1 : 0;
+    else if (role != Qt::EditRole)
+        return false;
+    return setValue(index.row(), f.fieldName, v);
+}
+
+bool GridModel::setValue(int row, const QString &field, const QVariant &value)
+{
+    // An edit needs every row: read the rest first, following the record.
+    row = completeKeeping(row);
+    if (!m_rows || row < 0 || row >= m_rows->rowCount())
+        return false;
+    const int column = fieldColumn(field);
+    if (column < 0) {
+        // A column of the set the grid does not show (an id behind a code).
+        if (!m_rows->hasColumn(field))
+            return false;
+        const QVariant old = m_rows->value(row, field);
+        m_rows->setValue(row, field, value);
+        written(row, field, old);
+        return true;
     }
-    m_rows->setValue(index.row(), m_rows->columns().at(col), v);
-    emit dataChanged(index, index);
+    if (m_setColumn.at(column) < 0)
+        return false;
+    QVariant converted;
+    if (!convert(column, value, &converted))
+        return false;
+    return writeCell(row, column, converted);
+}
+
+bool GridModel::writeCell(int row, int column, const QVariant &converted)
+{
+    const int col = m_setColumn.at(column);
+    const QString name = m_fields.at(column).fieldName;
+    const QVariant old = m_rows->value(row, col);
+    // Writing what the cell holds changes nothing: no signal, no hook (an
+    // editor closed without a change commits its unchanged text).
+    if (old.isNull() == converted.isNull() && old == converted)
+        return true;
+    m_rows->setValue(row, m_rows->columns().at(col), converted);
+    const QModelIndex i = index(row, column);
+    emit dataChanged(i, i);
+    written(row, name, old);
     return true;
+}
+
+void GridModel::written(int row, const QString &field, const QVariant &old)
+{
+    emit valueWritten(row, field);
+    if (m_hooksOff == 0) {
+        if (const auto it = m_hooks.constFind(field.toLower()); it != m_hooks.constEnd())
+            (*it)(row, field, old);
+    }
+}
+
+QVariant GridModel::value(int row, const QString &field) const
+{
+    return m_rows ? m_rows->value(row, field) : QVariant();
+}
+
+void GridModel::setEditHook(const QString &field, EditHook hook)
+{
+    if (hook)
+        m_hooks.insert(field.toLower(), std::move(hook));
+    else
+        m_hooks.remove(field.toLower());
 }
 
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
@@ -388,8 +645,12 @@ Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (m_editable && !m_fields.at(index.column()).isReadOnly && m_setColumn.value(index.column(), -1) >= 0)
+    const FieldDef &field = m_fields.at(index.column());
+    if (m_editable && !field.isReadOnly && m_setColumn.value(index.column(), -1) >= 0) {
         f |= Qt::ItemIsEditable;
+        if (field.kind == FieldKind::Bit)
+            f |= Qt::ItemIsUserCheckable;
+    }
     return f;
 }
 

@@ -8,6 +8,7 @@
 #include "framework/rights.h"
 #include "framework/systemlog.h"
 #include "framework/masterlist.h"
+#include "framework/ui/entrygrid.h"
 #include "framework/ui/gridmodel.h"
 #include "masterdata/goods.h"
 #include "tfrmgoodstype.h"
@@ -25,7 +26,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -42,24 +42,34 @@ constexpr int kTabOther = 1;
 constexpr int kTabCombine = 2;
 constexpr int kTabStock = 3;
 
-QTableWidget *makeGrid(QWidget *parent, const char *name, const QStringList &titles)
+using framework::FieldDef;
+using framework::FieldList;
+
+FieldDef gridField(const char *name, const char *caption, int width, bool readOnly = false, bool visible = true)
 {
-    auto *g = new QTableWidget(0, int(titles.size()), parent);
-    g->setObjectName(QLatin1String(name));
-    g->setHorizontalHeaderLabels(titles);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::SingleSelection);
-    g->verticalHeader()->setDefaultSectionSize(22);
-    g->horizontalHeader()->setStretchLastSection(true);
-    return g;
+    FieldDef f = framework::fieldOf(QLatin1String(name), QString::fromUtf8(caption), width);
+    f.isReadOnly = readOnly;
+    f.isVisible = visible;
+    return f;
 }
 
-QTableWidgetItem *cell(const QString &text, bool editable)
+/// A sub-grid of the dialog: an entry grid over `rows` with the fields
+/// typed from the tables the lines come from.
+framework::EntryGrid *makeGrid(QWidget *parent, const char *name, framework::RowSet &rows, FieldList fields,
+                               const QStringList &tables)
 {
-    auto *it = new QTableWidgetItem(text);
-    if (!editable)
-        it->setFlags(it->flags() & ~Qt::ItemIsEditable);
-    return it;
+    for (const QString &t : tables)
+        framework::typeFieldsFromTable(fields, t);
+    QStringList columns;
+    for (const FieldDef &f : fields)
+        columns << f.fieldName;
+    rows.setData(columns, {});
+    auto *g = new framework::EntryGrid(parent);
+    g->setObjectName(QLatin1String(name));
+    g->setRowSet(&rows);
+    g->BuildGridColumns(fields);
+    g->horizontalHeader()->setStretchLastSection(true);
+    return g;
 }
 
 QString numberText(const QVariant &v)
@@ -69,7 +79,7 @@ QString numberText(const QVariant &v)
     return framework::GridModel::formatNumber(v.toDouble(), QStringLiteral("0.#####"));
 }
 
-QAction *gridAction(QTableWidget *grid, const QString &text, const QKeySequence &key = {})
+QAction *gridAction(QWidget *grid, const QString &text, const QKeySequence &key = {})
 {
     auto *a = new QAction(text, grid);
     if (!key.isEmpty()) {
@@ -278,7 +288,9 @@ void TfrmGoodsDetail::buildTabs()
     auto *bcLayout = new QVBoxLayout(m_barCodePanel);
     bcLayout->setContentsMargins(0, 0, 0, 0);
     bcLayout->addWidget(new QLabel(QStringLiteral("其它条码"), m_barCodePanel));
-    m_gridBarCode = makeGrid(m_barCodePanel, "grdBarCode", {QStringLiteral("Barcode")});
+    m_gridBarCode = makeGrid(m_barCodePanel, "grdBarCode", m_barCodeRows, {gridField("BarCode", "Barcode", 160)},
+                             {QStringLiteral("B_BarCode")});
+    m_gridBarCode->setLineKeyField(QStringLiteral("BarCode"));
     bcLayout->addWidget(m_gridBarCode);
     auto *hints = new QHBoxLayout;
     hints->addWidget(new QLabel(QStringLiteral("Ctrl+N：增加行"), m_barCodePanel));
@@ -291,29 +303,31 @@ void TfrmGoodsDetail::buildTabs()
     // 组装信息
     auto *combine = new QWidget(m_tabs);
     auto *cLayout = new QVBoxLayout(combine);
-    m_gridCombine = makeGrid(combine, "grdCombine",
-                             {QStringLiteral("货品编码"), QStringLiteral("货品名称"), QStringLiteral("单位"), QStringLiteral("数量")});
+    m_gridCombine = makeGrid(combine, "grdCombine", m_combineRows,
+                             {gridField("CGoodsId", "货品ID", 0, true, false), gridField("Code", "货品编码", 110),
+                              gridField("Name", "货品名称", 160), gridField("Unit1", "单位", 50, true),
+                              gridField("Quantity", "数量", 70)},
+                             {QStringLiteral("B_GoodsCombine"), QStringLiteral("B_Goods")});
+    m_gridCombine->setLineKeyField(QStringLiteral("CGoodsId"));
+    m_gridCombine->setAllowNegative(QStringLiteral("Quantity"), false);
+    for (const char *f : {"Code", "Name"})
+        m_gridCombine->setLookup(QLatin1String(f), [this](int row, const QString &text) { return lookupComponent(row, text); });
     m_gridCombine->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(gridAction(m_gridCombine, QStringLiteral("新增")), &QAction::triggered, this, &TfrmGoodsDetail::appendComponent);
     gridAction(m_gridCombine, QStringLiteral("修改"));
     connect(gridAction(m_gridCombine, QStringLiteral("取消")), &QAction::triggered, this, &TfrmGoodsDetail::cancelComponents);
     connect(gridAction(m_gridCombine, QStringLiteral("删除")), &QAction::triggered, this, &TfrmGoodsDetail::deleteComponent);
-    connect(m_gridCombine, &QTableWidget::cellChanged, this, &TfrmGoodsDetail::componentEdited);
-    connect(m_gridCombine, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
-        if (column <= 1)
-            componentEdited(row, column);
-    });
     cLayout->addWidget(m_gridCombine);
     m_tabs->addTab(combine, QStringLiteral("组装信息"));
 
     // 库存信息
     auto *stock = new QWidget(m_tabs);
     auto *sLayout = new QVBoxLayout(stock);
-    m_gridStock = makeGrid(stock, "grdStock", {QStringLiteral("仓库编码"), QStringLiteral("仓库名称"), QStringLiteral("库存数量")});
-    connect(m_gridStock, &QTableWidget::cellChanged, this, [this] {
-        if (!m_filling)
-            markChanged();
-    });
+    m_gridStock = makeGrid(stock, "grdStock", m_stockRows,
+                           {gridField("StoreId", "仓库ID", 0, true, false), gridField("Code", "仓库编码", 90, true),
+                            gridField("Name", "仓库名称", 160, true), gridField("Quantity", "库存数量", 90)},
+                           {QStringLiteral("D_Stock"), QStringLiteral("B_Store")});
+    m_gridStock->setLineKeyField(QStringLiteral("StoreId"));
     sLayout->addWidget(m_gridStock);
     m_tabs->addTab(stock, QStringLiteral("库存信息"));
 
@@ -322,7 +336,15 @@ void TfrmGoodsDetail::buildTabs()
             this, &TfrmGoodsDetail::appendBarCode);
     connect(gridAction(m_gridBarCode, QStringLiteral("删除行"), QKeySequence(Qt::CTRL | Qt::Key_Y)), &QAction::triggered,
             this, &TfrmGoodsDetail::deleteBarCode);
-    connect(m_gridBarCode, &QTableWidget::cellChanged, this, [this](int row, int) { barCodeEdited(row); });
+    m_gridBarCode->gridModel()->setEditHook(QStringLiteral("BarCode"),
+                                            [this](int row, const QString &, const QVariant &) { barCodeEdited(row); });
+    // Every write to a sub-grid, typed or by a look-up, makes the goods unsaved.
+    for (framework::EntryGrid *g : {m_gridBarCode, m_gridCombine, m_gridStock}) {
+        connect(g->gridModel(), &framework::GridModel::valueWritten, this, [this] {
+            if (!m_filling)
+                markChanged();
+        });
+    }
 
     if (auto *main = qobject_cast<QVBoxLayout *>(layout()))
         main->insertWidget(0, m_tabs, 1);
@@ -358,8 +380,8 @@ void TfrmGoodsDetail::InitView()
         w->setEnabled(!viewOnly);
     for (QLineEdit *e : {m_edtBeginDate, m_edtBeginTime, m_edtEndDate, m_edtEndTime})
         e->setReadOnly(viewOnly);
-    for (QTableWidget *g : {m_gridCombine, m_gridBarCode})
-        g->setEditTriggers(viewOnly ? QAbstractItemView::NoEditTriggers : QAbstractItemView::AllEditTriggers);
+    for (framework::EntryGrid *g : {m_gridCombine, m_gridBarCode})
+        g->setReadOnly(viewOnly);
     m_tabs->setCurrentIndex(kTabBasic);
     showExtras();
 }
@@ -406,50 +428,43 @@ void TfrmGoodsDetail::showExtras()
 
 void TfrmGoodsDetail::showComponents(const QList<GoodsComponent> &parts)
 {
-    m_gridCombine->setRowCount(int(parts.size()));
-    for (int r = 0; r < parts.size(); ++r) {
-        auto *code = cell(parts[r].code, true);
-        code->setData(Qt::UserRole, parts[r].goodsId);
-        m_gridCombine->setItem(r, 0, code);
-        m_gridCombine->setItem(r, 1, cell(parts[r].name, true));
-        m_gridCombine->setItem(r, 2, cell(parts[r].unit, false));
-        m_gridCombine->setItem(r, 3, cell(numberText(parts[r].quantity), true));
-    }
+    QList<QVariantList> lines;
+    for (const GoodsComponent &p : parts)
+        lines << QVariantList{p.goodsId, p.code, p.name, p.unit, p.quantity};
+    m_combineRows.setData(m_combineRows.columns(), lines);
+    m_gridCombine->refresh();
 }
 
 void TfrmGoodsDetail::loadGrids()
 {
     m_filling = true;
     const int id = value(QStringLiteral("GoodsId")).toInt();
-    m_gridStock->setRowCount(0);
-    m_gridCombine->setRowCount(0);
-    m_gridBarCode->setRowCount(0);
+    QList<QVariantList> stockLines;
+    QList<QVariantList> barCodeLines;
+    QList<GoodsComponent> parts;
+    bool stockEditable = false;
     if (connection()) {
         try {
             const QList<StoreStock> stock = loadStoreStock(*connection(), id);
-            const bool editable = !stock.isEmpty() && EditMode() != 2 &&
-                                  framework::IsSysManager(*connection(), appContext().OperatorCode);
-            m_gridStock->setRowCount(int(stock.size()));
-            for (int r = 0; r < stock.size(); ++r) {
-                auto *code = cell(stock[r].code, false);
-                code->setData(Qt::UserRole, stock[r].storeId);
-                m_gridStock->setItem(r, 0, code);
-                m_gridStock->setItem(r, 1, cell(stock[r].name, false));
-                m_gridStock->setItem(r, 2, cell(numberText(stock[r].quantity), editable));
-            }
-            m_gridStock->setEditTriggers(editable ? QAbstractItemView::AllEditTriggers
-                                                  : QAbstractItemView::NoEditTriggers);
+            stockEditable = !stock.isEmpty() && EditMode() != 2 &&
+                            framework::IsSysManager(*connection(), appContext().OperatorCode);
+            for (const StoreStock &s : stock)
+                stockLines << QVariantList{s.storeId, s.code, s.name, s.quantity};
             if (id > 0) {
-                showComponents(loadComponents(*connection(), id));
-                const QStringList codes = loadExtraBarCodes(*connection(), id);
-                m_gridBarCode->setRowCount(int(codes.size()));
-                for (int r = 0; r < codes.size(); ++r)
-                    m_gridBarCode->setItem(r, 0, cell(codes[r], true));
+                parts = loadComponents(*connection(), id);
+                for (const QString &code : loadExtraBarCodes(*connection(), id))
+                    barCodeLines << QVariantList{code};
             }
         } catch (const db::DbError &e) {
             ShowMsg(e.text(), MsgKind::Error);
         }
     }
+    m_stockRows.setData(m_stockRows.columns(), stockLines);
+    m_gridStock->refresh();
+    m_gridStock->setReadOnly(!stockEditable);
+    m_barCodeRows.setData(m_barCodeRows.columns(), barCodeLines);
+    m_gridBarCode->refresh();
+    showComponents(parts);
     m_filling = false;
 }
 
@@ -515,15 +530,9 @@ void TfrmGoodsDetail::pickSupplier()
 
 void TfrmGoodsDetail::appendComponent()
 {
-    m_filling = true;
-    const int r = m_gridCombine->rowCount();
-    m_gridCombine->insertRow(r);
-    m_gridCombine->setItem(r, 0, cell(QString(), true));
-    m_gridCombine->setItem(r, 1, cell(QString(), true));
-    m_gridCombine->setItem(r, 2, cell(QString(), false));
-    m_gridCombine->setItem(r, 3, cell(QString(), true));
-    m_filling = false;
-    m_gridCombine->setCurrentCell(r, 0);
+    const int r = m_gridCombine->insertLine(-1);
+    m_gridCombine->setCurrentIndex(m_gridCombine->model()->index(r, m_gridCombine->fieldColumn(QStringLiteral("Code"))));
+    m_gridCombine->setFocus();
     markChanged();
 }
 
@@ -532,78 +541,62 @@ void TfrmGoodsDetail::cancelComponents()
     // Drops the unsaved component changes: the stored components again.
     const int id = value(QStringLiteral("GoodsId")).toInt();
     m_filling = true;
-    m_gridCombine->setRowCount(0);
+    QList<GoodsComponent> parts;
     if (id > 0 && connection()) {
         try {
-            showComponents(loadComponents(*connection(), id));
+            parts = loadComponents(*connection(), id);
         } catch (const db::DbError &e) {
             ShowMsg(e.text(), MsgKind::Error);
         }
     }
+    showComponents(parts);
     m_filling = false;
 }
 
 void TfrmGoodsDetail::deleteComponent()
 {
-    const int r = m_gridCombine->currentRow();
+    const int r = m_gridCombine->currentIndex().row();
     if (r < 0)
         return;
-    m_gridCombine->removeRow(r);
+    m_gridCombine->deleteLine(r);
     markChanged();
 }
 
-void TfrmGoodsDetail::componentEdited(int row, int column)
+bool TfrmGoodsDetail::lookupComponent(int row, const QString &text)
 {
-    if (m_filling || EditMode() == 2)
-        return;
-    markChanged();
-    if (column > 1 || !connection())
-        return;
-    QTableWidgetItem *it = m_gridCombine->item(row, column);
-    const QString text = it ? it->text().trimmed() : QString();
+    if (EditMode() == 2 || !connection())
+        return false;
     framework::RowSet found;
     try {
         if (!framework::FindGoods(*connection(), text, found, QStringLiteral("1=1")) || found.rowCount() == 0)
-            return;
+            return false;
     } catch (const db::DbError &e) {
         ShowMsg(e.text(), MsgKind::Error);
-        return;
+        return false;
     }
-    m_filling = true;
-    // The cells are filled in place: the edited item is still being changed.
-    auto ensure = [this, row](int col, bool editable) {
-        if (!m_gridCombine->item(row, col))
-            m_gridCombine->setItem(row, col, cell(QString(), editable));
-        return m_gridCombine->item(row, col);
-    };
-    QTableWidgetItem *code = ensure(0, true);
-    code->setText(found.value(0, QStringLiteral("Code")).toString().trimmed());
-    code->setData(Qt::UserRole, found.value(0, QStringLiteral("GoodsId")).toInt());
-    ensure(1, true)->setText(found.value(0, QStringLiteral("Name")).toString().trimmed());
-    ensure(2, false)->setText(found.value(0, QStringLiteral("Unit1")).toString().trimmed());
-    ensure(3, true);
-    m_filling = false;
+    framework::GridModel *m = m_gridCombine->gridModel();
+    m->setValue(row, QStringLiteral("CGoodsId"), found.value(0, QStringLiteral("GoodsId")).toInt());
+    for (const char *f : {"Code", "Name", "Unit1"})
+        m->setValue(row, QLatin1String(f), found.value(0, QLatin1String(f)).toString().trimmed());
+    return true;
 }
 
 void TfrmGoodsDetail::appendBarCode()
 {
     if (EditMode() == 2)
         return;
-    m_filling = true;
-    const int r = m_gridBarCode->rowCount();
-    m_gridBarCode->insertRow(r);
-    m_gridBarCode->setItem(r, 0, cell(QString(), true));
-    m_filling = false;
-    m_gridBarCode->setCurrentCell(r, 0);
+    const int r = m_gridBarCode->insertLine(-1);
+    m_gridBarCode->setCurrentIndex(m_gridBarCode->model()->index(r, 0));
+    m_gridBarCode->setFocus();
     markChanged();
 }
 
 void TfrmGoodsDetail::deleteBarCode()
 {
-    const int r = m_gridBarCode->currentRow();
+    const int r = m_gridBarCode->currentIndex().row();
     if (r < 0 || EditMode() == 2)
         return;
-    m_gridBarCode->removeRow(r);
+    m_gridBarCode->deleteLine(r);
     markChanged();
 }
 
@@ -611,15 +604,12 @@ void TfrmGoodsDetail::barCodeEdited(int row)
 {
     if (m_filling)
         return;
-    QTableWidgetItem *it = m_gridBarCode->item(row, 0);
-    if (it && isScaleBarCode(it->text())) {
+    framework::GridModel *m = m_gridBarCode->gridModel();
+    if (isScaleBarCode(m->value(row, QStringLiteral("BarCode")).toString())) {
         ShowMsg(goodsmsg::barCode24Grid(), MsgKind::Info);
-        m_filling = true;
-        it->setText(QString());
-        m_filling = false;
-        return;
+        framework::GridModel::HookGuard quiet(*m);
+        m->setValue(row, QStringLiteral("BarCode"), QString());
     }
-    markChanged();
 }
 
 bool TfrmGoodsDetail::eventFilter(QObject *o, QEvent *e)
@@ -744,26 +734,18 @@ bool TfrmGoodsDetail::saveGoods()
 
     // 4. Everything in one transaction.
     GoodsExtras extras;
-    for (int r = 0; r < m_gridBarCode->rowCount(); ++r)
-        if (QTableWidgetItem *it = m_gridBarCode->item(r, 0))
-            extras.barCodes << it->text().trimmed();
-    for (int r = 0; r < m_gridStock->rowCount(); ++r) {
+    for (int r = 0; r < m_barCodeRows.rowCount(); ++r)
+        extras.barCodes << m_barCodeRows.value(r, QStringLiteral("BarCode")).toString().trimmed();
+    for (int r = 0; r < m_stockRows.rowCount(); ++r) {
         StoreStock s;
-        s.storeId = m_gridStock->item(r, 0)->data(Qt::UserRole).toInt();
-        const QString q = m_gridStock->item(r, 2) ? m_gridStock->item(r, 2)->text().trimmed() : QString();
-        bool ok = false;
-        const double v = q.toDouble(&ok);
-        if (!q.isEmpty() && ok)
-            s.quantity = v;
+        s.storeId = m_stockRows.value(r, QStringLiteral("StoreId")).toInt();
+        s.quantity = m_stockRows.value(r, QStringLiteral("Quantity"));
         extras.stock << s;
     }
-    for (int r = 0; r < m_gridCombine->rowCount(); ++r) {
+    for (int r = 0; r < m_combineRows.rowCount(); ++r) {
         GoodsComponent g;
-        if (QTableWidgetItem *it = m_gridCombine->item(r, 0))
-            g.goodsId = it->data(Qt::UserRole).toInt();
-        const QString q = m_gridCombine->item(r, 3) ? m_gridCombine->item(r, 3)->text().trimmed() : QString();
-        if (!q.isEmpty())
-            g.quantity = q.toDouble();
+        g.goodsId = m_combineRows.value(r, QStringLiteral("CGoodsId")).toInt();
+        g.quantity = m_combineRows.value(r, QStringLiteral("Quantity"));
         extras.components << g;
     }
 

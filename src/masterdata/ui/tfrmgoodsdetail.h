@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "framework/rowset.h"
 #include "framework/ui/tfrmaddeditbase.h"
 #include "masterdata/goods.h"
 
@@ -12,11 +13,14 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
-class QTableWidget;
 class QToolButton;
 
 namespace zg::db {
 class Connection;
+}
+
+namespace zg::framework {
+class EntryGrid;
 }
 
 namespace zg::masterdata {
@@ -57,9 +61,13 @@ public:
     QLineEdit *costPriceEdit() const { return m_edtCPrice; }
     QCheckBox *suspendBox() const { return m_chkSuspend; }
     QCheckBox *nonStockBox() const { return m_chkNonStock; }
-    QTableWidget *stockGrid() const { return m_gridStock; }
-    QTableWidget *componentGrid() const { return m_gridCombine; }
-    QTableWidget *barCodeGrid() const { return m_gridBarCode; }
+    /// Stock per store: StoreId (hidden), Code, Name, Quantity.
+    framework::EntryGrid *stockGrid() const { return m_gridStock; }
+    /// Components: CGoodsId (hidden, the line key), Code and Name (look-ups
+    /// by FindGoods on Enter or the cell button), Unit1, Quantity.
+    framework::EntryGrid *componentGrid() const { return m_gridCombine; }
+    /// Extra bar codes: BarCode.
+    framework::EntryGrid *barCodeGrid() const { return m_gridBarCode; }
     QGroupBox *promotionGroup() const { return m_grpPromotion; }
     /// The promotion period: date and time edits of the start and the end.
     QLineEdit *promotionEdit(bool end, bool time) const
@@ -98,12 +106,15 @@ private:
     /// inverted check boxes, the cost price, the three grids, the in-use state.
     void showExtras();
     void loadGrids();
-    /// Fills the components grid (code cells carry the component's id).
+    /// Fills the components grid.
     void showComponents(const QList<GoodsComponent> &parts);
     void markChanged();
     void codeLeft();
     void barCodeLeft();
-    void componentEdited(int row, int column);
+    /// The look-up of a component's code or name: FindGoods and the line
+    /// filled with the goods found.
+    bool lookupComponent(int row, const QString &text);
+    /// A "24" extra bar code is refused and its cell emptied.
     void barCodeEdited(int row);
     void updateUsed();
 
@@ -117,9 +128,12 @@ private:
     QLineEdit *m_edtEndDate = nullptr, *m_edtEndTime = nullptr;
     QCheckBox *m_chkSuspend = nullptr;
     QCheckBox *m_chkNonStock = nullptr;
-    QTableWidget *m_gridStock = nullptr;
-    QTableWidget *m_gridCombine = nullptr;
-    QTableWidget *m_gridBarCode = nullptr;
+    framework::EntryGrid *m_gridStock = nullptr;
+    framework::EntryGrid *m_gridCombine = nullptr;
+    framework::EntryGrid *m_gridBarCode = nullptr;
+    framework::RowSet m_stockRows;
+    framework::RowSet m_combineRows;
+    framework::RowSet m_barCodeRows;
     QGroupBox *m_grpPromotion = nullptr;
     QGroupBox *m_grpPrices = nullptr;
     QWidget *m_barCodePanel = nullptr;
