@@ -140,9 +140,6 @@ TfrmGoodsDetail::TfrmGoodsDetail(QWidget *parent) : framework::TfrmAddEditBase(p
     });
     buildTabs();
 
-    // The goods' own save replaces the base's.
-    disconnect(action(QStringLiteral("acSave")), &QAction::triggered, this, nullptr);
-    connect(action(QStringLiteral("acSave")), &QAction::triggered, this, [this] { saveGoods(); });
     // After the base started a new record: the extras of a new goods.
     connect(action(QStringLiteral("acNew")), &QAction::triggered, this, [this] {
         showExtras();
@@ -713,7 +710,7 @@ void TfrmGoodsDetail::SaveFailed(const db::DbError &e)
     m_saveError = e;
 }
 
-bool TfrmGoodsDetail::saveGoods()
+bool TfrmGoodsDetail::save()
 {
     if (EditMode() == 2 || !connection())
         return false;

@@ -90,8 +90,9 @@ public:
     void deleteBarCode();
 
 public slots:
-    /// "保存(F4)" of the goods.
-    bool saveGoods();
+    /// "保存(F4)" of the goods: the record, its extra bar codes, opening
+    /// stock and components in one transaction (replaces the base's save).
+    bool save() override;
 
 protected:
     void InitView() override;
