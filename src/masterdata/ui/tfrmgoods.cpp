@@ -162,7 +162,7 @@ void TfrmGoods::deleteRecord()
         ShowMsg(e.text(), MsgKind::Error);
         return;
     }
-    deleteRecord();
+    framework::TfrmBaseDataBase::deleteRecord();
 }
 
 void TfrmGoods::setGridEntry(bool on)
