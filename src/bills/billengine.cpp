@@ -238,8 +238,8 @@ void BillEngine::DeleteBill(const BillKind &kind, const QString &billNo, int mod
         runPostings(stored, Direction::Reverse, mode);
     const QVariantMap key{{S("BillNo"), billNo}};
     if (!kind.detailTable.isEmpty())
-        m_c.exec(S("DELETE FROM ") + kind.detailTable + S(" WHERE BillNo = :BillNo"), key);
-    m_c.exec(S("DELETE FROM ") + kind.masterTable + S(" WHERE BillNo = :BillNo"), key);
+        m_c.runCached(S("DELETE FROM ") + kind.detailTable + S(" WHERE BillNo = :BillNo"), key);
+    m_c.runCached(S("DELETE FROM ") + kind.masterTable + S(" WHERE BillNo = :BillNo"), key);
 }
 
 BillResult BillEngine::DeleteAction(const BillKind &kind, const QString &billNo)

@@ -122,6 +122,11 @@ private:
     BillRow &goodsLine(Bill &b, const Goods &g, double qty, double price);
     void buy(int supplier, const QList<QPair<int, double>> &lines, const Order *order);
     QString sell(int clientIndex, Store store, const QList<QPair<int, double>> &lines, const Order *order);
+    /// A sales line at the goods' cost, and the line remembered for returns.
+    BillRow &saleLine(Bill &b, QList<StoredLine> &stored, int goods, double qty, double price, Store store,
+                      int partnerId, bool cash);
+    /// Saves a sale: its goods leave the store and its lines may be returned.
+    QString saveSale(Bill &b, QList<StoredLine> &stored, Store store);
     /// Up to `count` different goods of the store's assortment that pass
     /// `fits`, drawn at random and then searched from a drawn place.
     QList<int> pickGoods(Store store, int count, const std::function<bool(int)> &fits);
@@ -481,23 +486,36 @@ QString BusinessGenerator::Trader::sell(int clientIndex, Store store, const QLis
     for (int i = 0; i < sold.size(); ++i) {
         const Goods &g = m_goods[size_t(sold[i].first)];
         const double price = order ? order->lines[i].price : g.price[m_clientLevels[size_t(clientIndex)] - 1];
-        const double c = cost(sold[i].first);
-        BillRow &r = goodsLine(b, g, sold[i].second, price);
-        r.setValue(S("CPrice"), c);
+        BillRow &r = saleLine(b, stored, sold[i].first, sold[i].second, price, store, clientId, false);
         if (order) {
             r.setValue(S("OrderBillNo"), order->billNo);
             r.setValue(S("OrderItemNo"), order->lines[i].itemNo);
         }
-        StoredLine l;
-        l.itemNo = r.integer(S("ItemNo"));
-        l.goods = sold[i].first;
-        l.qty = sold[i].second;
-        l.price = price;
-        l.cost = c;
-        l.store = store;
-        l.partnerId = clientId;
-        stored << l;
     }
+    return saveSale(b, stored, store);
+}
+
+BillRow &BusinessGenerator::Trader::saleLine(Bill &b, QList<StoredLine> &stored, int goods, double qty, double price,
+                                             Store store, int partnerId, bool cash)
+{
+    const double c = cost(goods);
+    BillRow &r = goodsLine(b, m_goods[size_t(goods)], qty, price);
+    r.setValue(S("CPrice"), c);
+    StoredLine l;
+    l.itemNo = r.integer(S("ItemNo"));
+    l.goods = goods;
+    l.qty = qty;
+    l.price = price;
+    l.cost = c;
+    l.store = store;
+    l.partnerId = partnerId;
+    l.cash = cash;
+    stored << l;
+    return r;
+}
+
+QString BusinessGenerator::Trader::saveSale(Bill &b, QList<StoredLine> &stored, Store store)
+{
     const QString no = save(b);
     for (StoredLine &l : stored) {
         l.billNo = no;
@@ -553,26 +571,9 @@ bool BusinessGenerator::Trader::cashSale()
     for (int g : goods) {
         const Goods &gd = m_goods[size_t(g)];
         const double qty = std::min<double>(m_rnd.between(1, 3), std::floor(m_stock[Shop][g] + 1e-9));
-        const double c = cost(g);
-        BillRow &r = goodsLine(b, gd, qty, gd.price[0]);
-        r.setValue(S("CPrice"), c);
-        StoredLine l;
-        l.itemNo = r.integer(S("ItemNo"));
-        l.goods = g;
-        l.qty = qty;
-        l.price = gd.price[0];
-        l.cost = c;
-        l.store = Shop;
-        l.partnerId = m_walkIn;
-        l.cash = true;
-        stored << l;
+        saleLine(b, stored, g, qty, gd.price[0], Shop, m_walkIn, true);
     }
-    const QString no = save(b);
-    for (StoredLine &l : stored) {
-        l.billNo = no;
-        m_stock[Shop][l.goods] -= l.qty;
-        remember(m_saleLines, l);
-    }
+    saveSale(b, stored, Shop);
     return true;
 }
 

@@ -73,16 +73,16 @@ void Posting::PostStock(int storeId, const QList<BillRow> &lines, bool in)
     for (const BillRow &line : lines)
         if (!line.isEmpty(S("GoodsId")))
             stocked.insert(line.integer(S("GoodsId")), false);
-    QSqlQuery lock = m_c.prepareCached(S("UPDATE B_Goods SET IsStock = IsStock WHERE GoodsId = :GoodsId RETURNING IsStock"));
+    const QString lockSql = S("UPDATE B_Goods SET IsStock = IsStock WHERE GoodsId = :GoodsId RETURNING IsStock");
     for (auto it = stocked.begin(); it != stocked.end(); ++it) {
-        m_c.run(lock, {{S("GoodsId"), it.key()}});
+        QSqlQuery &lock = m_c.runCached(lockSql, {{S("GoodsId"), it.key()}});
         it.value() = lock.next() && !lock.value(0).isNull() && lock.value(0).toInt() == 1;
         lock.finish();
     }
     // One statement creates the row on the first posting or changes it: the
     // quantity it returns already holds every earlier line and every
     // committed posting of other workstations.
-    QSqlQuery upsert = m_c.prepareCached(
+    const QString upsertSql(
         S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity, ValidDate) "
           "VALUES (:GoodsId, :StoreId, :Quantity, :ValidDate) "
           "ON CONFLICT (GoodsId, StoreId) DO UPDATE SET "
@@ -95,10 +95,10 @@ void Posting::PostStock(int storeId, const QList<BillRow> &lines, bool in)
         const QVariant goodsId = line.value(S("GoodsId"));
         const Qty change = signedValue(in, line.qty(S("Quantity")));
         const QVariant validDate = line.isEmpty(S("ValidDate")) ? QVariant() : line.value(S("ValidDate"));
-        m_c.run(upsert, {{S("GoodsId"), goodsId},
-                         {S("StoreId"), storeId},
-                         {S("Quantity"), change.toDb()},
-                         {S("ValidDate"), validDate}});
+        QSqlQuery &upsert = m_c.runCached(upsertSql, {{S("GoodsId"), goodsId},
+                                                     {S("StoreId"), storeId},
+                                                     {S("Quantity"), change.toDb()},
+                                                     {S("ValidDate"), validDate}});
         const Qty after = upsert.next() ? Qty::fromDb(upsert.value(0)) : Qty();
         upsert.finish();
         // Whatever takes stock away is checked: an outgoing line, and an
@@ -143,22 +143,22 @@ void Posting::PostCostPrice(const QList<BillRow> &lines, bool add)
         const Qty stockQty = Qty::fromDb(m_c.scalar(S("SELECT SUM(Quantity) FROM D_Stock WHERE GoodsId = :GoodsId"), id));
         const Price N = MovingAverageCost(stockQty, C, q, price);
         if (N.isPositive())
-            m_c.exec(S("UPDATE B_Goods SET CPrice = :CPrice WHERE GoodsId = :GoodsId"),
+            m_c.runCached(S("UPDATE B_Goods SET CPrice = :CPrice WHERE GoodsId = :GoodsId"),
                      {{S("CPrice"), N.toDb()}, {S("GoodsId"), it.key()}});
     }
 }
 
 void Posting::PostOrderTake(const QList<BillRow> &lines, OrderKind kind, bool add)
 {
-    QSqlQuery take = m_c.prepareCached(S("UPDATE ") + orderDetailTable(kind)
-                                 + S(" SET TakeQty = RoundTo(COALESCE(TakeQty, 0) + :Quantity, 4) "
-                                     "WHERE BillNo = :BillNo AND ItemNo = :Item"));
+    const QString takeSql = S("UPDATE ") + orderDetailTable(kind)
+                            + S(" SET TakeQty = RoundTo(COALESCE(TakeQty, 0) + :Quantity, 4) "
+                                "WHERE BillNo = :BillNo AND ItemNo = :Item");
     QStringList orders;
     for (const BillRow &line : lines) {
         if (line.isEmpty(S("OrderBillNo")))
             continue;
         const QString order = line.text(S("OrderBillNo"));
-        m_c.run(take, {{S("Quantity"), signedValue(add, line.qty(S("Quantity"))).toDb()},
+        m_c.runCached(takeSql, {{S("Quantity"), signedValue(add, line.qty(S("Quantity"))).toDb()},
                        {S("BillNo"), order},
                        {S("Item"), line.value(S("OrderItemNo"))}});
         if (!orders.contains(order))
@@ -176,14 +176,14 @@ void Posting::UpdateOrderFinish(const QString &orderBillNo, OrderKind kind)
         m_c.scalar(S("SELECT COUNT(*) FROM ") + orderDetailTable(kind)
                        + S(" WHERE BillNo = :BillNo AND COALESCE(TakeQty, 0) < COALESCE(Quantity, 0)"),
                    {{S("BillNo"), orderBillNo}});
-    m_c.exec(S("UPDATE ") + orderTable(kind) + S(" SET IsFinish = :IsFinish WHERE BillNo = :BillNo"),
+    m_c.runCached(S("UPDATE ") + orderTable(kind) + S(" SET IsFinish = :IsFinish WHERE BillNo = :BillNo"),
              {{S("IsFinish"), open.toInt() > 0 ? 0 : 1}, {S("BillNo"), orderBillNo}});
 }
 
 void Posting::postBalance(const QString &table, const QString &column, const QString &key, const QVariant &id,
                           bool add, Money amount)
 {
-    m_c.exec(S("UPDATE ") + table + S(" SET ") + column + S(" = RoundTo(COALESCE(") + column + S(", 0) + :Amount, 4) WHERE ")
+    m_c.runCached(S("UPDATE ") + table + S(" SET ") + column + S(" = RoundTo(COALESCE(") + column + S(", 0) + :Amount, 4) WHERE ")
                  + key + S(" = :Id"),
              {{S("Amount"), signedValue(add, amount).toDb()}, {S("Id"), id}});
 }
@@ -230,7 +230,7 @@ void Posting::PostTakeAmount(const QList<BillRow> &lines, int side, bool add)
         } else {
             continue;
         }
-        m_c.exec(S("UPDATE ") + table
+        m_c.runCached(S("UPDATE ") + table
                      + S(" SET TakeAmount = RoundTo(COALESCE(TakeAmount, 0) + :TakeAmount, 4) WHERE BillNo = :BillNo"),
                  {{S("TakeAmount"), amount.toDb()}, {S("BillNo"), line.value(S("RBillNo"))}});
     }
@@ -242,13 +242,13 @@ void Posting::PostBuyReturnQty(const QList<BillRow> &lines, bool add, bool isRCa
         if (line.isEmpty(S("BuyBillNo")))
             continue;
         const QVariant buyNo = line.value(S("BuyBillNo"));
-        m_c.exec(S("UPDATE I_BuyDetail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
+        m_c.runCached(S("UPDATE I_BuyDetail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
                    "WHERE BillNo = :BillNo AND ItemNo = :Item"),
                  {{S("Quantity"), signedValue(add, line.qty(S("Quantity"))).toDb()},
                   {S("BillNo"), buyNo},
                   {S("Item"), line.value(S("BuyItemNo"))}});
         if (!isRCash)
-            m_c.exec(S("UPDATE I_Buy SET ReturnAmount = RoundTo(COALESCE(ReturnAmount, 0) + :ReturnAmount, 4) "
+            m_c.runCached(S("UPDATE I_Buy SET ReturnAmount = RoundTo(COALESCE(ReturnAmount, 0) + :ReturnAmount, 4) "
                        "WHERE BillNo = :BillNo"),
                      {{S("ReturnAmount"), signedValue(add, line.money(S("Amount"))).toDb()}, {S("BillNo"), buyNo}});
     }
@@ -266,16 +266,16 @@ void Posting::PostSaleReturnQty(const QList<BillRow> &lines, bool add, bool isRC
         const bool onAccount =
             !m_c.scalar(S("SELECT BillNo FROM O_Sale1 WHERE BillNo = :BillNo"), {{S("BillNo"), saleNo}}).isNull();
         if (!onAccount) {
-            m_c.exec(S("UPDATE O_Sale2Detail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
+            m_c.runCached(S("UPDATE O_Sale2Detail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
                        "WHERE BillNo = :BillNo AND ItemNo = :Item"),
                      qty);
             continue;
         }
-        m_c.exec(S("UPDATE O_Sale1Detail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
+        m_c.runCached(S("UPDATE O_Sale1Detail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
                    "WHERE BillNo = :BillNo AND ItemNo = :Item"),
                  qty);
         if (!isRCash)
-            m_c.exec(S("UPDATE O_Sale1 SET ReturnAmount = RoundTo(COALESCE(ReturnAmount, 0) + :ReturnAmount, 4) "
+            m_c.runCached(S("UPDATE O_Sale1 SET ReturnAmount = RoundTo(COALESCE(ReturnAmount, 0) + :ReturnAmount, 4) "
                        "WHERE BillNo = :BillNo"),
                      {{S("ReturnAmount"), signedValue(add, line.money(S("Amount"))).toDb()}, {S("BillNo"), saleNo}});
     }
@@ -283,18 +283,18 @@ void Posting::PostSaleReturnQty(const QList<BillRow> &lines, bool add, bool isRC
 
 void Posting::PostLastBuy(const BillRow &head, const QList<BillRow> &lines)
 {
-    QSqlQuery q = m_c.prepareCached(S("UPDATE B_Goods SET EndBuy = :EndBuy, SupplierId = :SupplierId WHERE GoodsId = :GoodsId"));
+    const QString sql = S("UPDATE B_Goods SET EndBuy = :EndBuy, SupplierId = :SupplierId WHERE GoodsId = :GoodsId");
     for (const BillRow &line : lines)
-        m_c.run(q, {{S("EndBuy"), head.value(S("BillDate"))},
+        m_c.runCached(sql, {{S("EndBuy"), head.value(S("BillDate"))},
                     {S("SupplierId"), head.value(S("SupplierId"))},
                     {S("GoodsId"), line.value(S("GoodsId"))}});
 }
 
 void Posting::PostLastSale(const BillRow &head, const QList<BillRow> &lines)
 {
-    QSqlQuery q = m_c.prepareCached(S("UPDATE B_Goods SET EndSale = :EndSale WHERE GoodsId = :GoodsId"));
+    const QString sql = S("UPDATE B_Goods SET EndSale = :EndSale WHERE GoodsId = :GoodsId");
     for (const BillRow &line : lines)
-        m_c.run(q, {{S("EndSale"), head.value(S("BillDate"))}, {S("GoodsId"), line.value(S("GoodsId"))}});
+        m_c.runCached(sql, {{S("EndSale"), head.value(S("BillDate"))}, {S("GoodsId"), line.value(S("GoodsId"))}});
 }
 
 void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
@@ -381,14 +381,14 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
                   {S("Operator"), m_operator},
                   {S("SBillNo"), saleNo},
                   {S("Memo"), S("由销售单") + saleNo + S("生成")}});
-        QSqlQuery ins = m_c.prepareCached(S("INSERT INTO D_CombineDetail (BillNo, ItemNo, GoodsId, Quantity, PackQty, "
+        const QString insSql(S("INSERT INTO D_CombineDetail (BillNo, ItemNo, GoodsId, Quantity, PackQty, "
                                       "OddmentQty, Price, Amount) VALUES (:BillNo, :ItemNo, :GoodsId, :Quantity, "
                                       ":PackQty, :OddmentQty, :Price, :Amount)"));
         for (const BillRow &r : std::as_const(rows)) {
             P values;
             for (const QString &n : r.names())
                 values.insert(n, r.value(n));
-            m_c.run(ins, values);
+            m_c.runCached(insSql, values);
         }
         generated << rows;
     }

@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <stdexcept>
 
 namespace zg::db {
 
@@ -245,40 +246,28 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
             fail(q.lastError());
         return q;
     }
-    const auto kept = m_statements.constFind(sql);
-    if (kept != m_statements.constEnd() && kept->isSelect()) {
-        // Kept for scalar(); rows handed out go to a statement of their own.
-        QSqlQuery q = prepare(sql);
-        run(q, params);
-        return q;
-    }
-    const bool known = kept != m_statements.constEnd();
-    QSqlQuery q = prepareCached(sql);
+    QSqlQuery q = prepare(sql);
     run(q, params);
-    // Rows go to a caller who may hold them: such a statement is not kept
-    // (its next run would take them away).
-    if (!known && q.isSelect())
-        m_statements.remove(sql);
     return q;
 }
 
-QSqlQuery Connection::prepareCached(const QString &sql)
+QSqlQuery &Connection::runCached(const QString &sql, const QVariantMap &params)
 {
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
     refuseWhenRolledBack();
-    const auto it = m_statements.constFind(sql);
-    if (it != m_statements.constEnd()) {
-        // A statement whose rows are still being read is not run again.
-        if (!(it->isActive() && it->isSelect()))
-            return *it;
-        return prepare(sql);
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        auto q = std::make_unique<QSqlQuery>(db());
+        q->setForwardOnly(true);
+        if (!q->prepare(sql))
+            fail(q->lastError());
+        it = m_statements.emplace(sql, std::move(q)).first;
+    } else if (it->second->isActive() && it->second->isSelect()) {
+        throw std::logic_error("a kept statement was run again while its rows were being read");
     }
-    // Texts built with varying parts could grow the cache without end.
-    if (m_statements.size() >= 512)
-        dropStatements();
-    QSqlQuery q = prepare(sql);
-    m_statements.insert(sql, q);
+    QSqlQuery &q = *it->second;
+    run(q, params);
     return q;
 }
 
@@ -288,8 +277,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
         QSqlQuery q = exec(sql);
         return q.next() ? q.value(0) : QVariant();
     }
-    QSqlQuery q = prepareCached(sql);
-    run(q, params);
+    QSqlQuery &q = runCached(sql, params);
     const QVariant v = q.next() ? q.value(0) : QVariant();
     q.finish(); // the statement may run again at once
     return v;

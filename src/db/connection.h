@@ -5,6 +5,7 @@
 
 #include <QSqlDatabase>
 #include <QHash>
+#include <unordered_map>
 #include <QSqlQuery>
 #include <QVariantMap>
 #include <functional>
@@ -51,21 +52,21 @@ public:
     QSqlDatabase db() const;
 
     /// Runs one statement with bound parameters; returns the positioned-before-
-    /// first query (forward only). A statement with parameters that returns
-    /// no rows (INSERT, UPDATE, DELETE) is prepared once per connection and
-    /// reused whenever its text comes again; the prepared statements are
-    /// dropped when the connection is closed or reopened. Statements that
-    /// return rows are prepared afresh: their caller may read them for as
-    /// long as it likes.
+    /// first query (forward only), prepared for this call: its caller may
+    /// read the rows for as long as it likes.
     QSqlQuery exec(const QString &sql, const QVariantMap &params = {});
     /// First column of the first row, or an invalid QVariant without rows.
-    /// Reuses the prepared statement of its text, as exec() does for writes.
+    /// Runs the kept statement of its text (see runCached).
     QVariant scalar(const QString &sql, const QVariantMap &params = {});
-    /// The prepared statement of a text, kept on this connection for reuse
-    /// (run it with run()). The caller reads its rows, if any, at once and
-    /// then calls finish(); a text whose statement is still being read gets
-    /// a new statement that is not kept.
-    QSqlQuery prepareCached(const QString &sql);
+    /// Runs the statement of a text that this connection prepared once and
+    /// keeps for reuse (the work of a posting repeated for every bill), and
+    /// returns it. The statement belongs to the connection and lives until
+    /// it is closed or reopened: the caller reads the rows, if any, at once
+    /// and then calls finish(); running the same text while its rows are
+    /// still being read is a programming error (std::logic_error). Texts
+    /// carry no values (those are bound), so the set of kept statements is
+    /// as small as the program's set of statements.
+    QSqlQuery &runCached(const QString &sql, const QVariantMap &params = {});
     /// Statements prepared on this connection and kept for reuse.
     int cachedStatements() const { return int(m_statements.size()); }
     /// Prepares a statement for repeated execution (a loop of inserts).
@@ -101,9 +102,11 @@ private:
     QString m_name;
     ServerSettings m_settings;
     QString m_database;
-    QHash<QString, QSqlQuery> m_statements;
+    /// Kept statements by text; held by pointer so that a caller's reference
+    /// survives later additions.
+    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
     /// Placeholder names per statement text, in their order in the text.
-    mutable QHash<QString, QStringList> m_placeholders;
+    QHash<QString, QStringList> m_placeholders;
     void refuseWhenRolledBack() const;
 
     int m_txDepth = 0;

@@ -159,14 +159,11 @@ std::int64_t doubleToUnits(double d, int scale)
 {
     if (!std::isfinite(d))
         throw std::domain_error("not a finite number");
-    const long double scaled = static_cast<long double>(d) * static_cast<long double>(pow10i(scale));
-    if (std::fabs(scaled) >= 9.2e18L)
+    // A double read from a column of this scale is its decimal.
+    if (const auto units = unitsAtScale(d, scale))
+        return *units;
+    if (std::fabs(static_cast<long double>(d) * static_cast<long double>(pow10i(scale))) >= 9.2e18L)
         overflow();
-    const long double nearest = std::round(scaled);
-    // A double read from a column of this scale lies within a few units in
-    // the last place of a whole number of units: that number is its value.
-    if (std::fabs(scaled - nearest) <= std::fabs(scaled) * 0x1p-48L)
-        return static_cast<std::int64_t>(nearest);
     // Otherwise the decimal it reads as (its shortest text) decides, so that
     // 2.675 rounds to 2.68 like the text it came from.
     const QString text = QString::number(d, 'f', QLocale::FloatingPointShortest);
@@ -176,6 +173,19 @@ std::int64_t doubleToUnits(double d, int scale)
 }
 
 } // namespace
+
+std::optional<std::int64_t> unitsAtScale(double d, int scale)
+{
+    if (!std::isfinite(d))
+        return std::nullopt;
+    const long double scaled = static_cast<long double>(d) * static_cast<long double>(pow10i(scale));
+    if (std::fabs(scaled) >= 9.2e18L)
+        return std::nullopt;
+    const long double nearest = std::round(scaled);
+    if (std::fabs(scaled - nearest) > std::fabs(scaled) * 0x1p-48L)
+        return std::nullopt;
+    return static_cast<std::int64_t>(nearest);
+}
 
 // ------------------------------------------------------------------ Fixed
 

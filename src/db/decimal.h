@@ -207,6 +207,12 @@ Exact operator*(const Exact &a, Fixed<A> b)
     return a * b.exact();
 }
 
+/// The whole number of 10^-scale units a double stands for, when it is a
+/// decimal of at most `scale` places give or take the binary noise a stored
+/// or summed value carries (a few units in its last place); nothing for
+/// other values, infinities and values beyond 64 bits of units.
+std::optional<std::int64_t> unitsAtScale(double d, int scale);
+
 /// Rounds a database number to the scale of its column type (money, qty,
 /// price, rate); other values come back unchanged. Every write of a row
 /// passes its numbers through this, so both backends store the same

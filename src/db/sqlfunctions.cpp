@@ -1,5 +1,7 @@
 #include "sqlfunctions.h"
 
+#include "decimal.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QRegularExpression>
@@ -178,18 +180,6 @@ struct SumState
     double kbnComp = 0;
 };
 
-bool toMicros(double d, __int128 &units)
-{
-    const long double scaled = static_cast<long double>(d) * 1000000.0L;
-    if (!std::isfinite(static_cast<double>(scaled)) || std::fabs(scaled) >= 9.2e18L)
-        return false;
-    const long double nearest = std::round(scaled);
-    if (std::fabs(scaled - nearest) > std::fabs(scaled) * 0x1p-48L)
-        return false;
-    units = static_cast<__int128>(static_cast<long long>(nearest));
-    return true;
-}
-
 void kbnAdd(SumState &s, double x)
 {
     // Neumaier's compensated sum.
@@ -224,9 +214,9 @@ void sumAdd(sqlite3_context *ctx, sqlite3_value *v, int sign)
     }
     const double d = sqlite3_value_double(v);
     s->allIntegers = false;
-    __int128 u = 0;
-    if (s->allDecimal && toMicros(d, u))
-        s->micros += sign * u;
+    const std::optional<std::int64_t> u = s->allDecimal ? unitsAtScale(d, 6) : std::nullopt;
+    if (u)
+        s->micros += sign * __int128(*u);
     else
         s->allDecimal = false;
     kbnAdd(*s, sign * d);
@@ -254,13 +244,8 @@ void sumValue(sqlite3_context *ctx)
             return sqlite3_result_error(ctx, "integer overflow", -1);
         return sqlite3_result_int64(ctx, static_cast<qint64>(s->intSum));
     }
-    if (s->allDecimal) {
-        const __int128 m = s->micros;
-        constexpr __int128 exactLimit = __int128(1) << 53;
-        if (m > -exactLimit && m < exactLimit)
-            return sqlite3_result_double(ctx, double(static_cast<qint64>(m)) / 1000000.0);
-        return sqlite3_result_double(ctx, double(static_cast<long double>(m) / 1000000.0L));
-    }
+    if (s->allDecimal)
+        return sqlite3_result_double(ctx, Exact(s->micros, 6).toDouble());
     sqlite3_result_double(ctx, s->kbnSum + s->kbnComp);
 }
 

@@ -40,46 +40,31 @@ FieldDef fieldOf(const QString &name, const QString &caption, int width)
 
 namespace {
 
-/// Kind and scale of each schema type, in db::ColType order.
-struct TypeKind
-{
-    FieldKind kind;
-    int scale;
-};
-constexpr TypeKind kTypeKinds[] = {
-    {FieldKind::Int, 0},      // Int
-    {FieldKind::Int, 0},      // BigInt
-    {FieldKind::Int, 0},      // Identity
-    {FieldKind::Text, 0},     // Text
-    {FieldKind::Text, 0},     // Memo
-    {FieldKind::Money, 4},    // Money
-    {FieldKind::Qty, 4},      // Qty
-    {FieldKind::Price, 6},    // Price
-    {FieldKind::Rate, 6},     // Rate
-    {FieldKind::Float, 0},    // Float
-    {FieldKind::Bit, 0},      // Bit
-    {FieldKind::Date, 0},     // Date
-    {FieldKind::DateTime, 0}, // DateTime
-    {FieldKind::Unknown, 0},  // Blob
+/// The field kind of each schema type, in db::ColType order.
+constexpr FieldKind kTypeKinds[] = {
+    FieldKind::Int,      // Int
+    FieldKind::Int,      // BigInt
+    FieldKind::Int,      // Identity
+    FieldKind::Text,     // Text
+    FieldKind::Text,     // Memo
+    FieldKind::Money,    // Money
+    FieldKind::Qty,      // Qty
+    FieldKind::Price,    // Price
+    FieldKind::Rate,     // Rate
+    FieldKind::Float,    // Float
+    FieldKind::Bit,      // Bit
+    FieldKind::Date,     // Date
+    FieldKind::DateTime, // DateTime
+    FieldKind::Unknown,  // Blob
 };
 static_assert(std::size(kTypeKinds) == size_t(db::ColType::Blob) + 1, "one entry per schema type");
-
-TypeKind typeKind(int schemaColType)
-{
-    return schemaColType >= 0 && size_t(schemaColType) < std::size(kTypeKinds) ? kTypeKinds[schemaColType]
-                                                                                : TypeKind{FieldKind::Unknown, 0};
-}
 
 } // namespace
 
 FieldKind fieldKindOf(int schemaColType)
 {
-    return typeKind(schemaColType).kind;
-}
-
-int fieldScaleOf(int schemaColType)
-{
-    return typeKind(schemaColType).scale;
+    return schemaColType >= 0 && size_t(schemaColType) < std::size(kTypeKinds) ? kTypeKinds[schemaColType]
+                                                                                : FieldKind::Unknown;
 }
 
 namespace {
@@ -90,7 +75,7 @@ void typeFields(FieldList &fields, const QList<const db::TableDef *> &tables)
         for (const db::TableDef *t : tables) {
             if (const db::ColumnDef *col = t->column(f.fieldName.trimmed())) {
                 f.kind = fieldKindOf(int(col->type));
-                f.scale = fieldScaleOf(int(col->type));
+                f.scale = std::max(col->scale(), 0); // the places the column keeps
                 break;
             }
         }

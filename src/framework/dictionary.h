@@ -41,11 +41,10 @@ using FieldList = QList<FieldDef>;
 /// default), for lists declared in code.
 FieldDef fieldOf(const QString &name, const QString &caption, int width = 0);
 
-/// The kind and scale of a schema column type (db/schema.h): money and qty
-/// keep 4 decimals, price and rate 6; identities and big integers are Int,
-/// memos Text, blobs Unknown.
+/// The field kind of a schema column type (db/schema.h): identities and big
+/// integers are Int, memos Text, blobs Unknown. The scale is the column's
+/// own (db::ColumnDef::scale).
 FieldKind fieldKindOf(int schemaColType);
-int fieldScaleOf(int schemaColType);
 /// Gives every field of `fields` the kind and scale of the column of the same
 /// name in the first schema table the SQL reads (FROM and JOIN, in text
 /// order) that has one; fields no such table has keep their kind.

@@ -70,14 +70,13 @@ void ExecForEachRow(db::Connection &c, const QString &sql, const RowSet &rows)
     QList<const db::ColumnDef *> columns;
     for (const QString &n : std::as_const(names))
         columns << (t ? t->column(n) : nullptr);
-    QSqlQuery q = c.prepareCached(sql);
     for (int r = 0; r < rows.rowCount(); ++r) {
         QVariantMap values;
         for (int i = 0; i < names.size(); ++i) {
             const QVariant v = rows.value(r, names.at(i));
             values.insert(names.at(i), columns.at(i) ? columns.at(i)->stored(v) : v);
         }
-        c.run(q, values);
+        c.runCached(sql, values);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
+#include <stdexcept>
 
 using namespace zg;
 using namespace zg::test;
@@ -575,7 +576,7 @@ TEST_P(StatementReuse, WritesAndScalarsReuseOneStatementPerText)
 {
     const int before = c->cachedStatements();
     for (int id = 1; id <= 20; ++id)
-        insert(id);
+        c->runCached(QStringLiteral("INSERT INTO T_Tx (Id) VALUES (:Id)"), {{QStringLiteral("Id"), id}});
     EXPECT_EQ(c->cachedStatements(), before + 1);
     const QString count = QStringLiteral("SELECT COUNT(*) FROM T_Tx WHERE Id > :Min");
     for (int min : {0, 10, 15})
@@ -606,6 +607,11 @@ TEST_P(StatementReuse, RowsHandedOutAreTheCallersAndHoldNothingWhenDropped)
         seen << rows.value(0).toString();
     EXPECT_EQ(seen, (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
     EXPECT_EQ(c->scalar(sql, {{QStringLiteral("Min"), 3}}).toInt(), 3);
+    // A kept statement whose rows are still being read is not run again.
+    QSqlQuery &kept = c->runCached(sql, {{QStringLiteral("Min"), 1}});
+    ASSERT_TRUE(kept.next());
+    EXPECT_THROW(c->scalar(sql, {{QStringLiteral("Min"), 1}}), std::logic_error);
+    kept.finish();
 
     // A query read halfway and dropped holds nothing: the table can go.
     {

@@ -1,5 +1,7 @@
 #include "gridmodel.h"
 
+#include "db/decimal.h"
+
 #include "framework/rowset.h"
 
 #include <QDate>
@@ -80,13 +82,6 @@ QString kindFormat(const FieldDef &f)
     default:
         return {};
     }
-}
-
-double roundToScale(double d, int scale)
-{
-    const double f = std::pow(10.0, scale);
-    // Halves away from zero, as the database's RoundTo does.
-    return std::round(d * f) / f;
 }
 
 /// A date typed or stored as text ("YYYY-MM-DD", or with a time
@@ -480,7 +475,8 @@ bool GridModel::convert(int column, const QVariant &value, QVariant *out) const
         const double d = number();
         if (!ok || !std::isfinite(d))
             return false;
-        *out = roundToScale(d, f.scale);
+        // At the column's scale by the same rule every write follows.
+        *out = zg::toStoredValue(d, f.scale);
         return true;
     }
     case FieldKind::Float: {
