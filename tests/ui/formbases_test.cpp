@@ -26,6 +26,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSqlQuery>
+#include <QTabWidget>
+#include <QGroupBox>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -290,6 +293,100 @@ TEST_P(FormBasesTest, DateFieldDropsDownACalendarAndStoresTheChosenDay)
                   .toString()
                   .left(10),
               QStringLiteral("1983-09-03"));
+    d->reject();
+}
+
+TEST_P(FormBasesTest, DeclaredFieldsTakeTheirKindsFromTheTableAndLookupsBindIdCodeAndName)
+{
+    c->exec(QStringLiteral("INSERT INTO B_GoodsType (Code, Name) VALUES ('002', '饮料')"));
+    c->exec(QStringLiteral("INSERT INTO B_Supplier (SupplierId, Code, Name) VALUES (7, '00007', '鲜果批发')"));
+    int picks = 0;
+    auto lookup = [&picks](const char *field, const char *caption, const char *idField, const char *codeField,
+                           LookupChoice choice) {
+        EditField f{QString::fromUtf8(field), QString::fromUtf8(caption), EditKind::Lookup};
+        f.idField = QString::fromUtf8(idField);
+        f.codeField = QString::fromUtf8(codeField);
+        f.pick = [&picks, choice](QWidget *, db::Connection &) -> std::optional<LookupChoice> {
+            ++picks;
+            return choice;
+        };
+        return f;
+    };
+    auto field = [](const char *name, const char *tab, const char *group = "") {
+        EditField f{QString::fromUtf8(name), QString::fromUtf8(name)};
+        f.tab = QString::fromUtf8(tab);
+        f.group = QString::fromUtf8(group);
+        return f;
+    };
+    auto *dialog = new TfrmAddEditBase(nullptr);
+    EditField typeField = lookup("TypeName", "类别", "", "TypeCode", {QVariant(), QStringLiteral("002"), QStringLiteral("饮料")});
+    EditField supplier = lookup("SupplierName", "供应商", "SupplierId", "", {7, QStringLiteral("00007"), QStringLiteral("鲜果批发")});
+    typeField.tab = supplier.tab = QStringLiteral("基本");
+    EditField typed = field("IsStock", "其它");
+    typed.kind = EditKind::Text; // a declaration overrides the column's kind
+    dialog->setFields({field("Code", "基本"), field("Name", "基本"), typeField, supplier, field("UnitRate", "基本"),
+                       field("IsCombine", "其它"), field("Memo", "其它"), typed, field("SPBeginDate", "其它", "促销"),
+                       field("SPPrice", "其它", "促销")},
+                      QStringLiteral("B_Goods"));
+    auto d = openDialog(dialog, "frmGoods", QVariant(), 0);
+
+    // Kinds from the columns: text, a number with its scale, a check box, a
+    // memo, a date with a time; pages and a titled group as declared.
+    const std::pair<const char *, EditKind> kinds[] = {
+        {"Code", EditKind::Text},       {"UnitRate", EditKind::Number}, {"IsCombine", EditKind::Check},
+        {"Memo", EditKind::Memo},       {"SPBeginDate", EditKind::DateTime}, {"SPPrice", EditKind::Number},
+        {"IsStock", EditKind::Text},    {"TypeName", EditKind::Lookup},
+    };
+    for (const auto &[f, kind] : kinds)
+        EXPECT_EQ(d->kindOf(QString::fromUtf8(f)), kind) << f;
+    EXPECT_NE(qobject_cast<QCheckBox *>(d->editor(QStringLiteral("IsCombine"))), nullptr);
+    EXPECT_NE(qobject_cast<QPlainTextEdit *>(d->editor(QStringLiteral("Memo"))), nullptr);
+    ASSERT_NE(d->tabs(), nullptr);
+    EXPECT_EQ(d->tabs()->count(), 2);
+    EXPECT_EQ(d->tabs()->tabText(1), QStringLiteral("其它"));
+    ASSERT_NE(d->group(QStringLiteral("促销")), nullptr);
+    EXPECT_TRUE(d->group(QStringLiteral("促销"))->isAncestorOf(d->editor(QStringLiteral("SPPrice"))));
+
+    // A number refuses letters at the key and keeps its column's decimals.
+    auto *rate = qobject_cast<QLineEdit *>(d->editor(QStringLiteral("UnitRate")));
+    ASSERT_NE(rate, nullptr);
+    EXPECT_TRUE(rate->alignment() & Qt::AlignRight);
+    rate->setFocus();
+    QTest::keyClicks(rate, "abc");
+    EXPECT_TRUE(rate->text().isEmpty());
+    QTest::keyClicks(rate, "12.5");
+    type(d->editor(QStringLiteral("Code")), QStringLiteral("T001"));
+    type(d->editor(QStringLiteral("Name")), QStringLiteral("橙汁"));
+
+    // A look-up takes no typing: C picks, and the choice fills the name with
+    // its code or id at once.
+    auto *typeEdit = qobject_cast<QLineEdit *>(d->editor(QStringLiteral("TypeName")));
+    auto *supplierEdit = qobject_cast<QLineEdit *>(d->editor(QStringLiteral("SupplierName")));
+    typeEdit->setFocus();
+    QTest::keyClick(typeEdit, Qt::Key_C);
+    EXPECT_EQ(typeEdit->text(), QStringLiteral("饮料"));
+    EXPECT_EQ(d->value(QStringLiteral("TypeCode")).toString(), QStringLiteral("002"));
+    supplierEdit->setFocus();
+    QTest::keyClick(supplierEdit, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(supplierEdit->text(), QStringLiteral("鲜果批发"));
+    EXPECT_EQ(picks, 2);
+    QTest::keyClick(d->editor(QStringLiteral("Name")), Qt::Key_F4);
+    QSqlQuery q = c->exec(QStringLiteral("SELECT TypeCode, SupplierId, UnitRate FROM B_Goods WHERE Code = 'T001'"));
+    ASSERT_TRUE(q.next()) << messages.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(q.value(0).toString().trimmed(), QStringLiteral("002"));
+    EXPECT_EQ(q.value(1).toInt(), 7);
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 12.5);
+    q.finish();
+
+    // Delete empties the look-up with its id; the button picks again.
+    supplierEdit->setFocus();
+    QTest::keyClick(supplierEdit, Qt::Key_Delete);
+    EXPECT_TRUE(supplierEdit->text().isEmpty());
+    QTest::keyClick(d->editor(QStringLiteral("Name")), Qt::Key_F4);
+    EXPECT_TRUE(c->scalar(QStringLiteral("SELECT SupplierId FROM B_Goods WHERE Code = 'T001'")).isNull());
+    QTest::mouseClick(d->lookupButton(QStringLiteral("SupplierName")), Qt::LeftButton);
+    EXPECT_EQ(supplierEdit->text(), QStringLiteral("鲜果批发"));
+    d->rows().cancelChanges();
     d->reject();
 }
 

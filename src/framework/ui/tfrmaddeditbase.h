@@ -8,11 +8,19 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
+#include <optional>
+
 class QFormLayout;
+class QGroupBox;
 class QScrollArea;
 class QPushButton;
+class QTabWidget;
+class QToolButton;
+class QVBoxLayout;
 
 namespace zg::db {
+class Connection;
 class DbError;
 }
 
@@ -20,31 +28,62 @@ namespace zg::framework {
 
 /// How an edit dialog shows and takes one field.
 enum class EditKind {
-    Text,    ///< one line of text
-    Memo,    ///< several lines of text
-    Integer, ///< a whole number; empty is NULL
-    Number,  ///< a number; empty is NULL
-    Date,    ///< YYYY-MM-DD; empty is NULL
-    Check,   ///< a check box storing 1 or 0
-    Choice,  ///< a drop-down of fixed words; the word is stored
+    Auto,     ///< from the column's type in the dialog's table (Text when unknown)
+    Text,     ///< one line of text
+    Memo,     ///< several lines of text
+    Integer,  ///< a whole number; empty is NULL
+    Number,   ///< a number with its column's decimals; empty is NULL
+    Date,     ///< YYYY-MM-DD with a calendar; empty is NULL
+    DateTime, ///< a date with a calendar and a time (HH:MM:SS); no date is NULL
+    Check,    ///< a check box storing 1 or 0 (0 or 1 when inverted)
+    Choice,   ///< a drop-down of fixed words; the word is stored
+    Lookup,   ///< a chosen record: its name shown, its id and code bound too
+    Hidden,   ///< bound to the record, never shown
 };
 
-/// One field of an edit dialog: the view's column, its caption and kind.
+/// What a look-up picker returns: the chosen record's id, code and name.
+struct LookupChoice
+{
+    QVariant id;
+    QString code;
+    QString name;
+};
+
+/// Opens a look-up's chooser over `parent` (a tree, a list, a selection
+/// dialog); nothing when the operator chose nothing.
+using LookupPicker = std::function<std::optional<LookupChoice>(QWidget *parent, db::Connection &c)>;
+
+/// One field of an edit dialog: the view's column, its caption and kind,
+/// and where it stands (a tab page, a titled group on it).
 struct EditField
 {
     QString field;
     QString caption;
-    EditKind kind = EditKind::Text;
+    EditKind kind = EditKind::Auto;
     QStringList items;     ///< the words of a Choice
     bool readOnly = false; ///< shown, never typed into
+    QString tab;           ///< the tab page; the dialog has tabs when any field names one
+    QString group;         ///< a titled box of the page
+    // Look-ups: `field` is the name shown; the chosen id and code go to these
+    // columns when named.
+    QString idField;
+    QString codeField;
+    LookupPicker pick;
+    bool inverted = false; ///< Check: ticked when the stored value is 0 ("暂停使用" over IsUsed)
+    QString right;         ///< shown only with this right of the module, else "******"
 };
 
 /// The master-data edit dialog: one record of the list's view, edited in a
 /// RowSet and written in one transaction.
 ///
 /// Entity dialogs are declarations: they call setFields() with their fields
-/// (the dialog builds one labelled editor per field, in order), optionally
+/// and the table the record is written to (the dialog builds one labelled
+/// editor per field, in order, on the field's tab page and in its group; a
+/// field's kind left at Auto comes from the table's column), optionally
 /// setCodeProposal(), and override CheckFields() for their own checks.
+/// Look-up fields open their picker with their "..." button, the key C or
+/// Alt+Down, and are cleared with Delete; the picker's choice fills the name,
+/// id and code columns at once.
 ///
 /// Modes: 0 new, 1 edit, 2 view only (every field visibly read-only,
 /// "新增" and "保存" disabled and saying why). Date fields drop down a
@@ -63,9 +102,12 @@ public:
     explicit TfrmAddEditBase(QWidget *parent = nullptr);
     ~TfrmAddEditBase() override;
 
-    /// Declares the fields; builds their editors.
-    void setFields(const QList<EditField> &fields);
+    /// Declares the fields; builds their editors. Kinds left at Auto, and
+    /// the decimals of numbers, come from the columns of `table`.
+    void setFields(const QList<EditField> &fields, const QString &table = {});
     const QList<EditField> &fields() const { return m_fields; }
+    /// The kind a field was built with (Auto resolved).
+    EditKind kindOf(const QString &field) const;
 
     /// The view of the list: SQL template with its "%s", the list's condition
     /// with its bound parameters ("1=1" for a new record).
@@ -88,6 +130,19 @@ public:
     /// Sets a field of the current row (starting it in new mode) and its editor.
     void setValue(const QString &field, const QVariant &v);
     QWidget *editor(const QString &field) const;
+    /// The "..." button of a look-up field.
+    QToolButton *lookupButton(const QString &field) const;
+    /// Opens a look-up field's picker and takes the choice; false when
+    /// nothing was chosen or the field takes no input now.
+    bool pickLookup(const QString &field);
+    /// Empties a look-up field's name, id and code.
+    void clearLookup(const QString &field);
+    /// Shows or hides a field's row with its caption.
+    void setFieldVisible(const QString &field, bool visible);
+    /// The tab pages (null when no field names a tab).
+    QTabWidget *tabs() const { return m_tabs; }
+    /// A titled group of fields (null when no field names it).
+    QGroupBox *group(const QString &name) const { return m_groups.value(name); }
     RowSet &rows() { return m_rows; }
     /// True while the record has changes not yet written.
     bool isModified() const { return m_rows.hasPendingChanges(); }
@@ -112,6 +167,7 @@ signals:
 protected:
     void InitView() override;
     void done(int r) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
 
     /// The entity's checks before a save; false stops it (the check shows
     /// its own message).
@@ -126,7 +182,11 @@ protected:
     /// "复制" of entities that show the copy button.
     virtual void CopyRecord() {}
 
+    /// The form of the fields without tab and group (the first page's).
     QFormLayout *formLayout() const { return m_form; }
+    /// Puts a widget on a tab page after its fields (the page is added when
+    /// no field named it): grids and panels of a dialog.
+    void addToPage(const QString &tab, QWidget *w, int stretch = 0);
     /// As tall as the fields need and never taller than the screen (the
     /// fields scroll, the buttons stay in view); two fifths of the screen
     /// wide (520 to 640 pixels) unless the fields need more.
@@ -138,7 +198,16 @@ protected:
     void wrapEditor(const QString &field, const QList<QWidget *> &extras, bool hideEditor);
 
 private:
-    void buildEditors();
+    struct Built
+    {
+        EditKind kind = EditKind::Text;
+        int scale = -1; ///< decimals of a Number from its column
+    };
+    void buildEditors(const QString &table);
+    QWidget *makeEditor(const EditField &f, const Built &b);
+    QFormLayout *formFor(const EditField &f);
+    QVBoxLayout *pageLayout(const QString &tab);
+    const EditField *declared(const QString &field) const;
     void showRecord();
     void fieldEdited(const QString &field, const QVariant &v);
     void startRow();
@@ -148,6 +217,13 @@ private:
 
     QList<EditField> m_fields;
     QHash<QString, QWidget *> m_editors; ///< lower-case field -> editor
+    QHash<QString, Built> m_built;       ///< lower-case field -> kind and scale
+    QHash<QString, QFormLayout *> m_formOf; ///< lower-case field -> its form
+    QHash<QString, QWidget *> m_rowOf;      ///< lower-case field -> what stands in the form
+    QHash<QString, QToolButton *> m_lookupButtons;
+    QHash<QString, QGroupBox *> m_groups;
+    QHash<QString, QFormLayout *> m_forms; ///< tab + '\n' + group -> form
+    QHash<QString, QVBoxLayout *> m_pages; ///< tab -> page layout
     QString m_sqlTemplate;
     QString m_condition = QStringLiteral("1=1");
     QVariantMap m_params;
@@ -161,7 +237,10 @@ private:
     int m_row = -1;
     bool m_loading = false;
 
-    QFormLayout *m_form;
+    QFormLayout *m_form = nullptr;
+    QTabWidget *m_tabs = nullptr;
+    QVBoxLayout *m_body = nullptr;
+    QString m_firstTab;
     QScrollArea *m_scroll;
     QPushButton *m_btnNew, *m_btnSave, *m_btnExit, *m_btnCopy;
 };

@@ -72,13 +72,6 @@ framework::EntryGrid *makeGrid(QWidget *parent, const char *name, framework::Row
     return g;
 }
 
-QString numberText(const QVariant &v)
-{
-    if (v.isNull() || !v.isValid())
-        return {};
-    return framework::GridModel::formatNumber(v.toDouble(), QStringLiteral("0.#####"));
-}
-
 QAction *gridAction(QWidget *grid, const QString &text, const QKeySequence &key = {})
 {
     auto *a = new QAction(text, grid);
@@ -100,192 +93,178 @@ TfrmGoodsDetail::TfrmGoodsDetail(QWidget *parent) : framework::TfrmAddEditBase(p
     setWindowTitle(QStringLiteral("货品资料编辑"));
     resize(620, 520);
 
-    auto field = [](const char *name, const char *caption, EditKind kind = EditKind::Text, bool readOnly = false) {
+    const QString basic = QStringLiteral("基本信息");
+    const QString other = QStringLiteral("其它信息");
+    const QString promotion = QStringLiteral("促销设置");
+    const QString member = QStringLiteral("会员价与特价");
+    // Kinds not given come from the columns of B_Goods.
+    auto field = [](const char *name, const char *caption, const QString &tab, const QString &group = {}) {
         EditField f;
         f.field = QLatin1String(name);
         f.caption = QString::fromUtf8(caption);
-        f.kind = kind;
-        f.readOnly = readOnly;
+        f.tab = tab;
+        f.group = group;
         return f;
     };
-    setFields({
-        field("Code", "货品代码"),
-        field("Name", "货品名称"),
-        field("FullName", "货品全称"),
-        field("BarCode", "条 形 码"),
-        field("PKBarCode", "包装条码"),
-        field("FindCode", "拼 音 码"),
-        field("Model", "型号规格"),
-        field("PArea", "生产厂家"),
-        field("Unit1", "基本单位"),
-        field("Unit2", "包装单位"),
-        field("UnitRate", "包装数量", EditKind::Number),
-        field("PKPrice", "包装单价", EditKind::Number),
-        field("SPrice1", "销售价1(零售价)", EditKind::Number),
-        field("SPrice2", "销售价2", EditKind::Number),
-        field("SPrice3", "销售价3", EditKind::Number),
-        field("SPrice4", "销售价4", EditKind::Number),
-        field("MinSalePrice", "最低销售价", EditKind::Number),
-        field("TopQty", "库存上限", EditKind::Number),
-        field("DownQty", "库存下限", EditKind::Number),
-        field("IsCombine", "可组装/拆卸", EditKind::Check),
-        field("Memo", "备　　注", EditKind::Memo),
-        field("SPQuantity", "促 销 量", EditKind::Number),
-        field("SPMakeQty", "已促销量", EditKind::Number, true),
-        field("SPPrice", "促 销 价", EditKind::Number),
-        field("SPBillQty", "每单限量", EditKind::Number),
-        field("InsiderPrice", "会 员 价", EditKind::Number),
-        field("LowPrice", "特　价", EditKind::Number),
-        field("IsLowPrice", "特价商品", EditKind::Check),
-    });
-    buildTabs();
-
-    // After the base started a new record: the extras of a new goods.
-    connect(action(QStringLiteral("acNew")), &QAction::triggered, this, [this] {
-        showExtras();
-        if (QWidget *w = editor(QStringLiteral("Code")))
-            w->setFocus();
-    });
+    auto with = [](EditField f, auto change) {
+        change(f);
+        return f;
+    };
+    EditField type = field("TypeName", "货品类别", basic);
+    type.kind = EditKind::Lookup;
+    type.codeField = QStringLiteral("TypeCode");
+    type.pick = [](QWidget *parent, db::Connection &c) -> std::optional<framework::LookupChoice> {
+        TfrmGoodsType tree(parent);
+        tree.SetConnection(&c);
+        tree.setPickerMode(true);
+        tree.exec();
+        if (tree.SelectedCode().isEmpty())
+            return std::nullopt;
+        return framework::LookupChoice{QVariant(), tree.SelectedCode(), tree.SelectedName()};
+    };
+    EditField supplier = field("SupplierName", "供 应 商", basic);
+    supplier.kind = EditKind::Lookup;
+    supplier.idField = QStringLiteral("SupplierId");
+    supplier.pick = [](QWidget *, db::Connection &c) -> std::optional<framework::LookupChoice> {
+        framework::RowSet found;
+        if (!framework::FindSupplier(c, QStringLiteral("Code"), QString(), found) || found.rowCount() == 0)
+            return std::nullopt;
+        return framework::LookupChoice{found.value(0, QStringLiteral("SupplierId")),
+                                       found.value(0, QStringLiteral("Code")).toString().trimmed(),
+                                       found.value(0, QStringLiteral("Name")).toString().trimmed()};
+    };
+    auto readOnly = [](EditField &f) { f.readOnly = true; };
+    auto inverted = [](EditField &f) {
+        f.kind = EditKind::Check;
+        f.inverted = true;
+    };
+    setFields(
+        {
+            field("Code", "货品代码", basic),
+            field("Name", "货品名称", basic),
+            field("FullName", "货品全称", basic),
+            field("BarCode", "条 形 码", basic),
+            field("PKBarCode", "包装条码", basic),
+            field("FindCode", "拼 音 码", basic),
+            field("Model", "型号规格", basic),
+            field("PArea", "生产厂家", basic),
+            type,
+            supplier,
+            field("Unit1", "基本单位", basic),
+            field("Unit2", "包装单位", basic),
+            field("UnitRate", "包装数量", basic),
+            field("PKPrice", "包装单价", basic),
+            with(field("CPrice", "成本均价", basic), [](EditField &f) {
+                f.readOnly = true;
+                f.right = QStringLiteral("CPrice");
+            }),
+            field("SPrice1", "销售价1(零售价)", basic),
+            field("SPrice2", "销售价2", basic),
+            field("SPrice3", "销售价3", basic),
+            field("SPrice4", "销售价4", basic),
+            field("MinSalePrice", "最低销售价", basic),
+            field("TopQty", "库存上限", other),
+            field("DownQty", "库存下限", other),
+            with(field("IsUsed", "暂停使用", other), inverted),
+            with(field("IsStock", "非库存商品", other), inverted),
+            field("IsCombine", "可组装/拆卸", other),
+            field("Memo", "备　　注", other),
+            field("SPBeginDate", "开始时间", other, promotion),
+            field("SPEndDate", "结束时间", other, promotion),
+            field("SPQuantity", "促 销 量", other, promotion),
+            with(field("SPMakeQty", "已促销量", other, promotion), readOnly),
+            field("SPPrice", "促 销 价", other, promotion),
+            field("SPBillQty", "每单限量", other, promotion),
+            field("InsiderPrice", "会 员 价", other, member),
+            field("LowPrice", "特　价", other, member),
+            field("IsLowPrice", "特价商品", other, member),
+        },
+        QStringLiteral("B_Goods"));
+    tabs()->setObjectName(QStringLiteral("pgcGoods"));
+    group(promotion)->setObjectName(QStringLiteral("grpPromotion"));
+    group(member)->setObjectName(QStringLiteral("pnlInsider"));
+    buildGrids();
 
     // Name → find code.
     if (auto *name = qobject_cast<QLineEdit *>(editor(QStringLiteral("Name"))))
         connect(name, &QLineEdit::textEdited, this,
                 [this](const QString &text) { setValue(QStringLiteral("FindCode"), framework::MakeFindCode(text)); });
     if (auto *combine = qobject_cast<QCheckBox *>(editor(QStringLiteral("IsCombine"))))
-        connect(combine, &QCheckBox::toggled, this, [this](bool on) { m_tabs->setTabEnabled(kTabCombine, on); });
+        connect(combine, &QCheckBox::toggled, this, [this](bool on) { tabs()->setTabEnabled(kTabCombine, on); });
     editor(QStringLiteral("Code"))->installEventFilter(this);
     editor(QStringLiteral("BarCode"))->installEventFilter(this);
 }
 
 TfrmGoodsDetail::~TfrmGoodsDetail() = default;
 
-void TfrmGoodsDetail::buildTabs()
+QLineEdit *TfrmGoodsDetail::typeEdit() const
 {
-    // Take the base's rows (label, editor) by field.
-    QHash<QString, QPair<QWidget *, QWidget *>> rowsOf;
-    QFormLayout *form = formLayout();
-    int i = 0;
-    while (form->rowCount() > 0) {
-        const QFormLayout::TakeRowResult r = form->takeRow(0);
-        QWidget *label = r.labelItem ? r.labelItem->widget() : nullptr;
-        QWidget *field = r.fieldItem ? r.fieldItem->widget() : nullptr;
-        delete r.labelItem;
-        delete r.fieldItem;
-        if (i < fields().size())
-            rowsOf.insert(fields().at(i).field, {label, field});
-        ++i;
-    }
-    auto put = [&](QFormLayout *into, const char *field) {
-        const auto p = rowsOf.value(QLatin1String(field));
-        if (p.second)
-            into->addRow(p.first, p.second);
-    };
-    auto pickerRow = [this](QLineEdit *&edit, QToolButton *&button, const char *editName, const char *buttonName) {
-        auto *w = new QWidget(this);
-        auto *h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        edit = new QLineEdit(w);
-        edit->setObjectName(QLatin1String(editName));
-        edit->setReadOnly(true);
-        button = new QToolButton(w);
-        button->setObjectName(QLatin1String(buttonName));
-        button->setText(QStringLiteral("..."));
-        h->addWidget(edit, 1);
-        h->addWidget(button);
-        return w;
-    };
+    return qobject_cast<QLineEdit *>(editor(QStringLiteral("TypeName")));
+}
 
-    m_tabs = new QTabWidget(this);
-    m_tabs->setObjectName(QStringLiteral("pgcGoods"));
+QToolButton *TfrmGoodsDetail::typeButton() const
+{
+    return lookupButton(QStringLiteral("TypeName"));
+}
 
-    // 基本信息
-    auto *basic = new QWidget(m_tabs);
-    auto *basicForm = new QFormLayout(basic);
-    for (const char *f : {"Code", "Name", "FullName", "BarCode", "PKBarCode", "FindCode", "Model", "PArea"})
-        put(basicForm, f);
-    basicForm->addRow(QStringLiteral("货品类别"), pickerRow(m_edtType, m_btnType, "edtTypeName", "btnType"));
-    m_edtType->setToolTip(QStringLiteral("按'C'选择类型"));
-    m_edtType->setPlaceholderText(QStringLiteral("按'C'选择类型"));
-    m_edtType->installEventFilter(this);
-    basicForm->addRow(QStringLiteral("供 应 商"), pickerRow(m_edtSupplier, m_btnSupplier, "edtSupplier", "btnSupplier"));
-    for (const char *f : {"Unit1", "Unit2", "UnitRate", "PKPrice"})
-        put(basicForm, f);
-    m_edtCPrice = new QLineEdit(basic);
-    m_edtCPrice->setObjectName(QStringLiteral("edtCPrice"));
-    m_edtCPrice->setReadOnly(true);
-    basicForm->addRow(QStringLiteral("成本均价"), m_edtCPrice);
-    for (const char *f : {"SPrice1", "SPrice2", "SPrice3", "SPrice4", "MinSalePrice"})
-        put(basicForm, f);
-    m_tabs->addTab(basic, QStringLiteral("基本信息"));
+QLineEdit *TfrmGoodsDetail::supplierEdit() const
+{
+    return qobject_cast<QLineEdit *>(editor(QStringLiteral("SupplierName")));
+}
 
-    // 其它信息
-    auto *other = new QWidget(m_tabs);
-    auto *otherLayout = new QVBoxLayout(other);
-    auto *otherForm = new QFormLayout;
-    otherLayout->addLayout(otherForm);
-    put(otherForm, "TopQty");
-    put(otherForm, "DownQty");
-    auto *boxes = new QHBoxLayout;
-    m_chkSuspend = new QCheckBox(QStringLiteral("暂停使用"), other);
-    m_chkSuspend->setObjectName(QStringLiteral("chkSuspend"));
-    m_chkNonStock = new QCheckBox(QStringLiteral("非库存商品"), other);
-    m_chkNonStock->setObjectName(QStringLiteral("chkNonStock"));
-    boxes->addWidget(m_chkSuspend);
-    boxes->addWidget(m_chkNonStock);
-    boxes->addStretch(1);
-    otherForm->addRow(boxes);
-    put(otherForm, "IsCombine");
-    put(otherForm, "Memo");
+QToolButton *TfrmGoodsDetail::supplierButton() const
+{
+    return lookupButton(QStringLiteral("SupplierName"));
+}
 
-    m_grpPromotion = new QGroupBox(QStringLiteral("促销设置"), other);
-    m_grpPromotion->setObjectName(QStringLiteral("grpPromotion"));
-    auto *promo = new QFormLayout(m_grpPromotion);
-    // The promotion period: date and time edited separately.
-    auto period = [this](const char *field, QLineEdit *&date, QLineEdit *&time) {
-        auto *w = new QWidget(this);
-        auto *h = new QHBoxLayout(w);
-        h->setContentsMargins(0, 0, 0, 0);
-        date = new QLineEdit(w);
-        date->setObjectName(QStringLiteral("edt%1Date").arg(QLatin1String(field)));
-        date->setPlaceholderText(QStringLiteral("YYYY-MM-DD"));
-        time = new QLineEdit(w);
-        time->setObjectName(QStringLiteral("edt%1Time").arg(QLatin1String(field)));
-        time->setPlaceholderText(QStringLiteral("HH:MM:SS"));
-        h->addWidget(date, 1);
-        h->addWidget(time, 1);
-        const QString name = QLatin1String(field);
-        for (QLineEdit *e : {date, time})
-            connect(e, &QLineEdit::textEdited, this, [this, name, date, time] {
-                if (m_filling || EditMode() == 2)
-                    return;
-                const QDate d = QDate::fromString(date->text().trimmed(), QStringLiteral("yyyy-MM-dd"));
-                QTime t = QTime::fromString(time->text().trimmed(), QStringLiteral("HH:mm:ss"));
-                if (!t.isValid())
-                    t = QTime::fromString(time->text().trimmed(), QStringLiteral("HH:mm"));
-                setValue(name, d.isValid() ? QVariant(QDateTime(d, t.isValid() ? t : QTime(0, 0))) : QVariant());
-                markChanged();
-            });
-        return w;
-    };
-    promo->addRow(QStringLiteral("开始时间"), period("SPBeginDate", m_edtBeginDate, m_edtBeginTime));
-    promo->addRow(QStringLiteral("结束时间"), period("SPEndDate", m_edtEndDate, m_edtEndTime));
-    for (const char *f : {"SPQuantity", "SPMakeQty", "SPPrice", "SPBillQty"})
-        put(promo, f);
-    otherLayout->addWidget(m_grpPromotion);
+QLineEdit *TfrmGoodsDetail::costPriceEdit() const
+{
+    return qobject_cast<QLineEdit *>(editor(QStringLiteral("CPrice")));
+}
 
-    m_grpPrices = new QGroupBox(other);
-    m_grpPrices->setObjectName(QStringLiteral("pnlInsider"));
-    auto *prices = new QFormLayout(m_grpPrices);
-    for (const char *f : {"InsiderPrice", "LowPrice", "IsLowPrice"})
-        put(prices, f);
-    otherLayout->addWidget(m_grpPrices);
+QCheckBox *TfrmGoodsDetail::suspendBox() const
+{
+    return qobject_cast<QCheckBox *>(editor(QStringLiteral("IsUsed")));
+}
 
-    m_barCodePanel = new QWidget(other);
+QCheckBox *TfrmGoodsDetail::nonStockBox() const
+{
+    return qobject_cast<QCheckBox *>(editor(QStringLiteral("IsStock")));
+}
+
+QGroupBox *TfrmGoodsDetail::promotionGroup() const
+{
+    return group(QStringLiteral("促销设置"));
+}
+
+QLineEdit *TfrmGoodsDetail::promotionEdit(bool end, bool time) const
+{
+    const QString field = end ? QStringLiteral("SPEndDate") : QStringLiteral("SPBeginDate");
+    QWidget *date = editor(field);
+    if (!time || !date)
+        return qobject_cast<QLineEdit *>(date);
+    return date->parentWidget()->findChild<QLineEdit *>(QStringLiteral("edt") + field + QStringLiteral("Time"));
+}
+
+void TfrmGoodsDetail::pickType()
+{
+    pickLookup(QStringLiteral("TypeName"));
+}
+
+void TfrmGoodsDetail::pickSupplier()
+{
+    pickLookup(QStringLiteral("SupplierName"));
+}
+
+void TfrmGoodsDetail::buildGrids()
+{
+    // 其它信息: the extra bar codes of POS account sets.
+    m_barCodePanel = new QWidget(this);
     m_barCodePanel->setObjectName(QStringLiteral("pnlBarCode"));
     auto *bcLayout = new QVBoxLayout(m_barCodePanel);
     bcLayout->setContentsMargins(0, 0, 0, 0);
     bcLayout->addWidget(new QLabel(QStringLiteral("其它条码"), m_barCodePanel));
-    m_gridBarCode = makeGrid(m_barCodePanel, "grdBarCode", m_barCodeRows, {gridField("BarCode", "Barcode", 160)},
+    m_gridBarCode = makeGrid(m_barCodePanel, "grdBarCode", m_barCodeRows, {gridField("BarCode", "条形码", 160)},
                              {QStringLiteral("B_BarCode")});
     m_gridBarCode->setLineKeyField(QStringLiteral("BarCode"));
     bcLayout->addWidget(m_gridBarCode);
@@ -294,13 +273,10 @@ void TfrmGoodsDetail::buildTabs()
     hints->addWidget(new QLabel(QStringLiteral("Ctrl+Y：删除行"), m_barCodePanel));
     hints->addStretch(1);
     bcLayout->addLayout(hints);
-    otherLayout->addWidget(m_barCodePanel, 1);
-    m_tabs->addTab(other, QStringLiteral("其它信息"));
+    addToPage(QStringLiteral("其它信息"), m_barCodePanel, 1);
 
     // 组装信息
-    auto *combine = new QWidget(m_tabs);
-    auto *cLayout = new QVBoxLayout(combine);
-    m_gridCombine = makeGrid(combine, "grdCombine", m_combineRows,
+    m_gridCombine = makeGrid(this, "grdCombine", m_combineRows,
                              {gridField("CGoodsId", "货品ID", 0, true, false), gridField("Code", "货品编码", 110),
                               gridField("Name", "货品名称", 160), gridField("Unit1", "单位", 50, true),
                               gridField("Quantity", "数量", 70)},
@@ -314,19 +290,15 @@ void TfrmGoodsDetail::buildTabs()
     gridAction(m_gridCombine, QStringLiteral("修改"));
     connect(gridAction(m_gridCombine, QStringLiteral("取消")), &QAction::triggered, this, &TfrmGoodsDetail::cancelComponents);
     connect(gridAction(m_gridCombine, QStringLiteral("删除")), &QAction::triggered, this, &TfrmGoodsDetail::deleteComponent);
-    cLayout->addWidget(m_gridCombine);
-    m_tabs->addTab(combine, QStringLiteral("组装信息"));
+    addToPage(QStringLiteral("组装信息"), m_gridCombine, 1);
 
     // 库存信息
-    auto *stock = new QWidget(m_tabs);
-    auto *sLayout = new QVBoxLayout(stock);
-    m_gridStock = makeGrid(stock, "grdStock", m_stockRows,
+    m_gridStock = makeGrid(this, "grdStock", m_stockRows,
                            {gridField("StoreId", "仓库ID", 0, true, false), gridField("Code", "仓库编码", 90, true),
                             gridField("Name", "仓库名称", 160, true), gridField("Quantity", "库存数量", 90)},
                            {QStringLiteral("D_Stock"), QStringLiteral("B_Store")});
     m_gridStock->setLineKeyField(QStringLiteral("StoreId"));
-    sLayout->addWidget(m_gridStock);
-    m_tabs->addTab(stock, QStringLiteral("库存信息"));
+    addToPage(QStringLiteral("库存信息"), m_gridStock, 1);
 
     m_gridBarCode->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(gridAction(m_gridBarCode, QStringLiteral("增加行"), QKeySequence(Qt::CTRL | Qt::Key_N)), &QAction::triggered,
@@ -342,24 +314,6 @@ void TfrmGoodsDetail::buildTabs()
                 markChanged();
         });
     }
-
-    if (auto *main = qobject_cast<QVBoxLayout *>(layout()))
-        main->insertWidget(0, m_tabs, 1);
-
-    connect(m_btnType, &QToolButton::clicked, this, &TfrmGoodsDetail::pickType);
-    connect(m_btnSupplier, &QToolButton::clicked, this, &TfrmGoodsDetail::pickSupplier);
-    connect(m_chkSuspend, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_filling)
-            return;
-        setValue(QStringLiteral("IsUsed"), on ? 0 : 1);
-        markChanged();
-    });
-    connect(m_chkNonStock, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_filling)
-            return;
-        setValue(QStringLiteral("IsStock"), on ? 0 : 1);
-        markChanged();
-    });
 }
 
 void TfrmGoodsDetail::InitView()
@@ -369,18 +323,22 @@ void TfrmGoodsDetail::InitView()
     if (RightsRefused())
         return;
     const bool pos = appContext().IsPos;
-    m_grpPromotion->setVisible(pos);
-    m_grpPrices->setVisible(pos);
+    promotionGroup()->setVisible(pos);
+    group(QStringLiteral("会员价与特价"))->setVisible(pos);
     m_barCodePanel->setVisible(pos);
     const bool viewOnly = EditMode() == 2;
-    for (QWidget *w : std::initializer_list<QWidget *>{m_btnType, m_btnSupplier, m_chkSuspend, m_chkNonStock})
-        w->setEnabled(!viewOnly);
-    for (QLineEdit *e : {m_edtBeginDate, m_edtBeginTime, m_edtEndDate, m_edtEndTime})
-        e->setReadOnly(viewOnly);
     for (framework::EntryGrid *g : {m_gridCombine, m_gridBarCode})
         g->setReadOnly(viewOnly);
-    m_tabs->setCurrentIndex(kTabBasic);
+    tabs()->setCurrentIndex(kTabBasic);
     showExtras();
+}
+
+void TfrmGoodsDetail::addNew()
+{
+    TfrmAddEditBase::addNew();
+    showExtras();
+    if (QWidget *w = editor(QStringLiteral("Code")))
+        w->setFocus();
 }
 
 void TfrmGoodsDetail::NewRowDefaults()
@@ -392,33 +350,7 @@ void TfrmGoodsDetail::NewRowDefaults()
 
 void TfrmGoodsDetail::showExtras()
 {
-    m_filling = true;
-    m_edtType->setText(value(QStringLiteral("TypeName")).toString().trimmed());
-    if (m_edtType->text().isEmpty() && !value(QStringLiteral("TypeCode")).toString().trimmed().isEmpty() && connection()) {
-        try {
-            m_edtType->setText(connection()
-                                   ->scalar(QStringLiteral("SELECT Name FROM B_GoodsType WHERE Code = :c"),
-                                            {{QStringLiteral("c"), value(QStringLiteral("TypeCode")).toString().trimmed()}})
-                                   .toString()
-                                   .trimmed());
-        } catch (const db::DbError &) {
-        }
-    }
-    m_edtSupplier->setText(value(QStringLiteral("SupplierName")).toString().trimmed());
-    const QVariant isUsed = value(QStringLiteral("IsUsed"));
-    m_chkSuspend->setChecked(!isUsed.isNull() && isUsed.toInt() == 0);
-    const QVariant isStock = value(QStringLiteral("IsStock"));
-    m_chkNonStock->setChecked(!isStock.isNull() && isStock.toInt() == 0);
-    m_tabs->setTabEnabled(kTabCombine, value(QStringLiteral("IsCombine")).toInt() == 1);
-    const QDateTime begin = value(QStringLiteral("SPBeginDate")).toDateTime();
-    const QDateTime end = value(QStringLiteral("SPEndDate")).toDateTime();
-    m_edtBeginDate->setText(begin.isValid() ? begin.date().toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    m_edtBeginTime->setText(begin.isValid() ? begin.time().toString(QStringLiteral("HH:mm:ss")) : QString());
-    m_edtEndDate->setText(end.isValid() ? end.date().toString(QStringLiteral("yyyy-MM-dd")) : QString());
-    m_edtEndTime->setText(end.isValid() ? end.time().toString(QStringLiteral("HH:mm:ss")) : QString());
-    const QVariant cprice = value(QStringLiteral("CPrice"));
-    m_edtCPrice->setText(HasModuleRight(QStringLiteral("CPrice")) ? numberText(cprice) : QStringLiteral("******"));
-    m_filling = false;
+    tabs()->setTabEnabled(kTabCombine, value(QStringLiteral("IsCombine")).toInt() == 1);
     loadGrids();
     updateUsed();
 }
@@ -478,7 +410,7 @@ void TfrmGoodsDetail::updateUsed()
     const bool viewOnly = EditMode() == 2;
     if (QWidget *rate = editor(QStringLiteral("UnitRate")))
         rate->setEnabled(!m_used && !viewOnly);
-    m_chkNonStock->setEnabled(!m_used && !viewOnly);
+    nonStockBox()->setEnabled(!m_used && !viewOnly);
 }
 
 void TfrmGoodsDetail::markChanged()
@@ -488,41 +420,6 @@ void TfrmGoodsDetail::markChanged()
     action(QStringLiteral("acSave"))->setEnabled(true);
     action(QStringLiteral("acNew"))->setEnabled(false);
     action(QStringLiteral("acCopy"))->setEnabled(false);
-}
-
-void TfrmGoodsDetail::pickType()
-{
-    if (EditMode() == 2 || !connection())
-        return;
-    TfrmGoodsType tree(this);
-    tree.SetConnection(connection());
-    tree.setPickerMode(true);
-    tree.exec();
-    if (tree.SelectedCode().isEmpty())
-        return;
-    setValue(QStringLiteral("TypeCode"), tree.SelectedCode());
-    setValue(QStringLiteral("TypeName"), tree.SelectedName());
-    m_edtType->setText(tree.SelectedName());
-    markChanged();
-}
-
-void TfrmGoodsDetail::pickSupplier()
-{
-    if (EditMode() == 2 || !connection())
-        return;
-    framework::RowSet found;
-    try {
-        if (!framework::FindSupplier(*connection(), QStringLiteral("Code"), QString(), found) || found.rowCount() == 0)
-            return;
-    } catch (const db::DbError &e) {
-        ShowMsg(e.text(), MsgKind::Error);
-        return;
-    }
-    const QString name = found.value(0, QStringLiteral("Name")).toString().trimmed();
-    setValue(QStringLiteral("SupplierId"), found.value(0, QStringLiteral("SupplierId")));
-    setValue(QStringLiteral("SupplierName"), name);
-    m_edtSupplier->setText(name);
-    markChanged();
 }
 
 void TfrmGoodsDetail::appendComponent()
@@ -611,13 +508,6 @@ void TfrmGoodsDetail::barCodeEdited(int row)
 
 bool TfrmGoodsDetail::eventFilter(QObject *o, QEvent *e)
 {
-    if (o == m_edtType && e->type() == QEvent::KeyPress) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_C && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            pickType();
-            return true;
-        }
-    }
     if (e->type() == QEvent::FocusOut && !m_checking) {
         const Qt::FocusReason reason = static_cast<QFocusEvent *>(e)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
@@ -692,13 +582,13 @@ bool TfrmGoodsDetail::CheckFields()
 {
     if (value(QStringLiteral("Name")).toString().trimmed().isEmpty()) {
         ShowMsg(goodsmsg::nameRequired(), MsgKind::Info);
-        m_tabs->setCurrentIndex(kTabBasic);
+        tabs()->setCurrentIndex(kTabBasic);
         editor(QStringLiteral("Name"))->setFocus();
         return false;
     }
     if (isScaleBarCode(value(QStringLiteral("BarCode")).toString())) {
         ShowMsg(goodsmsg::barCode24(), MsgKind::Info);
-        m_tabs->setCurrentIndex(kTabBasic);
+        tabs()->setCurrentIndex(kTabBasic);
         editor(QStringLiteral("BarCode"))->setFocus();
         return false;
     }

@@ -30,8 +30,12 @@ namespace zg::masterdata {
 /// while "可组装/拆卸" is checked) and "库存信息" (stock per store, editable
 /// by a system manager when stores exist).
 ///
-/// - The type edit takes no typing: its button or the key C opens the goods
-///   type tree as a picker. The supplier button runs FindSupplier unfiltered.
+/// The fields are declarations on the dialog base (tabs, the promotion and
+/// member price groups, kinds from the columns of B_Goods); the grids of the
+/// tabs are the dialog's own.
+/// - Type and supplier are look-ups: their button, the key C or Alt+Down
+///   opens the goods type tree (code and name taken) or FindSupplier
+///   unfiltered (id and name taken); Delete clears them.
 /// - Typing the name sets the find code (MakeFindCode).
 /// - Leaving the code edit of a new goods whose code exists: "已有相同的代码
 ///   存在！请重新输入。", the code stays selected and focused.
@@ -53,14 +57,13 @@ public:
     explicit TfrmGoodsDetail(QWidget *parent = nullptr);
     ~TfrmGoodsDetail() override;
 
-    QTabWidget *tabs() const { return m_tabs; }
-    QLineEdit *typeEdit() const { return m_edtType; }
-    QToolButton *typeButton() const { return m_btnType; }
-    QLineEdit *supplierEdit() const { return m_edtSupplier; }
-    QToolButton *supplierButton() const { return m_btnSupplier; }
-    QLineEdit *costPriceEdit() const { return m_edtCPrice; }
-    QCheckBox *suspendBox() const { return m_chkSuspend; }
-    QCheckBox *nonStockBox() const { return m_chkNonStock; }
+    QLineEdit *typeEdit() const;
+    QToolButton *typeButton() const;
+    QLineEdit *supplierEdit() const;
+    QToolButton *supplierButton() const;
+    QLineEdit *costPriceEdit() const;
+    QCheckBox *suspendBox() const;
+    QCheckBox *nonStockBox() const;
     /// Stock per store: StoreId (hidden), Code, Name, Quantity.
     framework::EntryGrid *stockGrid() const { return m_gridStock; }
     /// Components: CGoodsId (hidden, the line key), Code and Name (look-ups
@@ -68,16 +71,14 @@ public:
     framework::EntryGrid *componentGrid() const { return m_gridCombine; }
     /// Extra bar codes: BarCode.
     framework::EntryGrid *barCodeGrid() const { return m_gridBarCode; }
-    QGroupBox *promotionGroup() const { return m_grpPromotion; }
+    QGroupBox *promotionGroup() const;
     /// The promotion period: date and time edits of the start and the end.
-    QLineEdit *promotionEdit(bool end, bool time) const
-    {
-        return end ? (time ? m_edtEndTime : m_edtEndDate) : (time ? m_edtBeginTime : m_edtBeginDate);
-    }
+    QLineEdit *promotionEdit(bool end, bool time) const;
     /// Whether the goods shown has business records (as last asked).
     bool goodsUsed() const { return m_used; }
 
-    /// Opens the type tree as a picker and takes the chosen type.
+    /// Opens the type tree as a picker and takes the chosen type (the type
+    /// look-up's picker).
     void pickType();
     /// Runs FindSupplier with an empty text and takes the chosen supplier.
     void pickSupplier();
@@ -93,6 +94,8 @@ public slots:
     /// "保存(F4)" of the goods: the record, its extra bar codes, opening
     /// stock and components in one transaction (replaces the base's save).
     bool save() override;
+    /// "新增(F2)": the base's new record, then the goods' grids and focus.
+    void addNew() override;
 
 protected:
     void InitView() override;
@@ -102,9 +105,9 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
-    void buildTabs();
-    /// Shows what the base editors do not: type and supplier names, the
-    /// inverted check boxes, the cost price, the three grids, the in-use state.
+    void buildGrids();
+    /// Shows what the declared fields do not: the three grids, the in-use
+    /// state, the assembly tab.
     void showExtras();
     void loadGrids();
     /// Fills the components grid.
@@ -119,24 +122,12 @@ private:
     void barCodeEdited(int row);
     void updateUsed();
 
-    QTabWidget *m_tabs = nullptr;
-    QLineEdit *m_edtType = nullptr;
-    QToolButton *m_btnType = nullptr;
-    QLineEdit *m_edtSupplier = nullptr;
-    QToolButton *m_btnSupplier = nullptr;
-    QLineEdit *m_edtCPrice = nullptr;
-    QLineEdit *m_edtBeginDate = nullptr, *m_edtBeginTime = nullptr;
-    QLineEdit *m_edtEndDate = nullptr, *m_edtEndTime = nullptr;
-    QCheckBox *m_chkSuspend = nullptr;
-    QCheckBox *m_chkNonStock = nullptr;
     framework::EntryGrid *m_gridStock = nullptr;
     framework::EntryGrid *m_gridCombine = nullptr;
     framework::EntryGrid *m_gridBarCode = nullptr;
     framework::RowSet m_stockRows;
     framework::RowSet m_combineRows;
     framework::RowSet m_barCodeRows;
-    QGroupBox *m_grpPromotion = nullptr;
-    QGroupBox *m_grpPrices = nullptr;
     QWidget *m_barCodePanel = nullptr;
     bool m_used = false;
     bool m_filling = false;

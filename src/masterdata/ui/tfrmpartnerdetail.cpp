@@ -41,6 +41,27 @@ EditField typed(const char *field, const char *caption, EditKind kind, bool read
     return {QString::fromUtf8(field), QString::fromUtf8(caption), kind, {}, readOnly};
 }
 
+/// The area or the client type: a name chosen in its tree, the code bound
+/// with it. The tree's root gives an empty code and name: no area or type.
+EditField treeLookup(const char *field, const char *caption, const char *codeField, bool area)
+{
+    EditField f = typed(field, caption, EditKind::Lookup);
+    f.codeField = QString::fromUtf8(codeField);
+    f.pick = [area](QWidget *parent, db::Connection &c) -> std::optional<framework::LookupChoice> {
+        std::unique_ptr<framework::TfrmTreeEditBase> tree;
+        if (area)
+            tree = std::make_unique<TfrmArea>(parent);
+        else
+            tree = std::make_unique<TfrmClientType>(parent);
+        tree->SetConnection(&c);
+        tree->setPickerMode(true);
+        if (tree->exec() != QDialog::Accepted)
+            return std::nullopt;
+        return framework::LookupChoice{QVariant(), tree->SelectedCode(), tree->SelectedName()};
+    };
+    return f;
+}
+
 QList<EditField> contactFields()
 {
     return {text("Contactor", "联系人"), text("Phone", "电话"),     text("MobilePhone", "手机"),
@@ -52,8 +73,8 @@ QList<EditField> contactFields()
 QList<EditField> clientFields()
 {
     QList<EditField> f{text("Code", "客户编码"), text("Name", "客户名称"), text("FullName", "客户全称"),
-                       text("FindCode", "拼音码"), typed("TypeName", "客户类别", EditKind::Text, true),
-                       typed("AreaName", "所属地区", EditKind::Text, true)};
+                       text("FindCode", "拼音码"), treeLookup("TypeName", "客户类别", "TypeCode", false),
+                       treeLookup("AreaName", "所属地区", "AreaCode", true)};
     f += contactFields();
     f += QList<EditField>{typed("Credit", "信誉额度", EditKind::Number),
                           typed("PriceLevel", "售价级别", EditKind::Integer),
@@ -61,31 +82,18 @@ QList<EditField> clientFields()
                           typed("ClientTermDays", "收款期限", EditKind::Integer),
                           typed("IsUsed", "", EditKind::Integer),
                           typed("FirstReceive", "期初应收款：", EditKind::Number),
-                          typed("Memo", "备注", EditKind::Memo),
-                          text("TypeCode", "类别代码"),
-                          text("AreaCode", "地区代码")};
+                          typed("Memo", "备注", EditKind::Memo)};
     return f;
 }
 
 QList<EditField> supplierFields()
 {
     QList<EditField> f{text("Code", "供应商编码"), text("Name", "供应商名称"), text("FullName", "供应商全称"),
-                       text("FindCode", "拼音码"), typed("AreaName", "所属地区", EditKind::Text, true)};
+                       text("FindCode", "拼音码"), treeLookup("AreaName", "所属地区", "AreaCode", true)};
     f += contactFields();
     f += QList<EditField>{text("SupplyGoods", "经营品种"), typed("IsUsed", "", EditKind::Integer),
-                          typed("FirstPay", "期初应付款：", EditKind::Number), typed("Memo", "备注", EditKind::Memo),
-                          text("AreaCode", "地区代码")};
+                          typed("FirstPay", "期初应付款：", EditKind::Number), typed("Memo", "备注", EditKind::Memo)};
     return f;
-}
-
-QToolButton *pickButton(QWidget *parent, const char *name, const char *hint)
-{
-    auto *b = new QToolButton(parent);
-    b->setObjectName(QString::fromUtf8(name));
-    b->setText(QStringLiteral("..."));
-    b->setToolTip(QString::fromUtf8(hint));
-    b->setFocusPolicy(Qt::NoFocus);
-    return b;
 }
 
 } // namespace
@@ -99,19 +107,7 @@ TfrmPartnerDetail::TfrmPartnerDetail(PartnerKind kind, QWidget *parent) : TfrmAd
     setFields(client ? clientFields() : supplierFields());
     setCodeProposal(kPartnerCodeWidth);
 
-    m_areaEdit = qobject_cast<QLineEdit *>(editor(QStringLiteral("AreaName")));
-    m_areaButton = pickButton(this, "btnArea", "选择所属地区（在地区栏中按 C）");
-    wrapEditor(QStringLiteral("AreaName"), {m_areaButton}, false);
-    connect(m_areaButton, &QToolButton::clicked, this, &TfrmPartnerDetail::pickArea);
-    hideField(QStringLiteral("AreaCode"));
-
     if (client) {
-        m_typeEdit = qobject_cast<QLineEdit *>(editor(QStringLiteral("TypeName")));
-        m_typeButton = pickButton(this, "btnType", "选择客户类别（在类别栏中按 C）");
-        wrapEditor(QStringLiteral("TypeName"), {m_typeButton}, false);
-        connect(m_typeButton, &QToolButton::clicked, this, &TfrmPartnerDetail::pickType);
-        hideField(QStringLiteral("TypeCode"));
-
         m_priceLevel = new QComboBox(this);
         m_priceLevel->setObjectName(QStringLiteral("cbPriceLevel"));
         wrapEditor(QStringLiteral("PriceLevel"), {m_priceLevel}, true);
@@ -136,12 +132,6 @@ TfrmPartnerDetail::TfrmPartnerDetail(PartnerKind kind, QWidget *parent) : TfrmAd
 QString TfrmPartnerDetail::caption() const
 {
     return m_kind == PartnerKind::Client ? QStringLiteral("客户资料编辑") : QStringLiteral("供应商资料编辑");
-}
-
-void TfrmPartnerDetail::hideField(const QString &field)
-{
-    if (QWidget *w = editor(field))
-        formLayout()->setRowVisible(w, false);
 }
 
 void TfrmPartnerDetail::putField(const QString &field, const QString &text)
@@ -201,7 +191,7 @@ void TfrmPartnerDetail::InitView()
                             : manager ? QString()
                                       : partnermsg::openingManagerOnly());
     }
-    for (QWidget *w : {static_cast<QWidget *>(m_typeButton), static_cast<QWidget *>(m_areaButton),
+    for (QWidget *w : {static_cast<QWidget *>(typeButton()), static_cast<QWidget *>(areaButton()),
                        static_cast<QWidget *>(m_priceLevel), static_cast<QWidget *>(m_suspended)})
         if (w)
             w->setEnabled(editable);
@@ -264,51 +254,34 @@ void TfrmPartnerDetail::SaveFailed(const db::DbError &e)
     focusField(QStringLiteral("Code"), m_kind == PartnerKind::Supplier);
 }
 
+QLineEdit *TfrmPartnerDetail::typeEdit() const
+{
+    return qobject_cast<QLineEdit *>(editor(QStringLiteral("TypeName")));
+}
+
+QLineEdit *TfrmPartnerDetail::areaEdit() const
+{
+    return qobject_cast<QLineEdit *>(editor(QStringLiteral("AreaName")));
+}
+
+QToolButton *TfrmPartnerDetail::typeButton() const
+{
+    return lookupButton(QStringLiteral("TypeName"));
+}
+
+QToolButton *TfrmPartnerDetail::areaButton() const
+{
+    return lookupButton(QStringLiteral("AreaName"));
+}
+
 void TfrmPartnerDetail::pickType()
 {
-    pickFromTree(false);
+    pickLookup(QStringLiteral("TypeName"));
 }
 
 void TfrmPartnerDetail::pickArea()
 {
-    pickFromTree(true);
-}
-
-void TfrmPartnerDetail::pickFromTree(bool area)
-{
-    if (!connection() || (!area && !m_typeEdit))
-        return;
-    if (EditMode() == 2) {
-        // The key C in a read-only dialog says why nothing opens.
-        ShowMsg(framework::msg::kViewOnly, MsgKind::Info);
-        return;
-    }
-    std::unique_ptr<framework::TfrmTreeEditBase> tree;
-    if (area)
-        tree = std::make_unique<TfrmArea>(this);
-    else
-        tree = std::make_unique<TfrmClientType>(this);
-    tree->SetConnection(connection());
-    tree->setPickerMode(true);
-    if (tree->exec() != QDialog::Accepted)
-        return;
-    // The root gives empty code and name: the record then has no type.
-    putField(area ? QStringLiteral("AreaName") : QStringLiteral("TypeName"), tree->SelectedName());
-    putField(area ? QStringLiteral("AreaCode") : QStringLiteral("TypeCode"), tree->SelectedCode());
-    if (QLineEdit *e = area ? m_areaEdit : m_typeEdit)
-        e->setFocus();
-}
-
-bool TfrmPartnerDetail::eventFilter(QObject *o, QEvent *e)
-{
-    if (e->type() == QEvent::KeyPress && o && (o == m_typeEdit || o == m_areaEdit)) {
-        auto *k = static_cast<QKeyEvent *>(e);
-        if (k->key() == Qt::Key_C && !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
-            pickFromTree(o == m_areaEdit);
-            return true;
-        }
-    }
-    return TfrmAddEditBase::eventFilter(o, e);
+    pickLookup(QStringLiteral("AreaName"));
 }
 
 void ShowNewPartnerDialog(PartnerKind kind, QWidget *parent, db::Connection &c)

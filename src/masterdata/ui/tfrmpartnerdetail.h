@@ -11,8 +11,8 @@ class QToolButton;
 namespace zg::masterdata {
 
 /// What the client and supplier edit dialogs share: the contact fields, the
-/// area (and for clients the type) shown by name in a read-only edit whose
-/// button or key C opens the tree as a picker, the check box "暂停使用"
+/// area (and for clients the type) as look-ups whose button or key C opens
+/// the tree as a picker (name and code taken), the check box "暂停使用"
 /// (checked when IsUsed is 0), the opening balance that only a system
 /// manager may change and that moves the running balance, the find code
 /// following the name, the save checks and messages. After a save the
@@ -26,10 +26,10 @@ public:
     PartnerKind kind() const { return m_kind; }
     /// The read-only edits showing the type and area names and their buttons
     /// (no type edit for suppliers).
-    QLineEdit *typeEdit() const { return m_typeEdit; }
-    QLineEdit *areaEdit() const { return m_areaEdit; }
-    QToolButton *typeButton() const { return m_typeButton; }
-    QToolButton *areaButton() const { return m_areaButton; }
+    QLineEdit *typeEdit() const;
+    QLineEdit *areaEdit() const;
+    QToolButton *typeButton() const;
+    QToolButton *areaButton() const;
     /// "售价级别" of clients: B_PriceLevel by name, stored as LID.
     QComboBox *priceLevelBox() const { return m_priceLevel; }
     QCheckBox *suspendedBox() const { return m_suspended; }
@@ -46,27 +46,20 @@ protected:
     void NewRowDefaults() override;
     void SaveSucceeded() override;
     void SaveFailed(const db::DbError &e) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
 private:
     /// Puts a value into a field as if the operator had typed it into the
     /// field's (possibly hidden) edit: the record starts or changes and
     /// "保存" is enabled.
     void putField(const QString &field, const QString &text);
-    void hideField(const QString &field);
     /// "客户资料编辑" / "供应商资料编辑"; the dialog keeps it over the module's name.
     QString caption() const;
     /// Shows PriceLevel and IsUsed in their combo box and check box.
     void showExtras();
     void loadPriceLevels();
-    void pickFromTree(bool area);
     void focusField(const QString &field, bool selectAll);
 
     PartnerKind m_kind;
-    QLineEdit *m_typeEdit = nullptr;
-    QLineEdit *m_areaEdit = nullptr;
-    QToolButton *m_typeButton = nullptr;
-    QToolButton *m_areaButton = nullptr;
     QComboBox *m_priceLevel = nullptr;
     QCheckBox *m_suspended = nullptr;
 };

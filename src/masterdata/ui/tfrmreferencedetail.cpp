@@ -178,19 +178,6 @@ void TfrmReferenceDetail::putField(const QString &field, const QVariant &v)
     }
 }
 
-void TfrmReferenceDetail::setFieldVisible(const QString &field, bool visible)
-{
-    QWidget *w = editor(field);
-    if (!w)
-        return;
-    // A wrapped editor sits in a box that holds the row.
-    QWidget *rowWidget = w;
-    QWidget *const formOwner = formLayout()->parentWidget();
-    while (rowWidget->parentWidget() && rowWidget->parentWidget() != formOwner)
-        rowWidget = rowWidget->parentWidget();
-    formLayout()->setRowVisible(rowWidget, visible);
-}
-
 void TfrmReferenceDetail::focusField(const QString &field)
 {
     if (QWidget *w = editor(field)) {

@@ -46,8 +46,6 @@ protected:
     /// Writes a field through its (possibly hidden) line edit or check box
     /// as if the operator had typed it.
     void putField(const QString &field, const QVariant &v);
-    /// Hides a field's row, label included.
-    void setFieldVisible(const QString &field, bool visible);
     void focusField(const QString &field);
 
     /// True when the save under way started from a new record.
