@@ -303,7 +303,7 @@ TEST_P(FormBasesTest, DeclaredFieldsTakeTheirKindsFromTheTableAndLookupsBindIdCo
     int picks = 0;
     auto lookup = [&picks](const char *field, const char *caption, const char *idField, const char *codeField,
                            LookupChoice choice) {
-        EditField f{QString::fromUtf8(field), QString::fromUtf8(caption), EditKind::Lookup};
+        EditField f = EditField::of(QString::fromUtf8(field), QString::fromUtf8(caption), EditKind::Lookup);
         f.idField = QString::fromUtf8(idField);
         f.codeField = QString::fromUtf8(codeField);
         f.pick = [&picks, choice](QWidget *, db::Connection &) -> std::optional<LookupChoice> {
@@ -313,7 +313,7 @@ TEST_P(FormBasesTest, DeclaredFieldsTakeTheirKindsFromTheTableAndLookupsBindIdCo
         return f;
     };
     auto field = [](const char *name, const char *tab, const char *group = "") {
-        EditField f{QString::fromUtf8(name), QString::fromUtf8(name)};
+        EditField f = EditField::of(QString::fromUtf8(name), QString::fromUtf8(name));
         f.tab = QString::fromUtf8(tab);
         f.group = QString::fromUtf8(group);
         return f;

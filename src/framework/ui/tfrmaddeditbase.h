@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/rowset.h"
+#include "framework/ui/fieldpanel.h"
 #include "framework/ui/tfrmcommonbase.h"
 
 #include <QHash>
@@ -25,53 +26,6 @@ class DbError;
 }
 
 namespace zg::framework {
-
-/// How an edit dialog shows and takes one field.
-enum class EditKind {
-    Auto,     ///< from the column's type in the dialog's table (Text when unknown)
-    Text,     ///< one line of text
-    Memo,     ///< several lines of text
-    Integer,  ///< a whole number; empty is NULL
-    Number,   ///< a number with its column's decimals; empty is NULL
-    Date,     ///< YYYY-MM-DD with a calendar; empty is NULL
-    DateTime, ///< a date with a calendar and a time (HH:MM:SS); no date is NULL
-    Check,    ///< a check box storing 1 or 0 (0 or 1 when inverted)
-    Choice,   ///< a drop-down of fixed words; the word is stored
-    Lookup,   ///< a chosen record: its name shown, its id and code bound too
-    Hidden,   ///< bound to the record, never shown
-};
-
-/// What a look-up picker returns: the chosen record's id, code and name.
-struct LookupChoice
-{
-    QVariant id;
-    QString code;
-    QString name;
-};
-
-/// Opens a look-up's chooser over `parent` (a tree, a list, a selection
-/// dialog); nothing when the operator chose nothing.
-using LookupPicker = std::function<std::optional<LookupChoice>(QWidget *parent, db::Connection &c)>;
-
-/// One field of an edit dialog: the view's column, its caption and kind,
-/// and where it stands (a tab page, a titled group on it).
-struct EditField
-{
-    QString field;
-    QString caption;
-    EditKind kind = EditKind::Auto;
-    QStringList items;     ///< the words of a Choice
-    bool readOnly = false; ///< shown, never typed into
-    QString tab;           ///< the tab page; the dialog has tabs when any field names one
-    QString group;         ///< a titled box of the page
-    // Look-ups: `field` is the name shown; the chosen id and code go to these
-    // columns when named.
-    QString idField;
-    QString codeField;
-    LookupPicker pick;
-    bool inverted = false; ///< Check: ticked when the stored value is 0 ("暂停使用" over IsUsed)
-    QString right;         ///< shown only with this right of the module, else "******"
-};
 
 /// The master-data edit dialog: one record of the list's view, edited in a
 /// RowSet and written in one transaction.
@@ -105,9 +59,11 @@ public:
     /// Declares the fields; builds their editors. Kinds left at Auto, and
     /// the decimals of numbers, come from the columns of `table`.
     void setFields(const QList<EditField> &fields, const QString &table = {});
-    const QList<EditField> &fields() const { return m_fields; }
+    const QList<EditField> &fields() const { return m_panel->fields(); }
     /// The kind a field was built with (Auto resolved).
-    EditKind kindOf(const QString &field) const;
+    EditKind kindOf(const QString &field) const { return m_panel->kindOf(field); }
+    /// The fields' editors and layout.
+    FieldPanel *fieldPanel() const { return m_panel; }
 
     /// The view of the list: SQL template with its "%s", the list's condition
     /// with its bound parameters ("1=1" for a new record).
@@ -129,20 +85,20 @@ public:
     QVariant value(const QString &field) const;
     /// Sets a field of the current row (starting it in new mode) and its editor.
     void setValue(const QString &field, const QVariant &v);
-    QWidget *editor(const QString &field) const;
+    QWidget *editor(const QString &field) const { return m_panel->editor(field); }
     /// The "..." button of a look-up field.
-    QToolButton *lookupButton(const QString &field) const;
+    QToolButton *lookupButton(const QString &field) const { return m_panel->lookupButton(field); }
     /// Opens a look-up field's picker and takes the choice; false when
     /// nothing was chosen or the field takes no input now.
-    bool pickLookup(const QString &field);
+    bool pickLookup(const QString &field) { return m_panel->pickLookup(field); }
     /// Empties a look-up field's name, id and code.
-    void clearLookup(const QString &field);
+    void clearLookup(const QString &field) { m_panel->clearLookup(field); }
     /// Shows or hides a field's row with its caption.
-    void setFieldVisible(const QString &field, bool visible);
+    void setFieldVisible(const QString &field, bool visible) { m_panel->setFieldVisible(field, visible); }
     /// The tab pages (null when no field names a tab).
-    QTabWidget *tabs() const { return m_tabs; }
+    QTabWidget *tabs() const { return m_panel->tabs(); }
     /// A titled group of fields (null when no field names it).
-    QGroupBox *group(const QString &name) const { return m_groups.value(name); }
+    QGroupBox *group(const QString &name) const { return m_panel->group(name); }
     RowSet &rows() { return m_rows; }
     /// True while the record has changes not yet written.
     bool isModified() const { return m_rows.hasPendingChanges(); }
@@ -167,7 +123,6 @@ signals:
 protected:
     void InitView() override;
     void done(int r) override;
-    bool eventFilter(QObject *o, QEvent *e) override;
 
     /// The entity's checks before a save; false stops it (the check shows
     /// its own message).
@@ -183,10 +138,10 @@ protected:
     virtual void CopyRecord() {}
 
     /// The form of the fields without tab and group (the first page's).
-    QFormLayout *formLayout() const { return m_form; }
+    QFormLayout *formLayout() const { return m_panel->formLayout(); }
     /// Puts a widget on a tab page after its fields (the page is added when
     /// no field named it): grids and panels of a dialog.
-    void addToPage(const QString &tab, QWidget *w, int stretch = 0);
+    void addToPage(const QString &tab, QWidget *w, int stretch = 0) { m_panel->addToPage(tab, w, stretch); }
     /// As tall as the fields need and never taller than the screen (the
     /// fields scroll, the buttons stay in view); two fifths of the screen
     /// wide (520 to 640 pixels) unless the fields need more.
@@ -195,19 +150,12 @@ protected:
     /// unit label), or in its place when `hideEditor`: the editor stays bound
     /// but hidden and the widgets stand for it (a lone drop-down takes the
     /// editor's width; buttons and several widgets are packed to the left).
-    void wrapEditor(const QString &field, const QList<QWidget *> &extras, bool hideEditor);
+    void wrapEditor(const QString &field, const QList<QWidget *> &extras, bool hideEditor)
+    {
+        m_panel->wrapEditor(field, extras, hideEditor);
+    }
 
 private:
-    struct Built
-    {
-        EditKind kind = EditKind::Text;
-        int scale = -1; ///< decimals of a Number from its column
-    };
-    void buildEditors(const QString &table);
-    QWidget *makeEditor(const EditField &f, const Built &b);
-    QFormLayout *formFor(const EditField &f);
-    QVBoxLayout *pageLayout(const QString &tab);
-    const EditField *declared(const QString &field) const;
     void showRecord();
     void fieldEdited(const QString &field, const QVariant &v);
     void startRow();
@@ -215,15 +163,6 @@ private:
     void setViewOnlyLook();
     void copy();
 
-    QList<EditField> m_fields;
-    QHash<QString, QWidget *> m_editors; ///< lower-case field -> editor
-    QHash<QString, Built> m_built;       ///< lower-case field -> kind and scale
-    QHash<QString, QFormLayout *> m_formOf; ///< lower-case field -> its form
-    QHash<QString, QWidget *> m_rowOf;      ///< lower-case field -> what stands in the form
-    QHash<QString, QToolButton *> m_lookupButtons;
-    QHash<QString, QGroupBox *> m_groups;
-    QHash<QString, QFormLayout *> m_forms; ///< tab + '\n' + group -> form
-    QHash<QString, QVBoxLayout *> m_pages; ///< tab -> page layout
     QString m_sqlTemplate;
     QString m_condition = QStringLiteral("1=1");
     QVariantMap m_params;
@@ -237,10 +176,7 @@ private:
     int m_row = -1;
     bool m_loading = false;
 
-    QFormLayout *m_form = nullptr;
-    QTabWidget *m_tabs = nullptr;
-    QVBoxLayout *m_body = nullptr;
-    QString m_firstTab;
+    FieldPanel *m_panel;
     QScrollArea *m_scroll;
     QPushButton *m_btnNew, *m_btnSave, *m_btnExit, *m_btnCopy;
 };

@@ -33,12 +33,12 @@ namespace {
 
 EditField text(const char *field, const char *caption)
 {
-    return {QString::fromUtf8(field), QString::fromUtf8(caption), EditKind::Text, {}, false};
+    return EditField::of(QString::fromUtf8(field), QString::fromUtf8(caption), EditKind::Text);
 }
 
 EditField typed(const char *field, const char *caption, EditKind kind, bool readOnly = false)
 {
-    return {QString::fromUtf8(field), QString::fromUtf8(caption), kind, {}, readOnly};
+    return EditField::of(QString::fromUtf8(field), QString::fromUtf8(caption), kind, readOnly);
 }
 
 /// The area or the client type: a name chosen in its tree, the code bound

@@ -36,13 +36,20 @@ struct DetailDecl
 
 EditField text(const char *field, const char *caption, EditKind kind = EditKind::Text)
 {
-    return {QString::fromUtf8(field), QString::fromUtf8(caption), kind, {}, false};
+    return EditField::of(QString::fromUtf8(field), QString::fromUtf8(caption), kind);
 }
 
 /// A column a widget of the derived dialog stands for.
+EditField choice(const char *field, const char *caption, const QStringList &items)
+{
+    EditField f = EditField::of(QString::fromUtf8(field), QString::fromUtf8(caption), EditKind::Choice);
+    f.items = items;
+    return f;
+}
+
 EditField hidden(const char *field, EditKind kind = EditKind::Integer)
 {
-    return {QString::fromUtf8(field), QString(), kind, {}, false};
+    return EditField::of(QString::fromUtf8(field), QString(), kind);
 }
 
 const QList<DetailDecl> &decls()
@@ -52,17 +59,17 @@ const QList<DetailDecl> &decls()
          "frmStore",
          "仓库资料编辑",
          {text("Code", "仓库编码"), text("Name", "仓库名称"),
-          {QStringLiteral("TypeName"), QStringLiteral("仓库类别"), EditKind::Text, {}, true}, hidden("TypeCode", EditKind::Text),
+          EditField::of(QStringLiteral("TypeName"), QStringLiteral("仓库类别"), EditKind::Text, true), hidden("TypeCode", EditKind::Text),
           text("Location", "仓库位置"), hidden("IsUsed"), text("IsPos", "", EditKind::Check),
           text("Memo", "备　　注", EditKind::Memo)},
          {{QStringLiteral("IsUsed"), 1}, {QStringLiteral("IsPos"), 0}}},
         {Reference::Employ,
          "frmEmploy",
          "员工资料编辑",
-         {text("Code", "员工编码"), text("Name", "员工名称"), {QStringLiteral("DptId"), QStringLiteral("部门"), EditKind::Integer, {}, false},
-          {QStringLiteral("Sex"), QStringLiteral("性别"), EditKind::Choice, sexes(), false},
+         {text("Code", "员工编码"), text("Name", "员工名称"), EditField::of(QStringLiteral("DptId"), QStringLiteral("部门"), EditKind::Integer),
+          choice("Sex", "性别", sexes()),
           text("Birthday", "出生日期", EditKind::Date),
-          {QStringLiteral("Culture"), QStringLiteral("学历"), EditKind::Choice, educationLevels(), false},
+          choice("Culture", "学历", educationLevels()),
           text("IDCard", "身份证号"), text("Duty", "职务"), text("EnterDate", "入职日期", EditKind::Date),
           text("Forefather", "籍贯"), text("Phone", "电话"), text("MobilePhone", "手机"), text("EMail", "电子邮件"),
           text("PostCode", "邮编"), text("Address", "地址"), text("Pay", "基本工资", EditKind::Number),
@@ -79,7 +86,7 @@ const QList<DetailDecl> &decls()
         {Reference::SIOType,
          "frmSIOType",
          "其他出入库类型编辑",
-         {text("Code", "代码："), text("Name", "名称："), {QStringLiteral("IsIn"), QStringLiteral("出入库类型"), EditKind::Integer, {}, false}},
+         {text("Code", "代码："), text("Name", "名称："), EditField::of(QStringLiteral("IsIn"), QStringLiteral("出入库类型"), EditKind::Integer)},
          {}},
     };
     return d;
