@@ -2,6 +2,8 @@
 
 #include "accountdatabase.h"
 #include "accountplacement.h"
+#include "backupdecimals.h"
+#include "backupreader.h"
 #include "connection.h"
 #include "dialect.h"
 #include "schema.h"
@@ -12,12 +14,10 @@
 #include <QSet>
 #include <QSqlField>
 #include <QSqlRecord>
-#include <QUrl>
 #include <QUuid>
 #include <QHash>
 #include <fcntl.h>
 #include <memory>
-#include <sqlite3.h>
 #include <unistd.h>
 #include <cstdio>
 
@@ -118,59 +118,6 @@ void refuseBrokenReferences(Connection &c)
 
 // ------------------------------------------------------------ validation
 
-/// A read-only, immutable look into a backup file.
-class BackupReader
-{
-public:
-    explicit BackupReader(const QString &file)
-    {
-        const QByteArray uri = QStringLiteral("file:%1?mode=ro&immutable=1")
-                                   .arg(QString::fromUtf8(QUrl::toPercentEncoding(QFileInfo(file).absoluteFilePath(), "/")))
-                                   .toUtf8();
-        if (sqlite3_open_v2(uri.constData(), &m_h, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-            sqlite3_close(m_h);
-            m_h = nullptr;
-        }
-    }
-    ~BackupReader() { sqlite3_close(m_h); }
-    BackupReader(const BackupReader &) = delete;
-    BackupReader &operator=(const BackupReader &) = delete;
-
-    bool isOpen() const { return m_h; }
-
-    /// The rows of a query, each a list of texts (NULL as a null QString).
-    /// False when the statement fails.
-    bool rows(const QString &sql, QList<QStringList> *out)
-    {
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(m_h, sql.toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK)
-            return false;
-        int rc;
-        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
-            QStringList row;
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                const auto *t = reinterpret_cast<const char *>(sqlite3_column_text(st, i));
-                row << (t ? QString::fromUtf8(t) : QString());
-            }
-            out->append(row);
-        }
-        sqlite3_finalize(st);
-        return rc == SQLITE_DONE;
-    }
-
-    bool one(const QString &sql, QString *value)
-    {
-        QList<QStringList> r;
-        if (!rows(sql, &r) || r.isEmpty() || r.first().isEmpty())
-            return false;
-        *value = r.first().first();
-        return true;
-    }
-
-private:
-    sqlite3 *m_h = nullptr;
-};
-
 /// What may be stored in a column of a backup: the SQL condition that is
 /// true for a value that does not fit.
 QString misfit(const ColumnDef &col)
@@ -211,6 +158,8 @@ QString checkTables(BackupReader &r)
         return QStringLiteral("不能读取表的清单");
     QSet<QString> names;
     for (const QStringList &row : std::as_const(present)) {
+        if (row.value(0).compare(BackupDecimals::tableName(), Qt::CaseInsensitive) == 0)
+            continue; // checked on its own, after the tables it refers to
         if (!Schema::account().table(row.value(0)))
             return QStringLiteral("含有本系统没有的表 %1").arg(row.value(0));
         names.insert(row.value(0).toLower());
@@ -281,12 +230,84 @@ QString checkContent(const QString &file)
     const QString tables = checkTables(r);
     if (!tables.isEmpty())
         return tables;
+    if (!r.one(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = %1 COLLATE NOCASE")
+                   .arg(Dialect::quoteText(BackupDecimals::tableName())),
+               &value))
+        return QStringLiteral("不能读取表的清单");
+    if (value != QLatin1String("0")) {
+        const QString decimals = BackupDecimals::check(r);
+        if (!decimals.isEmpty())
+            return decimals;
+    }
     QList<QStringList> broken;
     if (!r.rows(QStringLiteral("PRAGMA foreign_key_check"), &broken))
         return QStringLiteral("不能检查数据的引用");
     if (!broken.isEmpty())
         return QStringLiteral("表 %1 的数据引用了不存在的记录").arg(broken.first().value(0));
     return {};
+}
+
+/// How decimals cross a copy: as the source hands them over, into a backup
+/// file (doubles, plus the exact text of those a double loses), or out of
+/// a backup file onto PostgreSQL (exact text).
+enum class Exactness { Plain, IntoFile, FromFile };
+
+/// The copy of a backup file's rows into `target`: exact on PostgreSQL;
+/// SQLite keeps doubles, so it takes the file's numbers as they are.
+Exactness fromFileOnto(const Connection &target)
+{
+    return target.driver() == Driver::Postgres ? Exactness::FromFile : Exactness::Plain;
+}
+
+/// Copies the rows of every declared account table from `src` into `dst`
+/// (both hold every declared table and column). Returns how many exact
+/// texts went into a backup file.
+int copyRows(Connection &src, Connection &dst, Exactness how)
+{
+    const Dialect &sd = src.dialect();
+    const Dialect &dd = dst.dialect();
+    BackupDecimals exact = how == Exactness::FromFile ? BackupDecimals::read(src) : BackupDecimals();
+    for (const TableDef &t : Schema::account().tables()) {
+        QList<const ColumnDef *> cols;
+        QStringList params;
+        for (const ColumnDef &col : t.columns) {
+            cols << &col;
+            params << QStringLiteral(":c%1").arg(params.size());
+        }
+        // Rows with exact texts are found by their key in the file.
+        const bool keyed = how == Exactness::FromFile && exact.has(t);
+        const QString key = keyed ? QStringLiteral(", ") + BackupDecimals::rowKey(t) : QString();
+        QSqlQuery in(src.db());
+        in.setForwardOnly(true);
+        // Exact decimals: numeric values arrive as text instead of doubles.
+        in.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        if (!in.exec(QStringLiteral("SELECT %1%2 FROM %3").arg(columnList(sd, cols), key, sd.schemaIdent(t.name))))
+            src.fail(in.lastError());
+        QSqlQuery out = dst.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                        .arg(dd.schemaIdent(t.name), columnList(dd, cols), params.join(QLatin1String(", "))));
+        QVariantMap values;
+        bool any = false;
+        while (in.next()) {
+            const QString rowKey = keyed ? in.value(cols.size()).toString() : QString();
+            for (int i = 0; i < cols.size(); ++i) {
+                QVariant v = in.value(i);
+                if (cols[i]->scale() >= 0 && how == Exactness::IntoFile)
+                    v = exact.toFile(*cols[i], v);
+                else if (cols[i]->scale() >= 0 && how == Exactness::FromFile)
+                    v = exact.fromFile(t, *cols[i], rowKey, v);
+                values.insert(QStringLiteral("c%1").arg(i), v);
+            }
+            dst.run(out, values);
+            if (how == Exactness::IntoFile)
+                exact.rowWritten(dst, t, out.lastInsertId());
+            any = true;
+        }
+        if (any && !t.identityColumn.isEmpty())
+            dd.resetIdentity(dst, t.name, t.identityColumn);
+    }
+    if (exact.unused() != 0)
+        throw DbError(QStringLiteral("备份文件的精确数值有 %1 个不属于任何一行").arg(exact.unused()));
+    return exact.written();
 }
 
 } // namespace
@@ -297,40 +318,13 @@ void loadBackupInto(Connection &target, const QString &file)
     if (target.driver() == Driver::Sqlite)
         target.exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
     createAccountObjects(target);
-    copyAccountRows(*source, target);
+    copyRows(*source, target, fromFileOnto(target));
     refuseBrokenReferences(target);
 }
 
 void copyAccountRows(Connection &src, Connection &dst)
 {
-    const Dialect &sd = src.dialect();
-    const Dialect &dd = dst.dialect();
-    for (const TableDef &t : Schema::account().tables()) {
-        QList<const ColumnDef *> cols;
-        QStringList params;
-        for (const ColumnDef &col : t.columns) {
-            cols << &col;
-            params << QStringLiteral(":c%1").arg(params.size());
-        }
-        QSqlQuery in(src.db());
-        in.setForwardOnly(true);
-        // Exact decimals: numeric values arrive as text instead of doubles.
-        in.setNumericalPrecisionPolicy(QSql::HighPrecision);
-        if (!in.exec(QStringLiteral("SELECT %1 FROM %2").arg(columnList(sd, cols), sd.schemaIdent(t.name))))
-            src.fail(in.lastError());
-        QSqlQuery out = dst.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                        .arg(dd.schemaIdent(t.name), columnList(dd, cols), params.join(QLatin1String(", "))));
-        QVariantMap values;
-        bool any = false;
-        while (in.next()) {
-            for (int i = 0; i < cols.size(); ++i)
-                values.insert(QStringLiteral("c%1").arg(i), in.value(i));
-            dst.run(out, values);
-            any = true;
-        }
-        if (any && !t.identityColumn.isEmpty())
-            dd.resetIdentity(dst, t.name, t.identityColumn);
-    }
+    copyRows(src, dst, Exactness::Plain);
 }
 
 QString checkAccountDatabaseName(const QString &dbName)
@@ -381,6 +375,7 @@ void backupAccountDatabase(Connection &c, const QString &dbName, const QString &
     try {
         auto source = openDatabase(c, dbName);
         QMap<QString, qlonglong> counted;
+        int exactTexts = 0;
         if (c.driver() == Driver::Sqlite) {
             // One read transaction: a consistent copy of the whole file.
             source->exec(QStringLiteral("VACUUM INTO %1").arg(Dialect::quoteText(tmp)));
@@ -398,7 +393,7 @@ void backupAccountDatabase(Connection &c, const QString &dbName, const QString &
             {
                 // Every table as of one moment, whatever is posted meanwhile.
                 ReadSnapshot snapshot(*source);
-                copyAccountRows(*source, *out);
+                exactTexts = copyRows(*source, *out, Exactness::IntoFile);
                 for (const TableDef &t : Schema::account().tables())
                     counted.insert(t.name, source->scalar(QStringLiteral("SELECT count(*) FROM %1")
                                                                .arg(source->dialect().schemaIdent(t.name)))
@@ -418,6 +413,10 @@ void backupAccountDatabase(Connection &c, const QString &dbName, const QString &
                         .toLongLong()
                     != it.value())
                     throw DbError(QStringLiteral("备份文件检查未通过（表 %1 的行数不符）").arg(it.key()));
+            if (exactTexts > 0
+                && check->scalar(QStringLiteral("SELECT count(*) FROM %1").arg(BackupDecimals::tableName())).toInt()
+                       != exactTexts)
+                throw DbError(QStringLiteral("备份文件检查未通过（表 %1 的行数不符）").arg(BackupDecimals::tableName()));
         }
     } catch (...) {
         removeSqliteFile(tmp);
@@ -479,7 +478,7 @@ void restoreAccountDatabase(Connection &c, const QString &file, const QString &d
             target->exec(QStringLiteral("DROP TABLE IF EXISTS %1%2").arg(Dialect::quoteIdent(t), cascade));
         auto source = openFile(file, true);
         createAccountObjects(*target);
-        copyAccountRows(*source, *target);
+        copyRows(*source, *target, fromFileOnto(*target));
         refuseBrokenReferences(*target);
         tx.commit();
     }

@@ -19,7 +19,9 @@ QString checkOurs(Connection &c, const QString &dbName);
 /// Writes account database `dbName` of the server `c` is connected to into
 /// `file` (mode 0600), replacing the file. The database is read as of one
 /// moment; the file is written beside the target and checked as a restore
-/// would check it before it takes the target's name. Refuses databases that
+/// would check it before it takes the target's name. From PostgreSQL, the
+/// decimals a double cannot hold are kept exactly as well (BackupDecimals).
+/// Refuses databases that
 /// are not ours and files inside the server's data folder. Throws DbError.
 void backupAccountDatabase(Connection &c, const QString &dbName, const QString &file);
 
@@ -27,7 +29,8 @@ void backupAccountDatabase(Connection &c, const QString &dbName, const QString &
 /// or the reason why it is not: our application id, the schema version of
 /// this program, exactly the tables and columns of that version with their
 /// types, values that fit their columns, a clean integrity and reference
-/// check. The file is only read (opened immutable).
+/// check, and sound exact decimals when it keeps any (BackupDecimals::check).
+/// The file is only read (opened immutable).
 QString checkBackupFile(const QString &file);
 
 /// Replaces account database `dbName` with the content of the backup
@@ -44,7 +47,10 @@ void restoreAccountDatabase(Connection &c, const QString &file, const QString &d
 void loadBackupInto(Connection &target, const QString &file);
 
 /// Copies the rows of every declared account table from `src` into `dst`
-/// (both hold every declared table and column).
+/// (both hold every declared table and column), values as `src` hands them
+/// over (decimals from PostgreSQL as exact text). Backups and restores copy
+/// through their own path, which also carries the exact decimals a backup
+/// file keeps beside its numbers (see BackupDecimals).
 void copyAccountRows(Connection &src, Connection &dst);
 
 } // namespace zg::db

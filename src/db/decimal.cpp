@@ -1,6 +1,7 @@
 #include "decimal.h"
 
 #include <QLocale>
+#include <charconv>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -403,6 +404,98 @@ std::optional<Price> priceBeforeTax(Price taxInclusive, Rate taxRate)
     if (factor.isZero())
         return std::nullopt;
     return (taxInclusive.exact() * Exact::whole(100)).dividedBy(factor, Price::scale).toPrice();
+}
+
+namespace {
+
+/// Digits kept by the 128-bit column decimals: far beyond any column, well
+/// inside 128 bits.
+constexpr int WideDigits = 36;
+
+/// Units of decimal text at `scale`; places beyond the scale are refused,
+/// or rounded half away from zero when `round` is set.
+std::optional<i128> wideUnits(QStringView text, int scale, bool round)
+{
+    bool negative = false;
+    if (!text.isEmpty() && (text.front() == QLatin1Char('-') || text.front() == QLatin1Char('+'))) {
+        negative = text.front() == QLatin1Char('-');
+        text = text.mid(1);
+    }
+    i128 units = 0;
+    int places = -1; // -1 before the point
+    int wholeDigits = 0;
+    bool digits = false;
+    bool roundUp = false;
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('.')) {
+            if (places >= 0)
+                return std::nullopt;
+            places = 0;
+            continue;
+        }
+        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
+            return std::nullopt;
+        digits = true;
+        const int d = ch.unicode() - '0';
+        if (places >= scale) {
+            if (!round)
+                return std::nullopt;
+            // Only the first dropped digit decides a half-away rounding.
+            if (places == scale)
+                roundUp = d >= 5;
+            ++places;
+            continue;
+        }
+        // Whole digits beyond the limit do not fit; places never exceed the
+        // scale here.
+        if (places < 0 && (units != 0 || d != 0) && ++wholeDigits > WideDigits - scale)
+            return std::nullopt;
+        units = units * 10 + d;
+        if (places >= 0)
+            ++places;
+    }
+    if (!digits)
+        return std::nullopt;
+    for (int have = std::max(places, 0); have < scale; ++have)
+        units *= 10;
+    if (roundUp)
+        units += 1;
+    return negative ? -units : units;
+}
+
+} // namespace
+
+std::optional<__int128> decimalUnits(QStringView text, int scale)
+{
+    return wideUnits(text, scale, false);
+}
+
+QString decimalText(__int128 units, int scale)
+{
+    const i128 mag = units < 0 ? -units : units;
+    QString digits;
+    for (i128 m = mag; m != 0; m /= 10)
+        digits.prepend(QChar(u'0' + int(m % 10)));
+    digits = digits.rightJustified(scale + 1, QLatin1Char('0'));
+    if (scale > 0)
+        digits.insert(digits.size() - scale, QLatin1Char('.'));
+    return units < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+double decimalToDouble(__int128 units, int scale)
+{
+    // The C++ library's conversion of the text is correctly rounded.
+    const QByteArray text = decimalText(units, scale).toLatin1();
+    double d = 0;
+    std::from_chars(text.constData(), text.constData() + text.size(), d);
+    return d;
+}
+
+std::optional<__int128> decimalOfDouble(double d, int scale)
+{
+    if (!std::isfinite(d) || std::fabs(d) >= 1e36)
+        return std::nullopt;
+    return wideUnits(QString::number(d, 'f', QLocale::FloatingPointShortest), scale, true);
 }
 
 QVariant toStoredValue(const QVariant &v, int scale)

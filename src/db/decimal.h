@@ -219,6 +219,27 @@ std::optional<std::int64_t> unitsAtScale(double d, int scale);
 /// decimal.
 QVariant toStoredValue(const QVariant &v, int scale);
 
+/// Decimals of a numeric column whatever their size. PostgreSQL's columns
+/// hold up to 19 digits (15 before the point in a money column), more than
+/// a double keeps (15 to 17) and more than a Fixed's 64 bits of units, so
+/// the copies that carry a column's values as they are (backups) count them
+/// on 128 bits.
+
+/// The units (value × 10^scale) of decimal text with at most `scale` places
+/// ("-12.5", "99999999999999.9999"); nothing for anything else (more places,
+/// exponents, spaces, more than 36 digits).
+std::optional<__int128> decimalUnits(QStringView text, int scale);
+/// The text of units × 10^-scale with exactly `scale` places ("-0.0001",
+/// "12.500000"), as PostgreSQL writes a column of that scale.
+QString decimalText(__int128 units, int scale);
+/// The double nearest to units × 10^-scale (correctly rounded).
+double decimalToDouble(__int128 units, int scale);
+/// The decimal of `scale` places a double stands for: its shortest text
+/// rounded to the scale, halves away from zero, which is what a numeric
+/// column stores when it is given the double. Nothing for NaN, infinities
+/// and values of more than 36 digits.
+std::optional<__int128> decimalOfDouble(double d, int scale);
+
 extern template class Fixed<4>;
 extern template class Fixed<6>;
 

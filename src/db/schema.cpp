@@ -42,6 +42,20 @@ int ColumnDef::scale() const
     }
 }
 
+int ColumnDef::precision() const
+{
+    switch (type) {
+    case ColType::Money:
+    case ColType::Qty:
+    case ColType::Price:
+        return 19;
+    case ColType::Rate:
+        return 12;
+    default:
+        return -1;
+    }
+}
+
 QVariant ColumnDef::stored(const QVariant &v) const
 {
     const int s = scale();

@@ -24,6 +24,9 @@ struct ColumnDef
     bool isNumeric() const;
     /// Decimal places of a money, qty, price or rate column; -1 for others.
     int scale() const;
+    /// Total digits of a money, qty, price or rate column (PostgreSQL's
+    /// numeric(precision, scale)); -1 for others.
+    int precision() const;
     /// A value as this column stores it: numbers of a decimal column
     /// rounded to its scale (halves away from zero), anything else as it is.
     /// Every write of a row goes through this, so both backends hold the

@@ -5,6 +5,7 @@
 #include "common/testenv.h"
 #include "db/accountdatabase.h"
 #include "db/backup.h"
+#include "db/decimal.h"
 #include "db/dialect.h"
 #include "db/schema.h"
 #include "maintenance/demodata.h"
@@ -130,6 +131,31 @@ void sqliteExec(const QString &file, const char *sql)
     sqlite3_free(err);
     sqlite3_close(h);
     ASSERT_EQ(rc, SQLITE_OK) << msg;
+}
+
+/// The first column of the first row of a query on a file, as text; empty
+/// without a row.
+QString sqliteText(const QString &file, const char *sql)
+{
+    sqlite3 *h = nullptr;
+    QString out;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            out = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(h);
+    return out;
+}
+
+/// How many exact decimals a backup file keeps beside its numbers; -1 when
+/// it has no table for them.
+int exactTexts(const QString &file)
+{
+    if (sqliteText(file, "SELECT count(*) FROM sqlite_master WHERE name = 'S_BackupDecimal'") != QLatin1String("1"))
+        return -1;
+    return sqliteText(file, "SELECT count(*) FROM S_BackupDecimal").toInt();
 }
 
 QByteArray readFile(const QString &path)
@@ -357,6 +383,112 @@ TEST_P(Backup, RestoreReplacesTheWholeTarget)
     }
 }
 
+// Decimals beyond what a double holds: PostgreSQL's columns keep up to 19
+// digits, a backup file's numbers 15 to 17. From PostgreSQL the file keeps
+// the exact text of every value its double loses, and a restore onto
+// PostgreSQL gives back every digit; SQLite targets keep the double, and a
+// backup made on SQLite is the plain file it always was.
+TEST_P(Backup, DecimalsBeyondADoubleKeepEveryDigitFromPostgresToPostgres)
+{
+    const struct
+    {
+        const char *table;
+        const char *column;
+        const char *where;
+        const char *text; ///< as PostgreSQL writes the column
+        bool beyondDouble; ///< its double gives back another decimal
+    } cases[] = {
+        {"B_Goods", "TopQty", "GoodsId = 9101", "99999999999999.9999", true},
+        {"B_Goods", "SPQuantity", "GoodsId = 9101", "999999999999999.9999", true}, // the largest a qty column holds
+        {"B_Goods", "DownQty", "GoodsId = 9101", "-0.0001", false},
+        {"B_Goods", "CPrice", "GoodsId = 9101", "1234567890123.456789", true},
+        {"B_Goods", "SPrice1", "GoodsId = 9101", "9999999999999.999999", true},
+        {"B_Goods", "SPrice2", "GoodsId = 9101", "-0.000001", false},
+        {"B_Goods", "SPrice3", "GoodsId = 9101", "12.550000", false},
+        {"B_Goods", "UnitRate", "GoodsId = 9101", "123456.654321", false},
+        {"I_Buy", "Amount", "BillNo = 'JH-WIDE-1'", "12345678901234.5678", true},
+        {"I_Buy", "TakeAmount", "BillNo = 'JH-WIDE-1'", "-99999999999999.9999", true},
+        {"I_Buy", "ReturnAmount", "BillNo = 'JH-WIDE-1'", "123456789012.3456", false},
+        {"I_BuyDetail", "Amount", "BillNo = 'JH-WIDE-1' AND ItemNo = 2", "100000000000000.0001", true},
+        {"I_BuyDetail", "Price", "BillNo = 'JH-WIDE-1' AND ItemNo = 2", "7777777777777.777777", true},
+        {"I_BuyDetail", "Quantity", "BillNo = 'JH-WIDE-1' AND ItemNo = 2", "0.0001", false},
+    };
+    int beyond = 0;
+    for (const auto &k : cases)
+        beyond += k.beyondDouble ? 1 : 0;
+
+    QString name;
+    auto c = newAccountDb(place(GetParam()), QStringLiteral("wide"), &name);
+    // Literals in the statement: PostgreSQL reads them as exact numerics.
+    c->exec(QStringLiteral("INSERT INTO B_Goods (GoodsId, Code, Name) VALUES (9101, 'W1', '大数')"));
+    c->exec(QStringLiteral("INSERT INTO I_Buy (BillNo, BillDate) VALUES ('JH-WIDE-1', '2026-01-31')"));
+    for (int item : {1, 2, 3})
+        c->exec(QStringLiteral("INSERT INTO I_BuyDetail (BillNo, ItemNo, GoodsId, Quantity, Price, Amount) VALUES "
+                               "('JH-WIDE-1', %1, 9101, 1, 1.5, 1.5)")
+                    .arg(item));
+    for (const auto &k : cases)
+        c->exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4").arg(k.table, k.column, k.text, k.where));
+    c->close();
+
+    const QString file = files.filePath(QStringLiteral("wide.bak"));
+    ASSERT_NO_THROW(db::backupAccountDatabase(msdb, name, file));
+    EXPECT_EQ(db::checkBackupFile(file), QString());
+    if (GetParam() == Backend::Sqlite) {
+        EXPECT_EQ(exactTexts(file), -1) << "a backup of SQLite holds its numbers as they are";
+    } else {
+        EXPECT_EQ(exactTexts(file), beyond) << "one exact text per value a double loses, no more";
+    }
+
+    // SQLite's numbers of the source, for the SQLite targets.
+    QList<double> sourceNumbers;
+    {
+        auto src = open(place(GetParam()), name);
+        for (const auto &k : cases)
+            sourceNumbers << src->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(k.column, k.table, k.where))
+                                 .toDouble();
+    }
+
+    // A backup of SQLite restores onto PostgreSQL in the round trip tests;
+    // its 999999999999999.9999 became 10^15, which no qty column of
+    // PostgreSQL holds.
+    const QList<Backend> to = GetParam() == Backend::Postgres ? targets() : QList<Backend>{Backend::Sqlite};
+    for (Backend b : to) {
+        SCOPED_TRACE(std::string("restored onto ") + (b == Backend::Sqlite ? "SQLite" : "PostgreSQL"));
+        Place p = place(b);
+        const QString target = p.server->uniqueName(QStringLiteral("wideback"));
+        ASSERT_NO_THROW(db::restoreAccountDatabase(*p.msdb, file, target));
+        auto r = open(p, target);
+        for (int i = 0; i < int(std::size(cases)); ++i) {
+            const auto &k = cases[i];
+            SCOPED_TRACE(std::string(k.table) + "." + k.column + " = " + k.text);
+            if (b == Backend::Postgres) {
+                EXPECT_EQ(r->scalar(QStringLiteral("SELECT CAST(%1 AS text) FROM %2 WHERE %3")
+                                        .arg(k.column, k.table, k.where))
+                              .toString(),
+                          QString::fromLatin1(k.text));
+            } else {
+                // SQLite keeps a double: the one nearest to the decimal.
+                const double want = GetParam() == Backend::Postgres ? QString::fromLatin1(k.text).toDouble()
+                                                                     : sourceNumbers[i];
+                EXPECT_EQ(r->scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(k.column, k.table, k.where))
+                              .toDouble(),
+                          want);
+            }
+        }
+        // The rows without wide values are as they were.
+        EXPECT_EQ(r->scalar(QStringLiteral("SELECT count(*) FROM I_BuyDetail WHERE BillNo = 'JH-WIDE-1' AND "
+                                           "Quantity = 1 AND Price = 1.5 AND Amount = 1.5"))
+                      .toInt(),
+                  2);
+    }
+
+    // Numbers a double holds need no exact text: such a backup is the file
+    // every version of the program reads.
+    const QString plain = files.filePath(QStringLiteral("plain.bak"));
+    shopBackup(plain);
+    EXPECT_EQ(exactTexts(plain), -1);
+}
+
 // ------------------------------------------------------------ refusals
 
 struct Fingerprint
@@ -419,6 +551,20 @@ TEST_P(Backup, FilesThatAreNoBackupAreRefusedAndTheTargetKeepsItsRows)
         return sql;
     };
 
+    // A sound table of exact decimals (for a value that a double holds, so
+    // that it says nothing new) that the cases below spoil one way each.
+    const std::string exact =
+        "CREATE TABLE S_BackupDecimal (TableName TEXT NOT NULL, RowKey TEXT NOT NULL, ColumnName TEXT NOT NULL, "
+        "Value TEXT NOT NULL, PRIMARY KEY (TableName, RowKey, ColumnName));"
+        "INSERT INTO S_BackupDecimal VALUES ('I_BuyDetail', '[\"JH202601310001\",1]', 'Price', '12.550000');";
+    {
+        const QString sound = files.filePath(QStringLiteral("exact.bak"));
+        writeFile(sound, goodBytes);
+        sqliteExec(sound, exact.c_str());
+        EXPECT_EQ(db::checkBackupFile(sound), QString()) << "a sound table of exact decimals is refused";
+    }
+    auto exactTampered = [&](const std::string &sql) { return tampered(exact + sql); };
+
     std::mt19937 gen(20260301);
     QByteArray noise(65536, '\0');
     for (char &ch : noise)
@@ -466,6 +612,45 @@ TEST_P(Backup, FilesThatAreNoBackupAreRefusedAndTheTargetKeepsItsRows)
         {"an older data version", tampered("UPDATE S_Version SET Version = 0.5;"), "较旧"},
         {"no data version", tampered("DELETE FROM S_Version;"), "没有数据版本"},
         {"a table we do not know", tampered("CREATE TABLE payroll (id INTEGER, amount NUMERIC);"), "没有的表 payroll"},
+        // The table of exact decimals, tampered with.
+        {"exact decimals of a table we do not know",
+         exactTampered("UPDATE S_BackupDecimal SET TableName = 'payroll';"), "没有的数值列 payroll.Price"},
+        {"exact decimals of a table spelled otherwise",
+         exactTampered("UPDATE S_BackupDecimal SET TableName = 'i_buydetail';"), "没有的数值列 i_buydetail.Price"},
+        {"exact decimals of a column we do not know", exactTampered("UPDATE S_BackupDecimal SET ColumnName = 'Nope';"),
+         "没有的数值列 I_BuyDetail.Nope"},
+        {"exact decimals of a column without decimals",
+         exactTampered("UPDATE S_BackupDecimal SET ColumnName = 'GoodsId';"), "没有的数值列 I_BuyDetail.GoodsId"},
+        {"exact decimals that are words", exactTampered("UPDATE S_BackupDecimal SET Value = 'abc';"),
+         "值 abc 不是该列的数值"},
+        {"exact decimals with too few places", exactTampered("UPDATE S_BackupDecimal SET Value = '12.55';"),
+         "值 12.55 不是该列的数值"},
+        {"exact decimals with an exponent", exactTampered("UPDATE S_BackupDecimal SET Value = '1.255e1';"),
+         "不是该列的数值"},
+        {"exact decimals with a space", exactTampered("UPDATE S_BackupDecimal SET Value = ' 12.550000';"),
+         "不是该列的数值"},
+        {"exact decimals with a plus sign", exactTampered("UPDATE S_BackupDecimal SET Value = '+12.550000';"),
+         "不是该列的数值"},
+        {"exact decimals with a leading zero", exactTampered("UPDATE S_BackupDecimal SET Value = '012.550000';"),
+         "不是该列的数值"},
+        {"exact decimals with a comma", exactTampered("UPDATE S_BackupDecimal SET Value = '12,550000';"),
+         "不是该列的数值"},
+        {"exact decimals larger than the column",
+         exactTampered("UPDATE S_BackupDecimal SET Value = '10000000000000.000000';"), "不是该列的数值"},
+        {"a negative zero", exactTampered("UPDATE S_BackupDecimal SET Value = '-0.000000';"), "不是该列的数值"},
+        {"exact decimals of a row that does not exist",
+         exactTampered("UPDATE S_BackupDecimal SET RowKey = '[\"JH202601310001\",99]';"), "不存在的行"},
+        {"exact decimals of another number", exactTampered("UPDATE S_BackupDecimal SET Value = '12.560000';"),
+         "值 12.560000 与数据不符"},
+        {"exact decimals stored as bytes",
+         exactTampered("UPDATE S_BackupDecimal SET Value = CAST('12.550000' AS BLOB);"),
+         "S_BackupDecimal 含有类型不符的数据"},
+        {"exact decimals without their key",
+         tampered("CREATE TABLE S_BackupDecimal (TableName TEXT NOT NULL, RowKey TEXT NOT NULL, ColumnName TEXT "
+                  "NOT NULL, Value TEXT NOT NULL);"),
+         "S_BackupDecimal 的结构不符"},
+        {"exact decimals with another column", exactTampered("ALTER TABLE S_BackupDecimal ADD COLUMN Extra TEXT;"),
+         "S_BackupDecimal 的结构不符"},
         // A table name that would end the statement it is pasted into.
         {"a crafted table name",
          tampered("CREATE TABLE \"x\"\"; DROP TABLE B_Goods; --\" (a INTEGER);"

@@ -150,4 +150,77 @@ TEST(Decimal, StoredValuesFollowTheColumnScale)
     EXPECT_EQ(toStoredValue(S("n/a"), 4), QVariant(S("n/a")));
 }
 
+// Column decimals of any size a column holds: text in and out exactly, the
+// nearest double, and the decimal a double stands for in a column.
+TEST(Decimal, ColumnDecimalsBeyondADouble)
+{
+    const struct
+    {
+        const char *text;
+        int scale;
+        const char *canonical; ///< nullptr: refused
+    } texts[] = {
+        {"99999999999999.9999", 4, "99999999999999.9999"},
+        {"999999999999999.9999", 4, "999999999999999.9999"},
+        {"-0.0001", 4, "-0.0001"},
+        {"12.5", 4, "12.5000"},
+        {"7", 6, "7.000000"},
+        {".5", 4, "0.5000"},
+        {"-0", 4, "0.0000"},
+        {"+3.25", 4, "3.2500"},
+        {"1234567890123.456789", 6, "1234567890123.456789"},
+        {"123456789012345678901234567890.1234", 4, "123456789012345678901234567890.1234"},
+        {"12.34567", 4, nullptr}, // more places than the column: no rounding here
+        {"1e3", 4, nullptr},
+        {" 1", 4, nullptr},
+        {"1,5", 4, nullptr},
+        {"", 4, nullptr},
+        {"-", 4, nullptr},
+        {"1.2.3", 4, nullptr},
+        {"NaN", 4, nullptr},
+        {"1234567890123456789012345678901234.0", 4, nullptr}, // beyond 36 digits
+    };
+    for (const auto &k : texts) {
+        SCOPED_TRACE(k.text);
+        const auto units = decimalUnits(S(k.text), k.scale);
+        ASSERT_EQ(units.has_value(), k.canonical != nullptr);
+        if (units)
+            EXPECT_EQ(decimalText(*units, k.scale), S(k.canonical));
+    }
+
+    // A double gives back its decimal up to 15 digits, and loses the rest.
+    const struct
+    {
+        const char *text;
+        int scale;
+        const char *fromDouble; ///< the decimal its nearest double stands for
+    } doubles[] = {
+        {"123456789012.3456", 4, "123456789012.3456"},
+        {"-0.0001", 4, "-0.0001"},
+        {"0.000001", 6, "0.000001"},
+        {"2.6750", 4, "2.6750"},
+        {"12345678901234.5678", 4, "12345678901234.5680"},
+        {"99999999999999.9999", 4, "100000000000000.0000"},
+        {"-99999999999999.9999", 4, "-100000000000000.0000"},
+        {"1234567890123.456789", 6, "1234567890123.456800"},
+        {"7777777777777.777777", 6, "7777777777777.777000"},
+    };
+    for (const auto &k : doubles) {
+        SCOPED_TRACE(k.text);
+        const auto units = decimalUnits(S(k.text), k.scale);
+        ASSERT_TRUE(units);
+        const double d = decimalToDouble(*units, k.scale);
+        EXPECT_EQ(d, S(k.text).toDouble()) << "not the nearest double";
+        const auto back = decimalOfDouble(d, k.scale);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(decimalText(*back, k.scale), S(k.fromDouble));
+    }
+    // Halves of the column's last place round away from zero.
+    EXPECT_EQ(decimalText(*decimalOfDouble(0.00005, 4), 4), S("0.0001"));
+    EXPECT_EQ(decimalText(*decimalOfDouble(-0.00005, 4), 4), S("-0.0001"));
+    EXPECT_EQ(decimalText(*decimalOfDouble(2.675, 2), 2), S("2.68"));
+    for (double d : {std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN(), 1e40})
+        EXPECT_FALSE(decimalOfDouble(d, 4)) << d;
+}
+
 } // namespace
