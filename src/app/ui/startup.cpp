@@ -9,6 +9,7 @@
 #include "dialogs.h"
 #include "framework/messages.h"
 #include "framework/ui/lookupchooser.h"
+#include "bills/ui/billforms.h"
 #include "framework/ui/modules.h"
 #include "framework/ui/tfrmshowmessage.h"
 #include "framework/ui/tsysview.h"
@@ -239,6 +240,7 @@ void registerAppDialogs()
     registerOperatorForms();
     framework::registerFrameworkForms();
     masterdata::registerMasterDataForms();
+    bills::registerBillForms();
     framework::Modules::add(QStringLiteral("frmChangePass"),
                             [](QWidget *parent) { return new TfrmChangePass(parent); });
     framework::Modules::add(QStringLiteral("frmAccountInfo"),

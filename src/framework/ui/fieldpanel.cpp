@@ -160,6 +160,7 @@ void FieldPanel::setFields(const QList<EditField> &fields, const QString &table)
     m_groups.clear();
     m_forms.clear();
     m_pages.clear();
+    m_columnRows.clear();
     m_tabs = nullptr;
 
     QString firstTab;
@@ -216,12 +217,26 @@ QVBoxLayout *FieldPanel::pageLayout(const QString &tab)
 QFormLayout *FieldPanel::formFor(const EditField &f)
 {
     const QString tab = f.tab.isEmpty() ? m_firstTab : f.tab;
-    const QString key = formKey(tab, f.group);
+    const QString key = formKey(tab, f.group) + QLatin1Char('\n') + QString::number(f.column);
     if (QFormLayout *form = m_forms.value(key))
         return form;
     QVBoxLayout *page = pageLayout(tab);
     auto *form = new QFormLayout;
-    if (f.group.isEmpty()) {
+    if (f.group.isEmpty() && f.column > 0) {
+        // Columns stand side by side in one row of the page, the first
+        // column's form included.
+        QHBoxLayout *row = m_columnRows.value(tab);
+        if (!row) {
+            QFormLayout *first = formFor(EditField::of(QString(), QString()));
+            row = new QHBoxLayout;
+            const int at = page->indexOf(first);
+            page->takeAt(at);
+            row->addLayout(first, 1);
+            page->insertLayout(at, row);
+            m_columnRows.insert(tab, row);
+        }
+        row->addLayout(form, 1);
+    } else if (f.group.isEmpty()) {
         page->insertLayout(page->count() - 1, form);
     } else {
         auto *box = new QGroupBox(f.group, page->parentWidget());

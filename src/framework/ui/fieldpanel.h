@@ -11,6 +11,7 @@
 
 class QFormLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -59,6 +60,7 @@ struct EditField
     bool readOnly = false; ///< shown, never typed into
     QString tab;           ///< the tab page; the dialog has tabs when any field names one
     QString group;         ///< a titled box of the page
+    int column = 0;        ///< fields without a group stand in columns side by side (0 first)
     // Look-ups: `field` is the name shown; the chosen id and code go to these
     // columns when named.
     QString idField;
@@ -164,6 +166,7 @@ private:
     QHash<QString, QGroupBox *> m_groups;
     QHash<QString, QFormLayout *> m_forms; ///< tab + '\n' + group -> form
     QHash<QString, QVBoxLayout *> m_pages; ///< tab -> page layout
+    QHash<QString, QHBoxLayout *> m_columnRows; ///< tab -> the row holding its columns
     QFormLayout *m_form = nullptr;
     QTabWidget *m_tabs = nullptr;
     QVBoxLayout *m_body = nullptr;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+// The texts the bill windows show the operator, by name.
+namespace zg::bills::billformmsg {
+
+inline QString dictionarySqlError() { return QStringLiteral("数据字典中的SQL语句有语法错误！ "); }
+inline QString nothingToPrint() { return QStringLiteral("没有可打印的数据！ "); }
+inline QString closeUnsaved() { return QStringLiteral("数据没有保存，你真的要退出吗？"); }
+inline QString confirmDelete() { return QStringLiteral("单据被删除将不能恢复，您真的要删除该单吗？"); }
+inline QString farFromToday()
+{
+    return QStringLiteral("这张单据的日期和当前电脑日期相差五天以上,请确认单据日期是否正确。是否继续保存？");
+}
+inline QString billDateEmpty() { return QStringLiteral("开单日期不能为空！"); }
+inline QString noLines() { return QStringLiteral("单据明细不能为空！  "); }
+inline QString finishEditFirst() { return QStringLiteral("请先保存或撤消正在编辑的单据。"); }
+inline QString notEditing() { return QStringLiteral("单据不在编辑状态，请先按“新增(F2)”或“修改(F3)”。"); }
+inline QString noBillShown() { return QStringLiteral("没有打开的单据。"); }
+inline QString reversalLinesFixed() { return QStringLiteral("冲红单的内容不能修改，只能保存(F4)或撤消(Alt+D)。"); }
+inline QString firstBill() { return QStringLiteral("已经是第一张单据。"); }
+inline QString lastBill() { return QStringLiteral("已经是最后一张单据。"); }
+inline QString noSuchBill(const QString &no) { return QStringLiteral("没有找到单据“%1”。").arg(no); }
+inline QString printingNotYet() { return QStringLiteral("单据打印需要打印模板，本版本尚未提供，暂时不能打印。"); }
+inline QString goodsNotFound(const QString &text) { return QStringLiteral("没有找到货品“%1”。").arg(text); }
+inline QString saved(const QString &no) { return QStringLiteral("单据已保存，单号：%1").arg(no); }
+
+} // namespace zg::bills::billformmsg

@@ -1,0 +1,130 @@
+#include "billforms.h"
+
+#include "db/decimal.h"
+#include "db/showmsg.h"
+#include "framework/lookup.h"
+#include "framework/ui/billopener.h"
+#include "framework/ui/entrygrid.h"
+#include "framework/ui/gridmodel.h"
+#include "framework/ui/modules.h"
+
+#include <memory>
+
+namespace zg::bills {
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+using Finder = bool (*)(db::Connection &, const QString &, const QString &, framework::RowSet &);
+
+/// A head look-up over a master table: the chooser of `find` with nothing
+/// typed; the chosen record's id (`idColumn`), code and name.
+framework::EditField headLookup(const char *field, const char *caption, const char *idField, Finder find,
+                                const char *idColumn, int column)
+{
+    framework::EditField f = framework::EditField::of(S(field), S(caption), framework::EditKind::Lookup);
+    f.idField = S(idField);
+    f.column = column;
+    const QString id = S(idColumn);
+    f.pick = [find, id](QWidget *, db::Connection &c) -> std::optional<framework::LookupChoice> {
+        framework::RowSet found;
+        if (!find(c, S("Code"), QString(), found) || found.rowCount() == 0)
+            return std::nullopt;
+        return framework::LookupChoice{found.value(0, id), found.value(0, S("Code")).toString().trimmed(),
+                                       found.value(0, S("Name")).toString().trimmed()};
+    };
+    return f;
+}
+
+bool findClient(db::Connection &c, const QString &, const QString &text, framework::RowSet &out)
+{
+    return framework::FindClient(c, text, out);
+}
+
+framework::EditField column(framework::EditField f, int column)
+{
+    f.column = column;
+    return f;
+}
+
+} // namespace
+
+TfrmBuy::TfrmBuy(QWidget *parent) : TfrmBill(parent)
+{
+    setObjectName(S("frmBuy"));
+    setModuleCode(S("frmBuy"));
+    setViewId(S("frmBuy"));
+    setWindowTitle(S("进货单"));
+    setBillKind(S("Buy"));
+    setTitle(S("进 货 单"));
+    setHeadFields({
+        headLookup("SupplierName", "供 应 商：", "SupplierId", framework::FindSupplier, "SupplierId", 1),
+        headLookup("StoreName", "进货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
+        headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
+        column(framework::EditField::of(S("Memo"), S("备　　注：")), 2),
+    });
+}
+
+int TfrmBuy::supplierId() const
+{
+    return headValue(S("SupplierId")).toInt();
+}
+
+void TfrmBuy::LineCalculated(int row)
+{
+    const framework::RowSet &rows = *grid()->rowSet();
+    if (!rows.hasColumn(S("SAmount")) || !rows.hasColumn(S("PAmount")) || !rows.hasColumn(S("SPrice1")))
+        return;
+    const Qty q = Qty::fromDb(rows.value(row, S("Quantity")));
+    const Money retail = (q * Price::fromDb(rows.value(row, S("SPrice1")))).toCents();
+    const Money margin = retail - Money::fromDb(rows.value(row, S("Amount")));
+    framework::GridModel *m = grid()->gridModel();
+    framework::GridModel::HookGuard quiet(*m);
+    m->setValue(row, S("SAmount"), retail.toDb());
+    m->setValue(row, S("PAmount"), margin.toDb());
+}
+
+TfrmSale1::TfrmSale1(QWidget *parent) : TfrmBill(parent)
+{
+    setObjectName(S("frmSale1"));
+    setModuleCode(S("frmSale1"));
+    setViewId(S("frmSale1"));
+    setWindowTitle(S("销售单"));
+    setBillKind(S("Sale1"));
+    setTitle(S("销 售 单"));
+    setHeadFields({
+        headLookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
+        headLookup("StoreName", "出货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
+        headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
+        column(framework::EditField::of(S("TermDays"), S("收款期限：")), 2),
+        column(framework::EditField::of(S("Memo"), S("备　　注：")), 2),
+    });
+}
+
+int TfrmSale1::clientId() const
+{
+    return headValue(S("ClientId")).toInt();
+}
+
+void registerBillForms()
+{
+    framework::Modules::add(S("frmBuy"), [](QWidget *p) { return new TfrmBuy(p); });
+    framework::Modules::add(S("frmSale1"), [](QWidget *p) { return new TfrmSale1(p); });
+    framework::setBillOpener([](const QString &module, const QString &billNo, db::Connection *c, QWidget *parent) {
+        if (!framework::Modules::isBuilt(module)) {
+            ShowMsg(S("这种单据的窗口还没有提供，暂时不能打开。"), MsgKind::Info);
+            return false;
+        }
+        std::unique_ptr<framework::TfrmCommonBase> form(framework::Modules::create(module, c, parent));
+        if (auto *bill = dynamic_cast<TfrmBillBase *>(form.get()))
+            bill->setKeyValue(billNo);
+        form->exec();
+        return true;
+    });
+}
+
+} // namespace zg::bills

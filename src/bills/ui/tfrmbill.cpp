@@ -1,0 +1,252 @@
+#include "tfrmbill.h"
+
+#include "bills/billengine.h"
+#include "bills/billkind.h"
+#include "bills/billrowsets.h"
+#include "bills/prices.h"
+#include "bills/ui/billformmessages.h"
+#include "db/connection.h"
+#include "db/dberror.h"
+#include "db/showmsg.h"
+#include "framework/appcontext.h"
+#include "framework/lookup.h"
+#include "framework/messages.h"
+#include "framework/ui/entrygrid.h"
+#include "framework/ui/gridmodel.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QTimer>
+
+namespace zg::bills {
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+/// Goods columns a filled line takes when the lines show them.
+const char *const GoodsColumns[] = {"Code", "Name", "BarCode", "Model", "Unit1", "Unit2", "UnitRate", "PArea"};
+
+} // namespace
+
+TfrmBill::TfrmBill(QWidget *parent) : TfrmBillBase(parent)
+{
+    framework::EntryGrid *g = grid();
+    for (const char *f : {"Code", "Name"})
+        g->setLookup(S(f), [this](int row, const QString &text) { return lookupGoods(row, text); });
+    g->setGoodsFill([this](int row, int goodsId) { return fillGoods(row, goodsId); });
+    framework::GridModel *m = g->gridModel();
+    const LineField edited[] = {LineField::Quantity, LineField::PackQty, LineField::OddmentQty, LineField::Price,
+                                LineField::PPrice,   LineField::TPrice,  LineField::TaxRate,    LineField::Discount};
+    for (LineField f : edited)
+        m->setEditHook(lineFieldName(f), [this, f](int row, const QString &, const QVariant &) { calcLine(row, f); });
+    m->setEditHook(S("Amount"), [this](int row, const QString &, const QVariant &) { amountChanged(row); });
+}
+
+TfrmBill::~TfrmBill() = default;
+
+void TfrmBill::InitView()
+{
+    TfrmBillBase::InitView();
+}
+
+int TfrmBill::storeId() const
+{
+    return headValue(S("StoreId")).toInt();
+}
+
+QVariantMap TfrmBill::lineValues(int row) const
+{
+    QVariantMap line;
+    const framework::RowSet &rows = *grid()->rowSet();
+    for (int c = 0; c < rows.columnCount(); ++c)
+        line.insert(rows.columns().at(c), rows.value(row, c));
+    return line;
+}
+
+void TfrmBill::writeLine(int row, const QVariantMap &line, const QStringList &columns)
+{
+    framework::GridModel *m = grid()->gridModel();
+    // Computed results are written with the hooks detached, so they do not
+    // start the arithmetic again.
+    framework::GridModel::HookGuard quiet(*m);
+    for (const QString &c : columns)
+        m->setValue(row, c, line.value(c));
+}
+
+void TfrmBill::calcLine(int row, LineField changed)
+{
+    QVariantMap line = lineValues(row);
+    if (line.value(S("GoodsId")).isNull())
+        return;
+    const QStringList written = CalcLine(line, changed);
+    writeLine(row, line, written);
+    LineCalculated(row);
+}
+
+void TfrmBill::amountChanged(int row)
+{
+    QVariantMap line = lineValues(row);
+    if (line.value(S("GoodsId")).isNull())
+        return;
+    writeLine(row, line, AmountChanged(line));
+    LineCalculated(row);
+}
+
+bool TfrmBill::lookupGoods(int row, const QString &text)
+{
+    if (!connection())
+        return false;
+    framework::RowSet found;
+    try {
+        if (!framework::FindGoods(*connection(), text.trimmed(), found, S("1=1"), storeId()) || found.rowCount() == 0) {
+            if (!text.trimmed().isEmpty())
+                grid()->showHint(grid()->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr,
+                                 billformmsg::goodsNotFound(text.trimmed()));
+            return false;
+        }
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+        return false;
+    }
+    if (!fillGoods(row, found.value(0, S("GoodsId")).toInt()))
+        return false;
+    // On to the quantity, the next thing the clerk types.
+    const int column = grid()->fieldColumn(S("Quantity"));
+    if (column >= 0)
+        QTimer::singleShot(0, grid(), [g = grid(), row, column] {
+            g->setCurrentIndex(g->model()->index(row, column));
+        });
+    return true;
+}
+
+bool TfrmBill::fillGoods(int row, int goodsId)
+{
+    if (!connection() || row < 0)
+        return false;
+    framework::RowSet goods;
+    try {
+        goods.load(*connection(), S("SELECT * FROM B_Goods WHERE GoodsId = :GoodsId"), {{S("GoodsId"), goodsId}});
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+        return false;
+    }
+    if (goods.rowCount() == 0)
+        return false;
+    framework::GridModel *m = grid()->gridModel();
+    const framework::RowSet &lines = *grid()->rowSet();
+    {
+        framework::GridModel::HookGuard quiet(*m);
+        m->setValue(row, S("GoodsId"), goodsId);
+        for (const char *c : GoodsColumns)
+            if (lines.hasColumn(S(c)))
+                m->setValue(row, S(c), goods.value(0, S(c)));
+        if (copiesRetailPrice(ModuleCode()) && lines.hasColumn(S("SPrice1")))
+            m->setValue(row, S("SPrice1"), goods.value(0, S("SPrice1")));
+        if (copiesCostPrice(ModuleCode()) && lines.hasColumn(S("CPrice")))
+            m->setValue(row, S("CPrice"), goods.value(0, S("CPrice")));
+    }
+    // The suggested price of the form's family, then the arithmetic.
+    std::optional<PriceSuggestion> price;
+    try {
+        PriceRequest r;
+        r.ModuleCode = ModuleCode();
+        r.GoodsId = goodsId;
+        r.SupplierId = supplierId();
+        r.ClientId = clientId();
+        r.Today = appContext().WorkDate.isValid() ? appContext().WorkDate : QDate::currentDate();
+        price = SuggestPrice(*connection(), appContext(), r);
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+    }
+    {
+        framework::GridModel::HookGuard quiet(*m);
+        if (price) {
+            m->setValue(row, S("Price"), price->Price.toDb());
+            if (price->Discount && lines.hasColumn(S("Discount")))
+                m->setValue(row, S("Discount"), price->Discount->toDb());
+        }
+    }
+    calcLine(row, LineField::Price);
+    return true;
+}
+
+void TfrmBill::saveBill()
+{
+    if (billState() == 0 || !connection())
+        return;
+    // A cell still in edit is taken first, as leaving it would.
+    if (grid()->isAncestorOf(QApplication::focusWidget()) && grid()->isEditing())
+        grid()->setFocus();
+    const QDate date = headValue(S("BillDate")).toDate();
+    if (date.isValid() && qAbs(date.daysTo(QDate::currentDate())) > 5
+        && !ConfirmMsg(billformmsg::farFromToday(), framework::msg::kCaptionHint))
+        return;
+    Bill bill = billFromRows(billKind(), head(), lines(), IsNewBill());
+    BillEngine engine(*connection());
+    engine.setConfirm([](const QString &question) { return ConfirmMsg(question, framework::msg::kCaptionHint); });
+    const BillResult res = engine.SaveBill(bill, 1);
+    if (res.status == BillResult::Status::Cancelled)
+        return;
+    if (!res.ok()) {
+        ShowMsg(res.message, res.status == BillResult::Status::Refused ? MsgKind::Info : MsgKind::Error);
+        return;
+    }
+    setNewBill(false);
+    loadBill(res.billNo);
+    SetBillState(0);
+}
+
+void TfrmBill::deleteBill()
+{
+    if (KeyValue().isEmpty() || !connection())
+        return;
+    if (!ConfirmMsg(billformmsg::confirmDelete(), framework::msg::kCaptionHint))
+        return;
+    BillEngine engine(*connection());
+    const BillResult res = engine.DeleteAction(billKind(), KeyValue());
+    if (!res.ok())
+        ShowMsg(res.message, res.status == BillResult::Status::Refused ? MsgKind::Info : MsgKind::Error);
+    // Either way on to the next bill, as the "下一单" button would.
+    nextBill();
+    if (res.ok() && KeyValue() == res.billNo) {
+        // No bill after it: the one before, or an empty form.
+        previousBill();
+        if (KeyValue() == res.billNo) {
+            setKeyValue(QString());
+            clearRows();
+            SetBillState(0);
+        }
+    }
+}
+
+void TfrmBill::makeRed()
+{
+    if (KeyValue().isEmpty() || !connection())
+        return;
+    const Bill shown = billFromRows(billKind(), head(), lines(), false);
+    QString refusal;
+    BillEngine engine(*connection());
+    const std::optional<Bill> red = engine.MakeRed(shown, &refusal);
+    if (!red) {
+        if (!refusal.isEmpty())
+            ShowMsg(refusal, MsgKind::Info);
+        return;
+    }
+    // The stored lines come first in the rows (filler lines after them), as
+    // the red bill has them.
+    {
+        framework::GridModel::HookGuard quiet(*grid()->gridModel());
+        writeBack(*red, head(), lines());
+        head().setValue(0, S("BillNo"), QVariant());
+    }
+    grid()->refresh();
+    showHead();
+    setNewBill(true);
+    SetBillState(2);
+}
+
+} // namespace zg::bills

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "bills/linecalc.h"
+#include "bills/ui/tfrmbillbase.h"
+
+#include <QVariantMap>
+
+namespace zg::bills {
+
+class BillEngine;
+
+/// A bill form that posts: save, delete and red reversal through the bill
+/// engine, and the entry of goods lines.
+///
+/// - Save (F4): the date question when the bill date is more than five days
+///   from today, then the engine's save (checks, number, postings in one
+///   transaction); the engine's message on a refusal or failure, the bill
+///   reloaded from the database on success.
+/// - Delete (F5) asks first, then the engine's delete; the next bill shows.
+/// - Red reversal (Alt+R): the bill shown negated as a new bill, read-only
+///   until it is saved or dropped.
+/// - Lines: a code, bar code or find code typed into the goods code (or
+///   name) cell finds the goods (several candidates open the chooser); the
+///   line gets the goods' columns and the suggested price of the form's
+///   family; each change of quantity, packs, prices, tax or discount
+///   recomputes the line, and a typed amount derives the price.
+class TfrmBill : public TfrmBillBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmBill(QWidget *parent = nullptr);
+    ~TfrmBill() override;
+
+    /// Fills a line with a goods (by id): its columns, the suggested price,
+    /// the line arithmetic. False when the goods does not exist.
+    bool fillGoods(int row, int goodsId);
+
+public slots:
+    void saveBill() override;
+    void deleteBill() override;
+    void makeRed() override;
+
+protected:
+    void InitView() override;
+    /// The head's partner for the price suggestion (0 when none).
+    virtual int supplierId() const { return 0; }
+    virtual int clientId() const { return 0; }
+    /// The store goods are looked up for (stock shown in the chooser).
+    virtual int storeId() const;
+    /// After the line arithmetic of a line (derived columns of a kind).
+    virtual void LineCalculated(int row) { Q_UNUSED(row); }
+
+private:
+    bool lookupGoods(int row, const QString &text);
+    void calcLine(int row, LineField changed);
+    void amountChanged(int row);
+    QVariantMap lineValues(int row) const;
+    void writeLine(int row, const QVariantMap &line, const QStringList &columns);
+};
+
+} // namespace zg::bills

@@ -1,0 +1,130 @@
+#pragma once
+
+#include "framework/rowset.h"
+#include "framework/ui/fieldpanel.h"
+#include "framework/ui/tfrmcommonbase.h"
+
+class QLabel;
+class QHBoxLayout;
+class QPushButton;
+
+namespace zg::framework {
+class EntryGrid;
+}
+
+namespace zg::bills {
+
+struct BillKind;
+
+/// The window of one bill: a head panel over the bill's master row and an
+/// entry grid over its lines, both read through the kind's two dictionary
+/// views ("frmBuy", "frmBuyDetail"), so the head and the grid carry the
+/// display columns (goods codes and names, partner names).
+///
+/// States: 0 browse (head and lines read-only; new, edit, delete, reverse,
+/// previous, next, search and print enabled), 1 edit (a new bill or a
+/// stored one; save, cancel and delete line enabled), 2 a red reversal
+/// waiting to be saved (only save and cancel). Actions the operator has no
+/// right for stay disabled whatever the state, and every disabled button
+/// says why.
+///
+/// A bill form declares its kind (`setBillKind`, the engine's kind with its
+/// tables, views and numbering), its title and its head fields (look-ups
+/// for partners, stores, salesmen; `setHeadFields`), and gets: loading by
+/// number, previous / next in number order, new (the working date, twenty
+/// empty lines numbered on), edit, cancel, delete line, the totals row, the
+/// close question for unsaved work. Saving, deleting and reversing are the
+/// engine's (`TfrmBill`).
+class TfrmBillBase : public framework::TfrmCommonBase
+{
+    Q_OBJECT
+public:
+    explicit TfrmBillBase(QWidget *parent = nullptr);
+    ~TfrmBillBase() override;
+
+    /// The engine's kind the form edits ("Buy", "Sale1", ...).
+    void setBillKind(const QString &kindName);
+    const BillKind &billKind() const;
+    QString DetailViewId() const;
+    /// The big title of the head ("进 货 单").
+    void setTitle(const QString &title);
+    /// The kind's head fields after the bill date and number; kinds from
+    /// the master table's columns.
+    void setHeadFields(const QList<framework::EditField> &fields);
+
+    /// The bill shown; set before the form is shown to open that bill.
+    QString KeyValue() const { return m_keyValue; }
+    void setKeyValue(const QString &billNo) { m_keyValue = billNo; }
+    /// True while a new bill (or a red reversal) is edited.
+    bool IsNewBill() const { return m_isNew; }
+    int billState() const { return m_state; }
+
+    framework::RowSet &head() { return m_head; }
+    framework::RowSet &lines() { return m_lines; }
+    framework::FieldPanel *headPanel() const { return m_panel; }
+    framework::EntryGrid *grid() const { return m_grid; }
+    QLabel *titleLabel() const { return m_title; }
+    QVariant headValue(const QString &field) const;
+    /// Writes a head value and shows it.
+    void setHeadValue(const QString &field, const QVariant &v);
+    /// The spare tool buttons a kind gives a caption and a handler.
+    QPushButton *spareButton(int i) const { return m_spare.value(i); }
+
+    /// Reads the bill with this number and shows it in browse state; false
+    /// (and an empty form) when there is none.
+    bool loadBill(const QString &billNo);
+
+public slots:
+    // The form's actions; a kind changes one by overriding it.
+    virtual void newBill();
+    virtual void editBill();
+    virtual void cancelEdit();
+    virtual void deleteLine();
+    virtual void previousBill();
+    virtual void nextBill();
+    /// Asks for a bill number and opens that bill.
+    virtual void searchBill();
+    virtual void printBill();
+    virtual void saveBill() {}
+    virtual void deleteBill() {}
+    virtual void makeRed() {}
+
+protected:
+    void InitView() override;
+    void done(int r) override;
+    /// Nearly the whole screen: a bill needs its lines.
+    QSize preferredWindowSize(const QRect &available) override;
+    /// Enables the actions of a state and makes head and lines writable in
+    /// state 1 only.
+    virtual void SetBillState(int state);
+    /// Sums under quantities and amounts, "合计" under the goods code.
+    virtual void SetupFooter();
+    /// The operator changed a head field; the base writes it.
+    virtual void headEdited(const QString &field, const QVariant &v);
+    /// After a bill (stored, new or cleared) is put into the rows.
+    virtual void BillShown() {}
+    /// Starts an empty bill in the rows: a head row, no lines.
+    void clearRows();
+    void showHead();
+    void setNewBill(bool isNew) { m_isNew = isNew; }
+
+private:
+    bool openViews();
+    void stepTo(const QString &sql, bool previous);
+
+    const BillKind *m_kind = nullptr;
+    QString m_keyValue;
+    bool m_isNew = false;
+    int m_state = 0;
+    QString m_masterSql;
+    QString m_detailSql;
+    framework::RowSet m_head;
+    framework::RowSet m_lines;
+    QLabel *m_title = nullptr;
+    framework::FieldPanel *m_panel = nullptr;
+    framework::EntryGrid *m_grid = nullptr;
+    QList<framework::EditField> m_headFields;
+    QList<QPushButton *> m_spare;
+};
+
+} // namespace zg::bills

@@ -1,0 +1,314 @@
+// The purchase and sales windows driven by keys as a clerk does: a bill
+// typed from the first key to the posted stock, stepping through stored
+// bills, a red reversal and a delete from the window, and the refusals that
+// leave the database as it was. Every case ends with the consistency check.
+#include "bills/billengine.h"
+#include "bills/billkind.h"
+#include "bills/check.h"
+#include "bills/ui/billforms.h"
+#include "bills/ui/billformmessages.h"
+#include "entrygrid_testkit.h"
+#include "formtest.h"
+#include "framework/lookup.h"
+#include "framework/ui/entrygrid.h"
+#include "framework/ui/modules.h"
+
+#include <QSqlQuery>
+#include <QToolButton>
+
+using namespace zg;
+using namespace zg::test;
+using namespace zg::framework;
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+class BillFormsTest : public FormTest
+{
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        openAccountSet(S("billforms"));
+        bills::registerBillForms();
+        c->exec(S("INSERT INTO B_Supplier (SupplierId, Code, Name) VALUES (1, '001', '丰禾粮油')"));
+        c->exec(S("INSERT INTO B_Client (ClientId, Code, Name) VALUES (1, '001', '惠民便利')"));
+        c->exec(S("INSERT INTO B_Store (StoreId, Code, Name) VALUES (1, '01', '总仓')"));
+        c->exec(S("INSERT INTO B_Goods (GoodsId, Code, Name, BarCode, FindCode, Unit1, Unit2, UnitRate, SPrice1, IsStock, IsUsed) VALUES "
+                  "(1, '0001', '五常大米', '6900000000011', 'WCDM', '袋', '箱', 12, 49.9, 1, 1), "
+                  "(2, '0002', '花生油', '6900000000028', 'HSY', '桶', '箱', 4, 89, 1, 1), "
+                  "(3, '0003', '挂面', '6900000000035', 'GM', '包', NULL, 0, 6.5, 1, 1)"));
+        // The choosers of the head look-ups take the first supplier, client
+        // and store; a goods code that matches nothing is left unchosen.
+        m_previousChooser = setLookupChooser([](db::Connection &, const SelectRequest &r) -> std::optional<QString> {
+            switch (r.kind) {
+            case SelectKind::Supplier:
+            case SelectKind::Client:
+                return S("001");
+            case SelectKind::Store:
+                return S("01");
+            default:
+                return std::nullopt;
+            }
+        });
+        appContext().WorkDate = QDate::currentDate();
+        answer = true;
+    }
+    void TearDown() override
+    {
+        if (m_chooserSet)
+            setLookupChooser(m_previousChooser);
+        FormTest::TearDown();
+    }
+
+    std::unique_ptr<bills::TfrmBill> open(const char *module, const QString &billNo = {})
+    {
+        std::unique_ptr<TfrmCommonBase> f(Modules::create(S(module), c.get(), nullptr));
+        auto *bill = dynamic_cast<bills::TfrmBill *>(f.get());
+        EXPECT_NE(bill, nullptr);
+        if (!bill)
+            return {};
+        f.release();
+        std::unique_ptr<bills::TfrmBill> b(bill);
+        b->setKeyValue(billNo);
+        b->show();
+        activate(b.get());
+        return b;
+    }
+    /// A key on the form, as the clerk presses it.
+    void press(QWidget *form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : form;
+        QTest::keyClick(target, key, mods);
+        QApplication::processEvents();
+    }
+    void pick(bills::TfrmBill *f, const char *field)
+    {
+        QWidget *e = f->headPanel()->editor(S(field));
+        ASSERT_NE(e, nullptr) << field;
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_C);
+    }
+    void expectConsistent()
+    {
+        const auto diffs = bills::checkAccount(*c);
+        EXPECT_TRUE(diffs.isEmpty()) << diffs.size() << " differences";
+    }
+    QVariant scalar(const QString &sql) { return c->scalar(sql); }
+
+    /// A purchase of `qty` of goods 1 at 10.00 saved through the engine.
+    QString storedPurchase(int qty)
+    {
+        bills::Bill b(bills::billKind(S("Buy")));
+        b.isNew = true;
+        b.head.setValue(S("BillDate"), QDate::currentDate());
+        b.head.setValue(S("SupplierId"), 1);
+        b.head.setValue(S("StoreId"), 1);
+        bills::BillRow l;
+        l.setValue(S("ItemNo"), 1);
+        l.setValue(S("GoodsId"), 1);
+        l.setValue(S("Quantity"), qty);
+        l.setValue(S("Price"), 10);
+        l.setValue(S("TPrice"), 10);
+        l.setValue(S("Amount"), qty * 10);
+        b.lines << l;
+        bills::BillEngine engine(*c);
+        const bills::BillResult res = engine.SaveBill(b);
+        EXPECT_TRUE(res.ok()) << res.message.toStdString();
+        return res.billNo;
+    }
+
+    MessageRecorder messages;
+    LookupChooser m_previousChooser;
+    bool m_chooserSet = true;
+};
+
+ZG_BOTH_BACKENDS(BillFormsTest);
+
+TEST_P(BillFormsTest, PurchaseTypedByCodeBarCodeAndFindCodeIsSavedAndPosted)
+{
+    auto f = open("frmBuy");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->billState(), 0);
+    press(f.get(), Qt::Key_F2);
+    ASSERT_EQ(f->billState(), 1);
+    EXPECT_EQ(f->lines().rowCount(), 20) << "a new bill shows a page of empty lines";
+    pick(f.get(), "SupplierName");
+    pick(f.get(), "StoreName");
+    EXPECT_EQ(textOf(f->headPanel()->editor(S("SupplierName"))), S("丰禾粮油"));
+    EXPECT_EQ(f->headValue(S("StoreId")).toInt(), 1);
+
+    EntryGrid *g = f->grid();
+    // By code, with a quantity; by bar code in packs (2 boxes of 12) and a
+    // discount; by find code with a typed amount.
+    typeInCell(g, 0, "Code", S("0001"));
+    EXPECT_EQ(cellText(g, 0, "Name"), S("五常大米"));
+    typeInCell(g, 0, "Quantity", S("10"));
+    typeInCell(g, 0, "Price", S("40"));
+    typeInCell(g, 1, "Code", S("6900000000028"));
+    EXPECT_EQ(cellText(g, 1, "Name"), S("花生油"));
+    typeInCell(g, 1, "PackQty", S("2"));
+    typeInCell(g, 1, "Price", S("80"));
+    typeInCell(g, 1, "Discount", S("90"));
+    typeInCell(g, 2, "Code", S("GM"));
+    EXPECT_EQ(cellText(g, 2, "Name"), S("挂面"));
+    typeInCell(g, 2, "Quantity", S("30"));
+    typeInCell(g, 2, "Amount", S("150"));
+    // Text that is no number stores nothing in the quantity.
+    typeInCell(g, 2, "Quantity", S("abc"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(f->lines().value(2, S("Quantity")).toDouble(), 30);
+
+    messages.texts.clear();
+    press(f.get(), Qt::Key_F4);
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    const QString no = f->KeyValue();
+    ASSERT_FALSE(no.isEmpty());
+    EXPECT_EQ(textOf(f->headPanel()->editor(S("BillNo"))), no);
+
+    QSqlQuery q = c->exec(S("SELECT GoodsId, Quantity, PackQty, Price, Discount, Amount FROM I_BuyDetail "
+                            "WHERE BillNo = :n ORDER BY ItemNo"),
+                          {{S("n"), no}});
+    const double expected[][6] = {{1, 10, 0, 40, 0, 400}, {2, 8, 2, 80, 90, 576}, {3, 30, 0, 5, 0, 150}};
+    int i = 0;
+    while (q.next()) {
+        ASSERT_LT(i, 3);
+        SCOPED_TRACE(i);
+        EXPECT_EQ(q.value(0).toInt(), int(expected[i][0]));
+        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), expected[i][1]);
+        if (expected[i][2] > 0)
+            EXPECT_DOUBLE_EQ(q.value(2).toDouble(), expected[i][2]);
+        EXPECT_DOUBLE_EQ(q.value(3).toDouble(), expected[i][3]);
+        if (expected[i][4] > 0)
+            EXPECT_DOUBLE_EQ(q.value(4).toDouble(), expected[i][4]);
+        EXPECT_DOUBLE_EQ(q.value(5).toDouble(), expected[i][5]);
+        ++i;
+    }
+    q.finish();
+    EXPECT_EQ(i, 3);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Amount FROM I_Buy")).toDouble(), 1126);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 2 AND StoreId = 1")).toDouble(), 8);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Payable FROM B_Supplier WHERE SupplierId = 1")).toDouble(), 1126);
+    expectConsistent();
+    f->close();
+}
+
+TEST_P(BillFormsTest, StepsThroughStoredBillsReversesAndDeletes)
+{
+    const QString first = storedPurchase(5);
+    const QString middle = storedPurchase(6);
+    const QString last = storedPurchase(7);
+    ASSERT_FALSE(last.isEmpty());
+    bills::BillEngine(*c).DeleteAction(bills::billKind(S("Buy")), middle);
+
+    auto f = open("frmBuy", first);
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->KeyValue(), first);
+    EXPECT_EQ(f->lines().value(0, S("Quantity")).toDouble(), 5);
+    // Next skips the gap; past the last bill "next" is off and says why.
+    press(f.get(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(f->KeyValue(), last);
+    press(f.get(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(f->KeyValue(), last);
+    EXPECT_FALSE(f->action(S("acNext"))->isEnabled());
+    EXPECT_EQ(f->action(S("acNext"))->toolTip(), bills::billformmsg::lastBill());
+    press(f.get(), Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(f->KeyValue(), first);
+    EXPECT_TRUE(f->action(S("acNext"))->isEnabled());
+
+    // Red reversal: the bill negated, read-only, saved as a new bill.
+    press(f.get(), Qt::Key_R, Qt::AltModifier);
+    ASSERT_EQ(f->billState(), 2);
+    EXPECT_EQ(f->lines().value(0, S("Quantity")).toDouble(), -5);
+    EXPECT_TRUE(f->grid()->isReadOnly());
+    press(f.get(), Qt::Key_F4);
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_NE(f->KeyValue(), first);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT SUM(Quantity) FROM I_BuyDetail")).toDouble(), 7);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 1")).toDouble(), 7);
+
+    // Edit the last bill: 7 becomes 9.
+    ASSERT_TRUE(f->loadBill(last));
+    press(f.get(), Qt::Key_F3);
+    ASSERT_EQ(f->billState(), 1);
+    typeInCell(f->grid(), 0, "Quantity", S("9"));
+    press(f.get(), Qt::Key_F4);
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_EQ(f->KeyValue(), last);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 1")).toDouble(), 9);
+    expectConsistent();
+
+    // Delete asks first; "no" keeps the bill, "yes" deletes it and its stock.
+    answer = false;
+    press(f.get(), Qt::Key_F5);
+    EXPECT_EQ(questions.last(), bills::billformmsg::confirmDelete());
+    EXPECT_EQ(scalar(S("SELECT COUNT(*) FROM I_Buy")).toInt(), 3);
+    answer = true;
+    press(f.get(), Qt::Key_F5);
+    EXPECT_EQ(scalar(S("SELECT COUNT(*) FROM I_Buy WHERE BillNo = '") + last + S("'")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 1")).toDouble(), 0);
+    expectConsistent();
+    f->close();
+}
+
+TEST_P(BillFormsTest, RefusalsLeaveTheDatabaseAsItWas)
+{
+    auto f = open("frmSale1");
+    ASSERT_TRUE(f);
+    press(f.get(), Qt::Key_F2);
+    ASSERT_EQ(f->billState(), 1);
+    // A code that matches nothing: the cell stays in edit with a hint and
+    // the line stays empty.
+    typeInCell(f->grid(), 0, "Code", S("NOSUCH"));
+    EXPECT_EQ(f->grid()->lastHint(), bills::billformmsg::goodsNotFound(S("NOSUCH")));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(f->lines().value(0, S("GoodsId")).isNull());
+
+    // No lines: the kind's refusal, nothing written.
+    pick(f.get(), "ClientName");
+    pick(f.get(), "StoreName");
+    messages.texts.clear();
+    press(f.get(), Qt::Key_F4);
+    EXPECT_EQ(f->billState(), 1);
+    ASSERT_FALSE(messages.texts.isEmpty());
+    EXPECT_TRUE(messages.texts.last().contains(S("单据明细不能为空"))) << messages.texts.last().toStdString();
+
+    // A bill date far from today asks; "no" writes nothing.
+    c->exec(S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES (1, 1, 100)"));
+    typeInCell(f->grid(), 0, "Code", S("0001"));
+    typeInCell(f->grid(), 0, "Quantity", S("2"));
+    typeInCell(f->grid(), 0, "Price", S("50"));
+    f->setHeadValue(S("BillDate"), QDate::currentDate().addDays(-30));
+    answer = false;
+    questions.clear();
+    press(f.get(), Qt::Key_F4);
+    EXPECT_EQ(questions, QStringList{bills::billformmsg::farFromToday()});
+    EXPECT_EQ(scalar(S("SELECT COUNT(*) FROM O_Sale1")).toInt(), 0);
+    // "yes" saves it, and the stock goes out.
+    answer = true;
+    press(f.get(), Qt::Key_F4);
+    EXPECT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_EQ(scalar(S("SELECT COUNT(*) FROM O_Sale1")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 1")).toDouble(), 98);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Receive FROM B_Client WHERE ClientId = 1")).toDouble(), 100);
+    expectConsistent();
+
+    // Closing with unsaved work asks first.
+    press(f.get(), Qt::Key_F3);
+    answer = false;
+    questions.clear();
+    f->close();
+    EXPECT_EQ(questions, QStringList{bills::billformmsg::closeUnsaved()});
+    EXPECT_TRUE(f->isVisible());
+    answer = true;
+    f->close();
+    EXPECT_FALSE(f->isVisible());
+}
+
+} // namespace
