@@ -55,7 +55,9 @@ TfrmHistoryBill::TfrmHistoryBill(QWidget *parent) : TfrmBillList(parent)
     m_partner->setPlaceholderText(QStringLiteral("名称的一部分"));
     m_goods = new QLineEdit(bar);
     m_goods->setObjectName(QStringLiteral("edtGoods"));
-    m_goods->setPlaceholderText(QStringLiteral("代码或名称的一部分"));
+    m_goods->setPlaceholderText(QStringLiteral("代码或名称"));
+    for (QLineEdit *e : {m_partner, m_goods})
+        e->setMinimumWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("代码或名称的一部分")));
 
     addLabel("日期(&D)", m_from);
     row->addWidget(new QLabel(QStringLiteral("至"), bar));
