@@ -4,6 +4,7 @@
 #include "app/accountsets.h"
 #include "app/appcontext.h"
 #include "app/operators.h"
+#include "bills/ui/register.h"
 #include "db/dbutils.h"
 #include "db/showmsg.h"
 #include "dialogs.h"
@@ -241,6 +242,7 @@ void registerAppDialogs()
     framework::registerFrameworkForms();
     masterdata::registerMasterDataForms();
     bills::registerBillForms();
+    bills::registerBillListForms();
     framework::Modules::add(QStringLiteral("frmChangePass"),
                             [](QWidget *parent) { return new TfrmChangePass(parent); });
     framework::Modules::add(QStringLiteral("frmAccountInfo"),
