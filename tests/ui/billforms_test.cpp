@@ -38,7 +38,7 @@ protected:
         openAccountSet(S("billforms"));
         bills::registerBillForms();
         c->exec(S("INSERT INTO B_Supplier (SupplierId, Code, Name) VALUES (1, '001', '丰禾粮油')"));
-        c->exec(S("INSERT INTO B_Client (ClientId, Code, Name) VALUES (1, '001', '惠民便利')"));
+        c->exec(S("INSERT INTO B_Client (ClientId, Code, Name) VALUES (9, '009', '惠民便利')"));
         c->exec(S("INSERT INTO B_Store (StoreId, Code, Name) VALUES (1, '01', '总仓')"));
         c->exec(S("INSERT INTO B_Goods (GoodsId, Code, Name, BarCode, FindCode, Unit1, Unit2, UnitRate, SPrice1, IsStock, IsUsed) VALUES "
                   "(1, '0001', '五常大米', '6900000000011', 'WCDM', '袋', '箱', 12, 49.9, 1, 1), "
@@ -49,8 +49,9 @@ protected:
         m_previousChooser = setLookupChooser([](db::Connection &, const SelectRequest &r) -> std::optional<QString> {
             switch (r.kind) {
             case SelectKind::Supplier:
-            case SelectKind::Client:
                 return S("001");
+            case SelectKind::Client:
+                return S("009");
             case SelectKind::Store:
                 return S("01");
             default:
@@ -266,7 +267,7 @@ TEST_P(BillFormsTest, RefusalsLeaveTheDatabaseAsItWas)
     // A code that matches nothing: the cell stays in edit with a hint and
     // the line stays empty.
     typeInCell(f->grid(), 0, "Code", S("NOSUCH"));
-    EXPECT_EQ(f->grid()->lastHint(), bills::billformmsg::goodsNotFound(S("NOSUCH")));
+    EXPECT_EQ(f->grid()->lastHint(), entrymsg::notFound());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(f->lines().value(0, S("GoodsId")).isNull());
 
@@ -296,7 +297,7 @@ TEST_P(BillFormsTest, RefusalsLeaveTheDatabaseAsItWas)
     EXPECT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
     EXPECT_EQ(scalar(S("SELECT COUNT(*) FROM O_Sale1")).toInt(), 1);
     EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 1")).toDouble(), 98);
-    EXPECT_DOUBLE_EQ(scalar(S("SELECT Receive FROM B_Client WHERE ClientId = 1")).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Receive FROM B_Client WHERE ClientId = 9")).toDouble(), 100);
     expectConsistent();
 
     // Closing with unsaved work asks first.

@@ -115,10 +115,8 @@ void registerBillForms()
     framework::Modules::add(S("frmBuy"), [](QWidget *p) { return new TfrmBuy(p); });
     framework::Modules::add(S("frmSale1"), [](QWidget *p) { return new TfrmSale1(p); });
     framework::setBillOpener([](const QString &module, const QString &billNo, db::Connection *c, QWidget *parent) {
-        if (!framework::Modules::isBuilt(module)) {
-            ShowMsg(S("这种单据的窗口还没有提供，暂时不能打开。"), MsgKind::Info);
-            return false;
-        }
+        if (!framework::Modules::isBuilt(module))
+            return false; // the caller says so
         std::unique_ptr<framework::TfrmCommonBase> form(framework::Modules::create(module, c, parent));
         if (auto *bill = dynamic_cast<TfrmBillBase *>(form.get()))
             bill->setKeyValue(billNo);

@@ -60,10 +60,15 @@ int TfrmBill::storeId() const
 
 QVariantMap TfrmBill::lineValues(int row) const
 {
+    // By the columns' own names: the rows may carry them as the server
+    // spells them (lower case on PostgreSQL).
+    static const char *const used[] = {"GoodsId",  "Quantity", "PackQty", "OddmentQty", "Price", "PPrice",
+                                       "TPrice",   "TaxRate",  "Discount", "Amount",    "UnitRate"};
     QVariantMap line;
     const framework::RowSet &rows = *grid()->rowSet();
-    for (int c = 0; c < rows.columnCount(); ++c)
-        line.insert(rows.columns().at(c), rows.value(row, c));
+    for (const char *c : used)
+        if (rows.hasColumn(S(c)))
+            line.insert(S(c), rows.value(row, S(c)));
     return line;
 }
 
@@ -102,12 +107,9 @@ bool TfrmBill::lookupGoods(int row, const QString &text)
         return false;
     framework::RowSet found;
     try {
-        if (!framework::FindGoods(*connection(), text.trimmed(), found, S("1=1"), storeId()) || found.rowCount() == 0) {
-            if (!text.trimmed().isEmpty())
-                grid()->showHint(grid()->isAncestorOf(QApplication::focusWidget()) ? QApplication::focusWidget() : nullptr,
-                                 billformmsg::goodsNotFound(text.trimmed()));
+        // Nothing found: the grid keeps the cell in edit and says so.
+        if (!framework::FindGoods(*connection(), text.trimmed(), found, S("1=1"), storeId()) || found.rowCount() == 0)
             return false;
-        }
     } catch (const db::DbError &e) {
         ShowMsg(e.text(), MsgKind::Error);
         return false;

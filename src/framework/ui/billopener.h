@@ -16,7 +16,7 @@ namespace zg::framework {
 /// "frmSale1", ...) and the bill's number. The bill forms register the one
 /// opener at start-up; until a kind's form is built the opener says so.
 /// Returns false when nothing could be opened (no opener, no form for the
-/// module); the opener shows its own message.
+/// module yet) and shows nothing: the caller tells the operator.
 using BillOpener = std::function<bool(const QString &formModule, const QString &billNo, db::Connection *c, QWidget *parent)>;
 
 void setBillOpener(BillOpener opener);
