@@ -46,16 +46,21 @@ protected:
                   "(3, '0003', '挂面', '6900000000035', 'GM', '包', NULL, 0, 6.5, 1, 1)"));
         // The choosers of the head look-ups take the first supplier, client
         // and store; a goods code that matches nothing is left unchosen.
-        m_previousChooser = setLookupChooser([](db::Connection &, const SelectRequest &r) -> std::optional<QString> {
+        m_previousChooser = setLookupChooser([](db::Connection &db, const SelectRequest &r) -> std::optional<QString> {
             switch (r.kind) {
             case SelectKind::Supplier:
                 return S("001");
             case SelectKind::Client:
                 return S("009");
-            case SelectKind::Store:
-                return S("01");
-            default:
+            case SelectKind::Goods:
                 return std::nullopt;
+            default: {
+                // The first candidate the list offers.
+                QSqlQuery q = db.exec(r.listSql, r.listParams);
+                if (!q.next())
+                    return std::nullopt;
+                return q.value(r.codeField).toString().trimmed();
+            }
             }
         });
         appContext().WorkDate = QDate::currentDate();
@@ -256,6 +261,49 @@ TEST_P(BillFormsTest, StepsThroughStoredBillsReversesAndDeletes)
     EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 1")).toDouble(), 0);
     expectConsistent();
     f->close();
+}
+
+TEST_P(BillFormsTest, EveryGoodsBillKindIsTypedAndSavedInItsWindow)
+{
+    c->exec(S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES (1, 1, 100)"));
+    c->exec(S("INSERT INTO B_Employ (EmployId, Code, Name, IsExeMan) VALUES (1, '01', '李明', 1)"));
+    c->exec(S("INSERT INTO B_Department (DptId, Code, Name) VALUES (1, '01', '采购部')"));
+    const struct
+    {
+        const char *module;
+        const char *table;
+        QList<const char *> picks;
+        double stockAfter; ///< goods 1 in store 1 after 3 pieces
+    } kinds[] = {
+        {"frmBOrder", "I_BOrder", {"SupplierName", "DptName"}, 100},
+        {"frmBReturn", "I_BReturn", {"SupplierName", "StoreName", "BankName"}, 97},
+        {"frmSOrder", "O_SOrder", {"ClientName"}, 97},
+        {"frmSale2", "O_Sale2", {"StoreName", "BankName"}, 94},
+        {"frmSReturn", "O_SReturn", {"ClientName", "StoreName", "BankName"}, 97},
+    };
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.module);
+        auto f = open(k.module);
+        ASSERT_TRUE(f);
+        press(f.get(), Qt::Key_F2);
+        ASSERT_EQ(f->billState(), 1);
+        for (const char *field : k.picks)
+            pick(f.get(), field);
+        typeInCell(f->grid(), 0, "Code", S("0001"));
+        typeInCell(f->grid(), 0, "Quantity", S("3"));
+        typeInCell(f->grid(), 0, "Price", S("12.5"));
+        messages.texts.clear();
+        press(f.get(), Qt::Key_F4);
+        EXPECT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+        EXPECT_EQ(scalar(S("SELECT COUNT(*) FROM ") + S(k.table)).toInt(), 1);
+        EXPECT_DOUBLE_EQ(scalar(S("SELECT Amount FROM ") + S(k.table)).toDouble(), 37.5);
+        EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 1 AND StoreId = 1")).toDouble(),
+                         k.stockAfter);
+        expectConsistent();
+        f->close();
+    }
+    // The cash sale went to the walk-in client.
+    EXPECT_EQ(scalar(S("SELECT ClientId FROM O_Sale2")).toInt(), 1);
 }
 
 TEST_P(BillFormsTest, RefusalsLeaveTheDatabaseAsItWas)

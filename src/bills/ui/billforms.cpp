@@ -1,5 +1,7 @@
 #include "billforms.h"
 
+#include "db/connection.h"
+#include "db/dberror.h"
 #include "db/decimal.h"
 #include "db/showmsg.h"
 #include "framework/lookup.h"
@@ -69,11 +71,6 @@ TfrmBuy::TfrmBuy(QWidget *parent) : TfrmBill(parent)
     });
 }
 
-int TfrmBuy::supplierId() const
-{
-    return headValue(S("SupplierId")).toInt();
-}
-
 void TfrmBuy::LineCalculated(int row)
 {
     const framework::RowSet &rows = *grid()->rowSet();
@@ -105,15 +102,155 @@ TfrmSale1::TfrmSale1(QWidget *parent) : TfrmBill(parent)
     });
 }
 
-int TfrmSale1::clientId() const
+namespace {
+
+framework::EditField plain(const char *field, const char *caption, int col,
+                           framework::EditKind kind = framework::EditKind::Auto)
 {
-    return headValue(S("ClientId")).toInt();
+    return column(framework::EditField::of(S(field), S(caption), kind), col);
+}
+
+/// The money fields of returns and cash sales: how and into which account.
+QList<framework::EditField> moneyFields(int col)
+{
+    return {headLookup("PayTypeName", "收款方式：", "PayTypeId", framework::FindPayType, "PayTypeId", col),
+            headLookup("BankName", "收款帐户：", "BankId", framework::FindBank, "BankId", col),
+            plain("CheckNo", "票　　号：", col)};
+}
+
+} // namespace
+
+TfrmBOrder::TfrmBOrder(QWidget *parent) : TfrmBill(parent)
+{
+    setObjectName(S("frmBOrder"));
+    setModuleCode(S("frmBOrder"));
+    setViewId(S("frmBOrder"));
+    setWindowTitle(S("进货订单"));
+    setBillKind(S("BOrder"));
+    setTitle(S("进 货 订 单"));
+    setHeadFields({
+        headLookup("SupplierName", "供 应 商：", "SupplierId", framework::FindSupplier, "SupplierId", 1),
+        plain("DeliveryDate", "交货日期：", 1),
+        plain("DPlace", "交货地点：", 1),
+        headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
+        headLookup("DptName", "部　　门：", "DptId", framework::FindDepartment, "DptId", 2),
+        plain("IsEnd", "订单终止执行", 2, framework::EditKind::Check),
+        plain("Memo", "备　　注：", 2),
+    });
+}
+
+void TfrmBOrder::NewBillDefaults()
+{
+    for (const char *f : {"IsEnd", "IsFinish", "IsSent", "IsChecked"})
+        setHeadValue(S(f), 0);
+}
+
+TfrmBReturn::TfrmBReturn(QWidget *parent) : TfrmBuy(parent)
+{
+    setObjectName(S("frmBReturn"));
+    setModuleCode(S("frmBReturn"));
+    setViewId(S("frmBReturn"));
+    setWindowTitle(S("进货退货"));
+    setBillKind(S("BReturn"));
+    setTitle(S("进 货 退 货 单"));
+    setHeadFields(QList<framework::EditField>{
+                      headLookup("SupplierName", "供 应 商：", "SupplierId", framework::FindSupplier, "SupplierId", 1),
+                      headLookup("StoreName", "出货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
+                      headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1),
+                      plain("IsRCash", "退现款", 2, framework::EditKind::Check)}
+                  + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
+}
+
+void TfrmBReturn::NewBillDefaults()
+{
+    setHeadValue(S("IsRCash"), 1);
+}
+
+TfrmSOrder::TfrmSOrder(QWidget *parent) : TfrmBill(parent)
+{
+    setObjectName(S("frmSOrder"));
+    setModuleCode(S("frmSOrder"));
+    setViewId(S("frmSOrder"));
+    setWindowTitle(S("销售订单"));
+    setBillKind(S("SOrder"));
+    setTitle(S("销 售 订 单"));
+    setHeadFields({
+        headLookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
+        plain("DeliveryDate", "交货日期：", 1),
+        plain("DPlace", "交货地点：", 1),
+        headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
+        plain("IsEnd", "订单终止执行", 2, framework::EditKind::Check),
+        plain("Memo", "备　　注：", 2),
+    });
+}
+
+void TfrmSOrder::NewBillDefaults()
+{
+    for (const char *f : {"IsEnd", "IsFinish", "IsSent", "IsChecked"})
+        setHeadValue(S(f), 0);
+}
+
+TfrmSale2::TfrmSale2(QWidget *parent) : TfrmBill(parent)
+{
+    setObjectName(S("frmSale2"));
+    setModuleCode(S("frmSale2"));
+    setViewId(S("frmSale2"));
+    setWindowTitle(S("现款销售单"));
+    setBillKind(S("Sale2"));
+    setTitle(S("现 款 销 售 单"));
+    setHeadFields(QList<framework::EditField>{
+                      headLookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
+                      headLookup("StoreName", "出货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
+                      headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1)}
+                  + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
+}
+
+void TfrmSale2::NewBillDefaults()
+{
+    // The walk-in client, who every cash sale without a named client is for.
+    if (!connection())
+        return;
+    try {
+        const QVariant name = connection()->scalar(S("SELECT Name FROM B_Client WHERE ClientId = 1"));
+        if (!name.isNull()) {
+            setHeadValue(S("ClientId"), 1);
+            setHeadValue(S("ClientName"), name.toString().trimmed());
+        }
+    } catch (const db::DbError &) {
+        // The operator chooses the client.
+    }
+}
+
+TfrmSReturn::TfrmSReturn(QWidget *parent) : TfrmBill(parent)
+{
+    setObjectName(S("frmSReturn"));
+    setModuleCode(S("frmSReturn"));
+    setViewId(S("frmSReturn"));
+    setWindowTitle(S("销售退货"));
+    setBillKind(S("SReturn"));
+    setTitle(S("销 售 退 货 单"));
+    setHeadFields(QList<framework::EditField>{
+                      headLookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
+                      headLookup("StoreName", "进货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
+                      headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1),
+                      plain("IsRCash", "退现款", 2, framework::EditKind::Check)}
+                  + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
+}
+
+void TfrmSReturn::NewBillDefaults()
+{
+    setHeadValue(S("IsRCash"), 1);
 }
 
 void registerBillForms()
 {
     framework::Modules::add(S("frmBuy"), [](QWidget *p) { return new TfrmBuy(p); });
     framework::Modules::add(S("frmSale1"), [](QWidget *p) { return new TfrmSale1(p); });
+    framework::Modules::add(S("frmBOrder"), [](QWidget *p) { return new TfrmBOrder(p); });
+    framework::Modules::add(S("frmBReturn"), [](QWidget *p) { return new TfrmBReturn(p); });
+    framework::Modules::add(S("frmSOrder"), [](QWidget *p) { return new TfrmSOrder(p); });
+    framework::Modules::add(S("frmSale2"), [](QWidget *p) { return new TfrmSale2(p); });
+    framework::Modules::add(S("frmSReturn"), [](QWidget *p) { return new TfrmSReturn(p); });
     framework::setBillOpener([](const QString &module, const QString &billNo, db::Connection *c, QWidget *parent) {
         if (!framework::Modules::isBuilt(module))
             return false; // the caller says so

@@ -15,8 +15,31 @@ public:
     explicit TfrmBuy(QWidget *parent = nullptr);
 
 protected:
-    int supplierId() const override;
     void LineCalculated(int row) override;
+};
+
+/// The purchase order ("进货订单", "frmBOrder"): supplier, delivery date
+/// and place, "订单终止执行", salesman, department; no stock moves.
+class TfrmBOrder : public TfrmBill
+{
+    Q_OBJECT
+public:
+    explicit TfrmBOrder(QWidget *parent = nullptr);
+
+protected:
+    void NewBillDefaults() override;
+};
+
+/// The purchase return ("进货退货单", "frmBReturn"): a new return refunds
+/// cash ("退现款") unless the operator unticks it to reduce the payable.
+class TfrmBReturn : public TfrmBuy
+{
+    Q_OBJECT
+public:
+    explicit TfrmBReturn(QWidget *parent = nullptr);
+
+protected:
+    void NewBillDefaults() override;
 };
 
 /// The sales bill on account ("销售单", module "frmSale1"): client, store,
@@ -26,9 +49,40 @@ class TfrmSale1 : public TfrmBill
     Q_OBJECT
 public:
     explicit TfrmSale1(QWidget *parent = nullptr);
+};
+
+/// The sales order ("销售订单", "frmSOrder").
+class TfrmSOrder : public TfrmBill
+{
+    Q_OBJECT
+public:
+    explicit TfrmSOrder(QWidget *parent = nullptr);
 
 protected:
-    int clientId() const override;
+    void NewBillDefaults() override;
+};
+
+/// The cash sale ("现款销售单", "frmSale2"): a new one is for the walk-in
+/// client; the money goes into the bank account chosen.
+class TfrmSale2 : public TfrmBill
+{
+    Q_OBJECT
+public:
+    explicit TfrmSale2(QWidget *parent = nullptr);
+
+protected:
+    void NewBillDefaults() override;
+};
+
+/// The sales return ("销售退货单", "frmSReturn").
+class TfrmSReturn : public TfrmBill
+{
+    Q_OBJECT
+public:
+    explicit TfrmSReturn(QWidget *parent = nullptr);
+
+protected:
+    void NewBillDefaults() override;
 };
 
 /// Registers the bill forms under their module codes and the opener that

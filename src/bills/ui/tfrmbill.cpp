@@ -53,6 +53,16 @@ void TfrmBill::InitView()
     TfrmBillBase::InitView();
 }
 
+int TfrmBill::supplierId() const
+{
+    return headValue(S("SupplierId")).toInt();
+}
+
+int TfrmBill::clientId() const
+{
+    return headValue(S("ClientId")).toInt();
+}
+
 int TfrmBill::storeId() const
 {
     return headValue(S("StoreId")).toInt();

@@ -43,8 +43,8 @@ public slots:
 protected:
     void InitView() override;
     /// The head's partner for the price suggestion (0 when none).
-    virtual int supplierId() const { return 0; }
-    virtual int clientId() const { return 0; }
+    virtual int supplierId() const;
+    virtual int clientId() const;
     /// The store goods are looked up for (stock shown in the chooser).
     virtual int storeId() const;
     /// After the line arithmetic of a line (derived columns of a kind).

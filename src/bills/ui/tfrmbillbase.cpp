@@ -296,6 +296,8 @@ void TfrmBillBase::newBill()
     m_isNew = true;
     SetBillState(1);
     setHeadValue(S("BillDate"), appContext().WorkDate.isValid() ? appContext().WorkDate : QDate::currentDate());
+    NewBillDefaults();
+    showHead();
     if (QWidget *w = m_panel->editor(S("BillDate")))
         w->setFocus();
 }

@@ -103,6 +103,8 @@ protected:
     virtual void headEdited(const QString &field, const QVariant &v);
     /// After a bill (stored, new or cleared) is put into the rows.
     virtual void BillShown() {}
+    /// The head values a new bill starts with (after the bill date).
+    virtual void NewBillDefaults() {}
     /// Starts an empty bill in the rows: a head row, no lines.
     void clearRows();
     void showHead();
