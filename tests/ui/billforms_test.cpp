@@ -7,12 +7,15 @@
 #include "bills/check.h"
 #include "bills/ui/billforms.h"
 #include "bills/ui/billformmessages.h"
+#include "bills/ui/tfrmorderlist.h"
+#include "bills/sourcepicks.h"
 #include "entrygrid_testkit.h"
 #include "formtest.h"
 #include "framework/lookup.h"
 #include "framework/ui/entrygrid.h"
 #include "framework/ui/modules.h"
 
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QToolButton>
 
@@ -37,6 +40,7 @@ protected:
             return;
         openAccountSet(S("billforms"));
         bills::registerBillForms();
+        c->exec(S("INSERT INTO B_Department (DptId, Code, Name) VALUES (1, '01', '采购部')"));
         c->exec(S("INSERT INTO B_Supplier (SupplierId, Code, Name) VALUES (1, '001', '丰禾粮油')"));
         c->exec(S("INSERT INTO B_Client (ClientId, Code, Name) VALUES (9, '009', '惠民便利')"));
         c->exec(S("INSERT INTO B_Store (StoreId, Code, Name) VALUES (1, '01', '总仓')"));
@@ -90,6 +94,10 @@ protected:
     /// A key on the form, as the clerk presses it.
     void press(QWidget *form, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModifier)
     {
+        // Back in the form after a dialog it opened, as the window system
+        // makes it active again.
+        if (!form->isActiveWindow())
+            activate(form);
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : form;
         QTest::keyClick(target, key, mods);
         QApplication::processEvents();
@@ -108,14 +116,16 @@ protected:
     }
     QVariant scalar(const QString &sql) { return c->scalar(sql); }
 
-    /// A purchase of `qty` of goods 1 at 10.00 saved through the engine.
-    QString storedPurchase(int qty)
+    /// A purchase of `qty` of goods 1 at 10.00 saved through the engine
+    /// (or another kind with its partner).
+    QString storedPurchase(int qty, const char *kind = "Buy", const char *partner = "SupplierId", int partnerId = 1)
     {
-        bills::Bill b(bills::billKind(S("Buy")));
+        bills::Bill b(bills::billKind(S(kind)));
         b.isNew = true;
         b.head.setValue(S("BillDate"), QDate::currentDate());
-        b.head.setValue(S("SupplierId"), 1);
+        b.head.setValue(S(partner), partnerId);
         b.head.setValue(S("StoreId"), 1);
+        b.head.setValue(S("DptId"), 1); // orders name a department
         bills::BillRow l;
         l.setValue(S("ItemNo"), 1);
         l.setValue(S("GoodsId"), 1);
@@ -126,7 +136,7 @@ protected:
         b.lines << l;
         bills::BillEngine engine(*c);
         const bills::BillResult res = engine.SaveBill(b);
-        EXPECT_TRUE(res.ok()) << res.message.toStdString();
+        EXPECT_TRUE(res.ok()) << res.message.toStdString() << res.error.toStdString();
         return res.billNo;
     }
 
@@ -267,7 +277,6 @@ TEST_P(BillFormsTest, EveryGoodsBillKindIsTypedAndSavedInItsWindow)
 {
     c->exec(S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES (1, 1, 100)"));
     c->exec(S("INSERT INTO B_Employ (EmployId, Code, Name, IsExeMan) VALUES (1, '01', '李明', 1)"));
-    c->exec(S("INSERT INTO B_Department (DptId, Code, Name) VALUES (1, '01', '采购部')"));
     const struct
     {
         const char *module;
@@ -304,6 +313,136 @@ TEST_P(BillFormsTest, EveryGoodsBillKindIsTypedAndSavedInItsWindow)
     }
     // The cash sale went to the walk-in client.
     EXPECT_EQ(scalar(S("SELECT ClientId FROM O_Sale2")).toInt(), 1);
+}
+
+/// Enter on the current row of the pick dialog that opens next.
+void pickFirstRowWhenAsked(int *rowsOffered)
+{
+    whenModal<bills::TfrmPickBill>([rowsOffered](bills::TfrmPickBill *d) {
+        *rowsOffered = d->rows().rowCount();
+        QTest::keyClick(d->grid(), Qt::Key_Return);
+        if (d->isVisible())
+            d->reject();
+    });
+}
+
+TEST_P(BillFormsTest, PurchaseOrderDeliveredInTwoPartsFinishesAndReopens)
+{
+    const QString order = storedPurchase(10, "BOrder");
+    ASSERT_FALSE(order.isEmpty());
+    auto f = open("frmBuy");
+    ASSERT_TRUE(f);
+    // "选订单" needs the edit state and a supplier.
+    EXPECT_FALSE(f->spareButton(0)->isEnabled());
+    EXPECT_EQ(f->spareButton(0)->toolTip(), bills::billformmsg::notEditingOrders());
+    press(f.get(), Qt::Key_F2);
+    messages.texts.clear();
+    QTest::mouseClick(f->spareButton(0), Qt::LeftButton);
+    EXPECT_EQ(messages.texts, QStringList{bills::billformmsg::supplierFirst()});
+    pick(f.get(), "SupplierName");
+    pick(f.get(), "StoreName");
+
+    // First delivery: 8 of the 10.
+    int offered = 0;
+    pickFirstRowWhenAsked(&offered);
+    QTest::mouseClick(f->spareButton(0), Qt::LeftButton);
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(f->lines().value(0, S("OrderBillNo")).toString(), order);
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Quantity")).toDouble(), 10);
+    // The same order is not taken twice.
+    pickFirstRowWhenAsked(&offered);
+    QTest::mouseClick(f->spareButton(0), Qt::LeftButton);
+    int filled = 0;
+    for (int r = 0; r < f->lines().rowCount(); ++r)
+        filled += f->lines().value(r, S("GoodsId")).isNull() ? 0 : 1;
+    EXPECT_EQ(filled, 1);
+    typeInCell(f->grid(), 0, "Quantity", S("8"));
+    press(f.get(), Qt::Key_F4);
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    const QString first = f->KeyValue();
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT TakeQty FROM I_BOrderDetail")).toDouble(), 8);
+    EXPECT_EQ(scalar(S("SELECT IsFinish FROM I_BOrder")).toInt(), 0);
+
+    // Second delivery: the 2 still open; more than ordered is refused.
+    press(f.get(), Qt::Key_F2);
+    pick(f.get(), "SupplierName");
+    pick(f.get(), "StoreName");
+    pickFirstRowWhenAsked(&offered);
+    QTest::mouseClick(f->spareButton(0), Qt::LeftButton);
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Quantity")).toDouble(), 2);
+    messages.texts.clear();
+    typeInCell(f->grid(), 0, "Quantity", S("12"));
+    EXPECT_EQ(messages.texts, QStringList{bills::billformmsg::buyAboveOrdered()});
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Quantity")).toDouble(), 2);
+    press(f.get(), Qt::Key_F4);
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_EQ(scalar(S("SELECT IsFinish FROM I_BOrder")).toInt(), 1);
+    EXPECT_EQ(bills::openOrders(*c, bills::OrderKind::Purchase, 1).rowCount(), 0) << "a finished order is offered";
+    expectConsistent();
+
+    // Deleting the second delivery reopens the order.
+    press(f.get(), Qt::Key_F5);
+    EXPECT_EQ(scalar(S("SELECT IsFinish FROM I_BOrder")).toInt(), 0);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT TakeQty FROM I_BOrderDetail")).toDouble(), 8);
+    EXPECT_EQ(scalar(S("SELECT COUNT(*) FROM I_Buy")).toInt(), 1);
+    EXPECT_EQ(scalar(S("SELECT BillNo FROM I_Buy")).toString(), first);
+    expectConsistent();
+}
+
+TEST_P(BillFormsTest, SalesReturnTakesTheLinesOfAStoredSaleUpToWhatWasSold)
+{
+    c->exec(S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES (1, 1, 100)"));
+    const QString sale = storedPurchase(5, "Sale1", "ClientId", 9);
+    ASSERT_FALSE(sale.isEmpty());
+    auto f = open("frmSReturn");
+    ASSERT_TRUE(f);
+    press(f.get(), Qt::Key_F2);
+    for (const char *field : {"ClientName", "StoreName", "BankName"})
+        pick(f.get(), field);
+    int offered = 0;
+    messages.texts.clear();
+    pickFirstRowWhenAsked(&offered);
+    QTest::mouseClick(f->spareButton(0), Qt::LeftButton);
+    EXPECT_EQ(offered, 1) << messages.texts.join(S("|")).toStdString();
+    EXPECT_EQ(f->lines().value(0, S("SaleBillNo")).toString(), sale);
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Quantity")).toDouble(), 5);
+    // More than was sold is cut back to what may still be returned.
+    messages.texts.clear();
+    typeInCell(f->grid(), 0, "Quantity", S("7"));
+    EXPECT_EQ(messages.texts, QStringList{bills::billformmsg::returnAboveSold()});
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Quantity")).toDouble(), 5);
+    typeInCell(f->grid(), 0, "Quantity", S("3"));
+    press(f.get(), Qt::Key_F4);
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString() << questions.join(S("|")).toStdString();
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT ReturnQty FROM O_Sale1Detail")).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 1")).toDouble(), 98);
+    expectConsistent();
+}
+
+TEST_P(BillFormsTest, SaleOverTheCreditLimitAsksAndSavesOnlyOnYes)
+{
+    c->exec(S("UPDATE B_Client SET Credit = 100 WHERE ClientId = 9"));
+    c->exec(S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES (1, 1, 100)"));
+    auto f = open("frmSale1");
+    ASSERT_TRUE(f);
+    press(f.get(), Qt::Key_F2);
+    pick(f.get(), "ClientName");
+    pick(f.get(), "StoreName");
+    typeInCell(f->grid(), 0, "Code", S("0001"));
+    typeInCell(f->grid(), 0, "Quantity", S("3"));
+    typeInCell(f->grid(), 0, "Price", S("50"));
+    answer = false;
+    questions.clear();
+    press(f.get(), Qt::Key_F4);
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_TRUE(questions.first().contains(S("信用额度"))) << questions.first().toStdString();
+    EXPECT_EQ(f->billState(), 1);
+    EXPECT_EQ(scalar(S("SELECT COUNT(*) FROM O_Sale1")).toInt(), 0);
+    answer = true;
+    press(f.get(), Qt::Key_F4);
+    EXPECT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Receive FROM B_Client WHERE ClientId = 9")).toDouble(), 150);
+    expectConsistent();
 }
 
 TEST_P(BillFormsTest, RefusalsLeaveTheDatabaseAsItWas)

@@ -23,6 +23,20 @@ inline QString firstBill() { return QStringLiteral("已经是第一张单据。"
 inline QString lastBill() { return QStringLiteral("已经是最后一张单据。"); }
 inline QString noSuchBill(const QString &no) { return QStringLiteral("没有找到单据“%1”。").arg(no); }
 inline QString printingNotYet() { return QStringLiteral("单据打印需要打印模板，本版本尚未提供，暂时不能打印。"); }
+inline QString notEditingOrders() { return QStringLiteral("单据不是在编辑状态，不能选择订单！"); }
+inline QString notEditingBuys() { return QStringLiteral("单据不是在编辑状态，不能选择进货单！"); }
+inline QString notEditingSales() { return QStringLiteral("单据不是在编辑状态，不能选择销售单！"); }
+inline QString supplierFirst() { return QStringLiteral("请先输入供应商！"); }
+inline QString clientFirst() { return QStringLiteral("请先输入客户！"); }
+inline QString buyBelowReturned() { return QStringLiteral("进货数量不能小于已退货数量！ "); }
+inline QString buyAboveOrdered() { return QStringLiteral("进货数量不能大于订货数量！ "); }
+inline QString returnAboveBought() { return QStringLiteral("退货数量不能大于进货数量！ "); }
+inline QString returnAboveSold() { return QStringLiteral("退货数量不能大于销售数量！ "); }
+inline QString saleBelowReturned() { return QStringLiteral("销售数量不能小于已退货数量！ "); }
+inline QString saleAboveOrdered() { return QStringLiteral("销售数量已大于订货数量！ "); }
+inline QString orderBelowTaken() { return QStringLiteral("订货数量不能小于已收货数量！ "); }
+inline QString browseOnly() { return QStringLiteral("请先保存单据。"); }
+inline QString paymentsNotYet() { return QStringLiteral("付款和收款单将在收付款功能中提供，请先在付款单或收款单中录入。"); }
 inline QString saved(const QString &no) { return QStringLiteral("单据已保存，单号：%1").arg(no); }
 
 } // namespace zg::bills::billformmsg

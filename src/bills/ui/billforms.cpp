@@ -3,6 +3,10 @@
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "db/decimal.h"
+#include "bills/sourcelines.h"
+#include "bills/sourcepicks.h"
+#include "bills/ui/billformmessages.h"
+#include "bills/ui/tfrmorderlist.h"
 #include "db/showmsg.h"
 #include "framework/lookup.h"
 #include "framework/ui/billopener.h"
@@ -69,6 +73,62 @@ TfrmBuy::TfrmBuy(QWidget *parent) : TfrmBill(parent)
         headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
         column(framework::EditField::of(S("Memo"), S("备　　注：")), 2),
     });
+    setSpareButton(0, S("选订单"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
+    setSpareButton(1, S("付款"), [] { ShowMsg(billformmsg::paymentsNotYet(), MsgKind::Info); }, 0,
+                   billformmsg::browseOnly());
+}
+
+namespace {
+
+QString lineText(const framework::RowSet &rows, int row, const char *column)
+{
+    return rows.hasColumn(S(column)) ? rows.value(row, S(column)).toString().trimmed() : QString();
+}
+
+/// Takes the open lines of an order picked in the order list into a bill,
+/// with the order's salesman; an order already on a line is not taken twice.
+template <class Form>
+void takeOrderInto(Form *f, OrderKind kind, int partnerId)
+{
+    TfrmOrderList list(kind, partnerId, f);
+    list.SetConnection(f->connection());
+    list.exec();
+    const QString order = list.PickedBillNo();
+    if (order.isEmpty() || f->hasLinesFrom(S("OrderBillNo"), order))
+        return;
+    try {
+        f->takeLines(orderLinesToTake(*f->connection(), kind, order), order, {S("OrderBillNo"), S("OrderItemNo")});
+        const framework::RowSet man = orderSalesman(*f->connection(), kind, order);
+        if (man.rowCount() > 0) {
+            f->setHeadValue(S("ExeManId"), man.value(0, S("ExeManId")));
+            f->setHeadValue(S("ExeManName"), man.value(0, S("ExeManName")));
+        }
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+    }
+}
+
+} // namespace
+
+void TfrmBuy::takeOrder()
+{
+    if (readyToTake(billformmsg::notEditingOrders(), S("SupplierId"), billformmsg::supplierFirst()))
+        takeOrderInto(this, OrderKind::Purchase, headValue(S("SupplierId")).toInt());
+}
+
+std::optional<TfrmBill::LineRefusal> TfrmBuy::CheckLine(int row, LineField changed, const QVariant &old)
+{
+    if (changed != LineField::Quantity)
+        return std::nullopt;
+    const framework::RowSet &rows = *grid()->rowSet();
+    const Qty q = Qty::fromDb(rows.value(row, S("Quantity")));
+    if (rows.hasColumn(S("ReturnQty")) && Qty::fromDb(rows.value(row, S("ReturnQty"))) > q.abs())
+        return LineRefusal{billformmsg::buyBelowReturned(), old};
+    const QString order = lineText(rows, row, "OrderBillNo");
+    if (!order.isEmpty() && connection()
+        && ExceedsOrderQty(*connection(), OrderKind::Purchase, order, q, rows.value(row, S("OrderItemNo")).toInt()))
+        return LineRefusal{billformmsg::buyAboveOrdered(), old};
+    return std::nullopt;
 }
 
 void TfrmBuy::LineCalculated(int row)
@@ -100,6 +160,33 @@ TfrmSale1::TfrmSale1(QWidget *parent) : TfrmBill(parent)
         column(framework::EditField::of(S("TermDays"), S("收款期限：")), 2),
         column(framework::EditField::of(S("Memo"), S("备　　注：")), 2),
     });
+    setSpareButton(0, S("取订单"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
+    setSpareButton(2, S("收款"), [] { ShowMsg(billformmsg::paymentsNotYet(), MsgKind::Info); }, 0,
+                   billformmsg::browseOnly());
+}
+
+void TfrmSale1::takeOrder()
+{
+    if (readyToTake(billformmsg::notEditingOrders(), S("ClientId"), billformmsg::clientFirst()))
+        takeOrderInto(this, OrderKind::Sales, headValue(S("ClientId")).toInt());
+}
+
+std::optional<TfrmBill::LineRefusal> TfrmSale1::CheckLine(int row, LineField changed, const QVariant &old)
+{
+    Q_UNUSED(old);
+    if (changed != LineField::Quantity || !connection())
+        return std::nullopt;
+    // Warnings only: the quantity stands.
+    const framework::RowSet &rows = *grid()->rowSet();
+    const Qty q = Qty::fromDb(rows.value(row, S("Quantity")));
+    const Qty returned = Qty::fromDb(rows.value(row, S("ReturnQty")));
+    if (!returned.isZero() && returned > q)
+        ShowMsg(billformmsg::saleBelowReturned(), MsgKind::Info);
+    const QString order = lineText(rows, row, "OrderBillNo");
+    if (!order.isEmpty()
+        && q > GetSourceLineQty(*connection(), S("O_SOrderDetail"), order, rows.value(row, S("OrderItemNo")).toInt()))
+        ShowMsg(billformmsg::saleAboveOrdered(), MsgKind::Info);
+    return std::nullopt;
 }
 
 namespace {
@@ -159,11 +246,68 @@ TfrmBReturn::TfrmBReturn(QWidget *parent) : TfrmBuy(parent)
                       headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1),
                       plain("IsRCash", "退现款", 2, framework::EditKind::Check)}
                   + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
+    setSpareButton(0, S("选进货单"), [this] { takePurchase(); }, 1, billformmsg::notEditingBuys());
+    setSpareButton(1, QString(), {});
 }
 
 void TfrmBReturn::NewBillDefaults()
 {
     setHeadValue(S("IsRCash"), 1);
+}
+
+namespace {
+
+/// What a return line taken from `sourceTable` may still return: the
+/// source line's quantity less what other returns took (this return's own
+/// stored quantity given back).
+Qty returnable(db::Connection &c, const QString &sourceTable, const QString &returnTable, const QString &sourceNo,
+               int sourceItem, const QString &returnNo, int returnItem)
+{
+    const Qty sourceQty = Qty::fromDb(GetSourceLineValue(c, S("Quantity"), sourceTable, sourceNo, sourceItem));
+    const Qty returned = Qty::fromDb(GetSourceLineValue(c, S("ReturnQty"), sourceTable, sourceNo, sourceItem));
+    const Qty own = returnNo.isEmpty()
+                        ? Qty()
+                        : Qty::fromDb(GetSourceLineValue(c, S("Quantity"), returnTable, returnNo, returnItem));
+    return sourceQty - returned + own;
+}
+
+template <class Form>
+void takeReturnLines(Form *f, ReturnSource source, const QString &partnerField, const QStringList &links)
+{
+    TfrmBuyList list(source, f->headValue(partnerField).toInt(), f);
+    list.SetConnection(f->connection());
+    list.exec();
+    const QString no = list.PickedBillNo();
+    if (no.isEmpty() || f->hasLinesFrom(links.at(0), no))
+        return;
+    try {
+        f->takeLines(linesToReturn(*f->connection(), source, no), no, links);
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+    }
+}
+
+} // namespace
+
+void TfrmBReturn::takePurchase()
+{
+    if (readyToTake(billformmsg::notEditingBuys(), S("SupplierId"), billformmsg::supplierFirst()))
+        takeReturnLines(this, ReturnSource::Purchase, S("SupplierId"), {S("BuyBillNo"), S("BuyItemNo")});
+}
+
+std::optional<TfrmBill::LineRefusal> TfrmBReturn::CheckLine(int row, LineField changed, const QVariant &old)
+{
+    Q_UNUSED(old);
+    const framework::RowSet &rows = *grid()->rowSet();
+    const QString buy = lineText(rows, row, "BuyBillNo");
+    if (changed != LineField::Quantity || buy.isEmpty() || !connection())
+        return std::nullopt;
+    const Qty allowed = returnable(*connection(), S("I_BuyDetail"), S("I_BReturnDetail"), buy,
+                                   rows.value(row, S("BuyItemNo")).toInt(), IsNewBill() ? QString() : KeyValue(),
+                                   rows.value(row, S("ItemNo")).toInt());
+    if (Qty::fromDb(rows.value(row, S("Quantity"))) > allowed)
+        return LineRefusal{billformmsg::returnAboveBought(), allowed.toDb()};
+    return std::nullopt;
 }
 
 TfrmSOrder::TfrmSOrder(QWidget *parent) : TfrmBill(parent)
@@ -235,11 +379,33 @@ TfrmSReturn::TfrmSReturn(QWidget *parent) : TfrmBill(parent)
                       headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1),
                       plain("IsRCash", "退现款", 2, framework::EditKind::Check)}
                   + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
+    setSpareButton(0, S("选销售单"), [this] { takeSale(); }, 1, billformmsg::notEditingSales());
 }
 
 void TfrmSReturn::NewBillDefaults()
 {
     setHeadValue(S("IsRCash"), 1);
+}
+
+void TfrmSReturn::takeSale()
+{
+    if (readyToTake(billformmsg::notEditingSales(), S("ClientId"), billformmsg::clientFirst()))
+        takeReturnLines(this, ReturnSource::Sale, S("ClientId"), {S("SaleBillNo"), S("SaleItemNo")});
+}
+
+std::optional<TfrmBill::LineRefusal> TfrmSReturn::CheckLine(int row, LineField changed, const QVariant &old)
+{
+    Q_UNUSED(old);
+    const framework::RowSet &rows = *grid()->rowSet();
+    const QString sale = lineText(rows, row, "SaleBillNo");
+    if (changed != LineField::Quantity || sale.isEmpty() || !connection())
+        return std::nullopt;
+    const Qty allowed = returnable(*connection(), S("O_Sale1Detail"), S("O_SReturnDetail"), sale,
+                                   rows.value(row, S("SaleItemNo")).toInt(), IsNewBill() ? QString() : KeyValue(),
+                                   rows.value(row, S("ItemNo")).toInt());
+    if (Qty::fromDb(rows.value(row, S("Quantity"))) > allowed)
+        return LineRefusal{billformmsg::returnAboveSold(), allowed.toDb()};
+    return std::nullopt;
 }
 
 void registerBillForms()

@@ -14,8 +14,13 @@ class TfrmBuy : public TfrmBill
 public:
     explicit TfrmBuy(QWidget *parent = nullptr);
 
+    /// "选订单": the supplier's open purchase orders; the picked order's open
+    /// lines are appended once, with the order's salesman.
+    void takeOrder();
+
 protected:
     void LineCalculated(int row) override;
+    std::optional<LineRefusal> CheckLine(int row, LineField changed, const QVariant &old) override;
 };
 
 /// The purchase order ("进货订单", "frmBOrder"): supplier, delivery date
@@ -37,9 +42,12 @@ class TfrmBReturn : public TfrmBuy
     Q_OBJECT
 public:
     explicit TfrmBReturn(QWidget *parent = nullptr);
+    /// "选进货单": a purchase of the supplier; its lines not yet returned.
+    void takePurchase();
 
 protected:
     void NewBillDefaults() override;
+    std::optional<LineRefusal> CheckLine(int row, LineField changed, const QVariant &old) override;
 };
 
 /// The sales bill on account ("销售单", module "frmSale1"): client, store,
@@ -49,6 +57,12 @@ class TfrmSale1 : public TfrmBill
     Q_OBJECT
 public:
     explicit TfrmSale1(QWidget *parent = nullptr);
+    /// "取订单": the client's open sales orders; the picked order's open
+    /// lines are appended once, with the order's salesman.
+    void takeOrder();
+
+protected:
+    std::optional<LineRefusal> CheckLine(int row, LineField changed, const QVariant &old) override;
 };
 
 /// The sales order ("销售订单", "frmSOrder").
@@ -80,9 +94,13 @@ class TfrmSReturn : public TfrmBill
     Q_OBJECT
 public:
     explicit TfrmSReturn(QWidget *parent = nullptr);
+    /// "选销售单": a sale on account of the client; its lines not yet
+    /// returned.
+    void takeSale();
 
 protected:
     void NewBillDefaults() override;
+    std::optional<LineRefusal> CheckLine(int row, LineField changed, const QVariant &old) override;
 };
 
 /// Registers the bill forms under their module codes and the opener that

@@ -42,7 +42,8 @@ TfrmBill::TfrmBill(QWidget *parent) : TfrmBillBase(parent)
     const LineField edited[] = {LineField::Quantity, LineField::PackQty, LineField::OddmentQty, LineField::Price,
                                 LineField::PPrice,   LineField::TPrice,  LineField::TaxRate,    LineField::Discount};
     for (LineField f : edited)
-        m->setEditHook(lineFieldName(f), [this, f](int row, const QString &, const QVariant &) { calcLine(row, f); });
+        m->setEditHook(lineFieldName(f),
+                       [this, f](int row, const QString &, const QVariant &old) { calcLine(row, f, old); });
     m->setEditHook(S("Amount"), [this](int row, const QString &, const QVariant &) { amountChanged(row); });
 }
 
@@ -92,14 +93,82 @@ void TfrmBill::writeLine(int row, const QVariantMap &line, const QStringList &co
         m->setValue(row, c, line.value(c));
 }
 
-void TfrmBill::calcLine(int row, LineField changed)
+void TfrmBill::calcLine(int row, LineField changed, const QVariant &old)
 {
     QVariantMap line = lineValues(row);
     if (line.value(S("GoodsId")).isNull())
         return;
+    if (!grid()->gridModel()->hooksDetached()) {
+        if (const std::optional<LineRefusal> refusal = CheckLine(row, changed, old)) {
+            {
+                framework::GridModel::HookGuard quiet(*grid()->gridModel());
+                grid()->gridModel()->setValue(row, lineFieldName(changed), refusal->value);
+            }
+            ShowMsg(refusal->message, MsgKind::Info);
+            if (refusal->value == old)
+                return;
+            line = lineValues(row);
+        }
+    }
     const QStringList written = CalcLine(line, changed);
     writeLine(row, line, written);
     LineCalculated(row);
+}
+
+bool TfrmBill::hasLinesFrom(const QString &column, const QString &sourceNo) const
+{
+    const framework::RowSet &rows = *grid()->rowSet();
+    if (!rows.hasColumn(column))
+        return false;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (rows.value(r, column).toString().trimmed() == sourceNo)
+            return true;
+    return false;
+}
+
+bool TfrmBill::readyToTake(const QString &notEditing, const QString &partnerField, const QString &noPartner)
+{
+    if (billState() != 1) {
+        ShowMsg(notEditing, MsgKind::Info);
+        return false;
+    }
+    if (headValue(partnerField).toInt() <= 0) {
+        ShowMsg(noPartner, MsgKind::Info);
+        return false;
+    }
+    return connection() != nullptr;
+}
+
+void TfrmBill::takeLines(const framework::RowSet &source, const QString &sourceNo, const QStringList &links)
+{
+    framework::EntryGrid *g = grid();
+    framework::GridModel *m = g->gridModel();
+    const framework::RowSet &lines = *g->rowSet();
+    g->removeEmptyLines();
+    int first = -1;
+    for (int s = 0; s < source.rowCount(); ++s) {
+        const int row = g->insertLine(-1);
+        if (first < 0)
+            first = row;
+        {
+            framework::GridModel::HookGuard quiet(*m);
+            for (const QString &column : source.columns())
+                if (column.compare(S("ItemNo"), Qt::CaseInsensitive) != 0 && lines.hasColumn(column))
+                    m->setValue(row, column, source.value(s, column));
+            if (links.size() == 2) {
+                m->setValue(row, links.at(0), sourceNo);
+                m->setValue(row, links.at(1), source.value(s, S("ItemNo")));
+            }
+        }
+        calcLine(row, LineField::Quantity);
+    }
+    g->padLines();
+    // On to the first line taken, where the clerk checks the quantity.
+    const int column = g->fieldColumn(S("Quantity"));
+    if (first >= 0 && column >= 0) {
+        g->setFocus();
+        g->setCurrentIndex(g->model()->index(first, column));
+    }
 }
 
 void TfrmBill::amountChanged(int row)

@@ -5,6 +5,8 @@
 
 #include <QVariantMap>
 
+#include <optional>
+
 namespace zg::bills {
 
 class BillEngine;
@@ -35,6 +37,18 @@ public:
     /// the line arithmetic. False when the goods does not exist.
     bool fillGoods(int row, int goodsId);
 
+    /// Appends the lines of an earlier bill (an order's open lines, a
+    /// purchase's lines to return): the empty lines go first, each source
+    /// row's columns the lines share are copied with the hooks detached,
+    /// `links` name the columns that take the source's number and its line
+    /// number ({"OrderBillNo", "OrderItemNo"}), the arithmetic runs once per
+    /// line, and the page is padded again.
+    void takeLines(const framework::RowSet &source, const QString &sourceNo, const QStringList &links);
+    /// True when a line already names this source bill in `column`.
+    bool hasLinesFrom(const QString &column, const QString &sourceNo) const;
+    /// The edit state and a partner, or the kind's message and false.
+    bool readyToTake(const QString &notEditing, const QString &partnerField, const QString &noPartner);
+
 public slots:
     void saveBill() override;
     void deleteBill() override;
@@ -50,9 +64,26 @@ protected:
     /// After the line arithmetic of a line (derived columns of a kind).
     virtual void LineCalculated(int row) { Q_UNUSED(row); }
 
+    /// A kind's refusal of a typed line value: the message, and the value
+    /// the field gets back (the old one, or a limit).
+    struct LineRefusal
+    {
+        QString message;
+        QVariant value;
+    };
+    /// Checks a typed change before the arithmetic runs; nothing when it
+    /// stands.
+    virtual std::optional<LineRefusal> CheckLine(int row, LineField changed, const QVariant &old)
+    {
+        Q_UNUSED(row);
+        Q_UNUSED(changed);
+        Q_UNUSED(old);
+        return std::nullopt;
+    }
+
 private:
     bool lookupGoods(int row, const QString &text);
-    void calcLine(int row, LineField changed);
+    void calcLine(int row, LineField changed, const QVariant &old = {});
     void amountChanged(int row);
     QVariantMap lineValues(int row) const;
     void writeLine(int row, const QVariantMap &line, const QStringList &columns);

@@ -62,7 +62,13 @@ TfrmBillBase::TfrmBillBase(QWidget *parent) : framework::TfrmCommonBase(parent)
     for (const char *name : {"tbAA", "tbBB", "tbCC"}) {
         QPushButton *spare = framework::actionButton(this, S(name), QString(), nullptr);
         spare->hide();
+        const int i = int(m_spare.size());
+        connect(spare, &QPushButton::clicked, this, [this, i] {
+            if (m_spareDefs.value(i).run)
+                m_spareDefs.value(i).run();
+        });
         m_spare << spare;
+        m_spareDefs << Spare{};
         bar->addWidget(spare);
     }
     bar->addStretch(1);
@@ -127,6 +133,16 @@ const BillKind &TfrmBillBase::billKind() const
 QString TfrmBillBase::DetailViewId() const
 {
     return m_kind ? m_kind->detailView : QString();
+}
+
+void TfrmBillBase::setSpareButton(int i, const QString &caption, std::function<void()> run, int state,
+                                  const QString &whyNot)
+{
+    if (i < 0 || i >= m_spare.size())
+        return;
+    m_spareDefs[i] = Spare{std::move(run), state, whyNot};
+    m_spare[i]->setText(caption);
+    m_spare[i]->setVisible(!caption.isEmpty());
 }
 
 void TfrmBillBase::setTitle(const QString &title)
@@ -283,6 +299,12 @@ void TfrmBillBase::SetBillState(int state)
         setActionState(S(a), browse, editing);
     setActionState(S("acPrint"), browse && granted("acPrint"),
                    !granted("acPrint") ? framework::msg::kNoRightForAction : editing);
+    for (int i = 0; i < m_spare.size(); ++i) {
+        const Spare &d = m_spareDefs.at(i);
+        const bool on = d.state < 0 || d.state == state;
+        m_spare[i]->setEnabled(on);
+        m_spare[i]->setToolTip(on ? QString() : d.whyNot);
+    }
     m_panel->setEditable(edit, browse ? browsing : billformmsg::reversalLinesFixed());
     m_grid->setReadOnly(!edit);
 }

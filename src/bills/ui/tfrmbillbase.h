@@ -4,6 +4,8 @@
 #include "framework/ui/fieldpanel.h"
 #include "framework/ui/tfrmcommonbase.h"
 
+#include <functional>
+
 class QLabel;
 class QHBoxLayout;
 class QPushButton;
@@ -69,6 +71,11 @@ public:
     void setHeadValue(const QString &field, const QVariant &v);
     /// The spare tool buttons a kind gives a caption and a handler.
     QPushButton *spareButton(int i) const { return m_spare.value(i); }
+    /// Shows spare button `i` (0 to 2) with a caption and a handler, usable
+    /// in one state only (`state` 0 browse or 1 edit; -1 any); off in the
+    /// other states with `whyNot` as its tool tip. An empty caption hides it.
+    void setSpareButton(int i, const QString &caption, std::function<void()> run, int state = -1,
+                        const QString &whyNot = {});
 
     /// Reads the bill with this number and shows it in browse state; false
     /// (and an empty form) when there is none.
@@ -127,6 +134,13 @@ private:
     framework::EntryGrid *m_grid = nullptr;
     QList<framework::EditField> m_headFields;
     QList<QPushButton *> m_spare;
+    struct Spare
+    {
+        std::function<void()> run;
+        int state = -1;
+        QString whyNot;
+    };
+    QList<Spare> m_spareDefs;
 };
 
 } // namespace zg::bills

@@ -1,0 +1,93 @@
+#include "sourcepicks.h"
+
+#include "db/connection.h"
+
+namespace zg::bills {
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+const char *const GoodsColumns = "b.Code, b.Name, b.Unit1, b.Unit2, b.UnitRate, b.Model, b.PArea";
+
+} // namespace
+
+framework::RowSet openOrders(db::Connection &c, OrderKind kind, int partnerId)
+{
+    framework::RowSet rows;
+    if (kind == OrderKind::Purchase) {
+        rows.load(c,
+                  S("SELECT BillNo, BillDate, Amount, DeliveryDate FROM I_BOrder "
+                    "WHERE SupplierId = :Partner AND COALESCE(IsFinish, 0) = 0 AND COALESCE(IsEnd, 0) = 0 ORDER BY BillNo"),
+                  {{S("Partner"), partnerId}});
+    } else if (partnerId > 0) {
+        rows.load(c,
+                  S("SELECT BillNo, BillDate, Amount, DeliveryDate FROM O_SOrder "
+                    "WHERE ClientId = :Partner AND COALESCE(IsFinish, 0) = 0 AND COALESCE(IsEnd, 0) = 0 ORDER BY BillNo"),
+                  {{S("Partner"), partnerId}});
+    } else {
+        rows.load(c, S("SELECT BillNo, BillDate, Amount, DeliveryDate FROM O_SOrder "
+                       "WHERE COALESCE(IsFinish, 0) = 0 AND COALESCE(IsEnd, 0) = 0 ORDER BY BillNo"));
+    }
+    return rows;
+}
+
+framework::RowSet orderLinesToTake(db::Connection &c, OrderKind kind, const QString &orderNo)
+{
+    const QString table = kind == OrderKind::Purchase ? S("I_BOrderDetail") : S("O_SOrderDetail");
+    framework::RowSet rows;
+    rows.load(c,
+              S("SELECT a.ItemNo, a.GoodsId, ") + S(GoodsColumns)
+                  + S(", a.Quantity - COALESCE(a.TakeQty, 0) AS Quantity, a.Price, a.TPrice, a.Discount, a.TaxRate, "
+                      "a.PPrice FROM ")
+                  + table
+                  + S(" a LEFT JOIN B_Goods b ON a.GoodsId = b.GoodsId "
+                      "WHERE a.BillNo = :BillNo AND a.Quantity > COALESCE(a.TakeQty, 0) ORDER BY a.ItemNo"),
+              {{S("BillNo"), orderNo}});
+    return rows;
+}
+
+framework::RowSet orderSalesman(db::Connection &c, OrderKind kind, const QString &orderNo)
+{
+    const QString table = kind == OrderKind::Purchase ? S("I_BOrder") : S("O_SOrder");
+    framework::RowSet rows;
+    rows.load(c,
+              S("SELECT a.ExeManId, b.Name AS ExeManName FROM ") + table
+                  + S(" a LEFT JOIN B_Employ b ON a.ExeManId = b.EmployId WHERE a.BillNo = :BillNo AND a.ExeManId IS NOT NULL"),
+              {{S("BillNo"), orderNo}});
+    return rows;
+}
+
+framework::RowSet billsToReturn(db::Connection &c, ReturnSource source, int partnerId, const QDate &from,
+                                const QDate &to)
+{
+    const bool buy = source == ReturnSource::Purchase;
+    framework::RowSet rows;
+    rows.load(c,
+              S("SELECT a.BillDate, a.BillNo, a.Operator, b.Name AS StoreName, a.Amount FROM ")
+                  + (buy ? S("I_Buy") : S("O_Sale1"))
+                  + S(" a LEFT JOIN B_Store b ON a.StoreId = b.StoreId WHERE a.")
+                  + (buy ? S("SupplierId") : S("ClientId"))
+                  + S(" = :Partner AND a.BillDate >= :DateFrom AND a.BillDate <= :DateTo ORDER BY a.BillDate, a.BillNo"),
+              {{S("Partner"), partnerId}, {S("DateFrom"), from}, {S("DateTo"), to}});
+    return rows;
+}
+
+framework::RowSet linesToReturn(db::Connection &c, ReturnSource source, const QString &billNo)
+{
+    const bool buy = source == ReturnSource::Purchase;
+    framework::RowSet rows;
+    rows.load(c,
+              S("SELECT a.ItemNo, a.GoodsId, ") + S(GoodsColumns)
+                  + S(", a.Quantity - COALESCE(a.ReturnQty, 0) AS Quantity, a.Price, a.TPrice, a.Discount, a.TaxRate, a.PPrice")
+                  + (buy ? S(", a.SPrice1") : S(", a.CPrice")) + S(" FROM ") + (buy ? S("I_BuyDetail") : S("O_Sale1Detail"))
+                  + S(" a LEFT JOIN B_Goods b ON a.GoodsId = b.GoodsId "
+                      "WHERE a.BillNo = :BillNo AND COALESCE(a.ReturnQty, 0) < a.Quantity ORDER BY a.ItemNo"),
+              {{S("BillNo"), billNo}});
+    return rows;
+}
+
+} // namespace zg::bills

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "framework/rowset.h"
+#include "posting.h"
+
+#include <QDate>
+
+namespace zg::db {
+class Connection;
+}
+
+namespace zg::bills {
+
+// What a bill takes from an earlier bill: the open orders of a partner and
+// their lines not yet delivered, the purchases and sales of a partner and
+// their lines not yet returned. Every value is bound; database errors
+// propagate as db::DbError.
+
+/// Open orders (neither finished nor closed by hand) of a supplier (purchase
+/// orders) or a client (sales orders; 0 = every client), by number:
+/// BillNo, BillDate, Amount, DeliveryDate.
+framework::RowSet openOrders(db::Connection &c, OrderKind kind, int partnerId);
+
+/// The lines of an order still to deliver, in line order, with the goods'
+/// columns: GoodsId, Code, Name, Unit1, Unit2, UnitRate, Model, PArea,
+/// Quantity (ordered minus taken), Price, TPrice, Discount, TaxRate, PPrice,
+/// ItemNo (the order line).
+framework::RowSet orderLinesToTake(db::Connection &c, OrderKind kind, const QString &orderNo);
+
+/// The salesman of an order: ExeManId and ExeManName (no row when none).
+framework::RowSet orderSalesman(db::Connection &c, OrderKind kind, const QString &orderNo);
+
+/// Which earlier bills a return takes lines from.
+enum class ReturnSource { Purchase, Sale };
+
+/// Purchases of a supplier or sales on account of a client dated from
+/// `from` to `to`: BillDate, BillNo, Operator, StoreName, Amount.
+framework::RowSet billsToReturn(db::Connection &c, ReturnSource source, int partnerId, const QDate &from,
+                                const QDate &to);
+
+/// The lines of a purchase or sale not yet fully returned, with the goods'
+/// columns; Quantity is the quantity still returnable, ItemNo the source
+/// line, Amount the source line's amount recomputed for that quantity by
+/// the caller.
+framework::RowSet linesToReturn(db::Connection &c, ReturnSource source, const QString &billNo);
+
+} // namespace zg::bills
