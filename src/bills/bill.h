@@ -24,6 +24,11 @@ public:
     /// True for a bill not stored yet (and a red reversal); false for a
     /// stored bill being edited, whose old version is deleted at save.
     bool isNew = true;
+    /// For a stored bill being edited: the stored version it was read as
+    /// (BillEngine::StoredVersion). The save refuses when the stored bill
+    /// is no longer that version (another workstation changed or deleted
+    /// it meanwhile). Empty: not checked.
+    QString readVersion;
 
     QString billNo() const { return head.text(QStringLiteral("BillNo")); }
     /// The lines that carry the kind's line key, in their order: the lines a

@@ -11,6 +11,7 @@
 #include "framework/systemlog.h"
 #include "postingerror.h"
 
+#include <QCryptographicHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -200,6 +201,18 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
         for (BillRow &l : bill.lines)
             l.setValue(S("BillNo"), no);
         lines = bill.keyedLines();
+        if (!bill.isNew && !bill.readVersion.isEmpty()) {
+            // The head row is touched first: it stays locked until the
+            // commit, so of two workstations saving the same bill the
+            // second one waits and then sees the first one's version.
+            m_c.runCached(S("UPDATE ") + k.masterTable + S(" SET BillNo = BillNo WHERE BillNo = :BillNo"),
+                          {{S("BillNo"), no}});
+            if (StoredVersion(k, no) != bill.readVersion) {
+                res.status = BillResult::Status::Refused;
+                res.message = msg::ChangedElsewhere;
+                return res; // the guard rolls back
+            }
+        }
         if (!bill.isNew)
             DeleteBill(k, no, mode);
         framework::ExecForEachRow(m_c, masterSql, toRowSet({bill.head}));
@@ -316,6 +329,29 @@ Bill BillEngine::LoadBill(const BillKind &kind, const QString &billNo, bool *fou
         m_c.exec(S("SELECT * FROM ") + kind.detailTable + S(" WHERE BillNo = :BillNo ORDER BY ItemNo"), key);
     b.lines = readRows(lines, kind.detailTable);
     return b;
+}
+
+QString BillEngine::StoredVersion(const BillKind &kind, const QString &billNo)
+{
+    bool found = false;
+    const Bill stored = LoadBill(kind, billNo, &found);
+    if (!found)
+        return {};
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    auto add = [&hash](const BillRow &row) {
+        for (const QString &name : row.names()) {
+            hash.addData(name.toLower().toUtf8());
+            hash.addData(QByteArrayView("=", 1));
+            const QVariant v = row.value(name);
+            hash.addData(v.isNull() ? QByteArray("n") : QByteArray("v") + v.toString().toUtf8());
+            hash.addData(QByteArrayView("\x1f", 1));
+        }
+        hash.addData(QByteArrayView("\n", 1));
+    };
+    add(stored.head);
+    for (const BillRow &line : stored.lines)
+        add(line);
+    return QString::fromLatin1(hash.result().toHex());
 }
 
 std::optional<Bill> BillEngine::MakeRed(const Bill &shown, QString *refusal) const

@@ -85,6 +85,10 @@ public:
     /// Reads a stored bill (head and lines in ItemNo order), as an edited
     /// bill. `found` tells whether the head exists.
     Bill LoadBill(const BillKind &kind, const QString &billNo, bool *found = nullptr);
+    /// A fingerprint of the stored bill (head and lines as the tables hold
+    /// them); empty when there is no such bill. Two reads give the same
+    /// text exactly when nothing of the bill changed in between.
+    QString StoredVersion(const BillKind &kind, const QString &billNo);
 
     /// A red reversal of the bill shown: a new bill without a number whose
     /// lines carry negated quantities and amounts. Nothing when the kind has

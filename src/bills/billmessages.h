@@ -10,6 +10,8 @@ inline const QString DuplicateBillNo = QStringLiteral("单号不允许重复，�
 inline const QString DictionaryMismatch = QStringLiteral("数据字典设置错误! 其字段名与表的实际字段名不符。 ");
 inline const QString NoBillNo = QStringLiteral("取单号失败! 请确认网络连接是否正常。 ");
 inline const QString DeleteFailed = QStringLiteral("删除单据失败！");
+inline const QString ChangedElsewhere =
+    QStringLiteral("这张单据已被其他用户修改或删除，您的修改没有保存。请关闭单据后重新打开再修改。");
 inline const QString OverCredit = QStringLiteral("客户欠款金额已经超过其信用额度, 是否继续？");
 
 /// "货品"<name>" 的出库数量可能使库存变为负数！..."

@@ -4,6 +4,7 @@
 // leave the database as it was. Every case ends with the consistency check.
 #include "bills/billengine.h"
 #include "bills/billkind.h"
+#include "bills/billmessages.h"
 #include "bills/check.h"
 #include "bills/ui/billforms.h"
 #include "bills/ui/billformmessages.h"
@@ -443,6 +444,54 @@ TEST_P(BillFormsTest, SaleOverTheCreditLimitAsksAndSavesOnlyOnYes)
     EXPECT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
     EXPECT_DOUBLE_EQ(scalar(S("SELECT Receive FROM B_Client WHERE ClientId = 9")).toDouble(), 150);
     expectConsistent();
+}
+
+TEST_P(BillFormsTest, TwoWorkstationsEditingOneBillLoseNothing)
+{
+    const QString no = storedPurchase(5);
+    db::Connection other;
+    ASSERT_TRUE(other.open(server->settings(), c->database()));
+    // Both open the bill and start editing it.
+    auto mine = open("frmBuy", no);
+    ASSERT_TRUE(mine);
+    std::unique_ptr<TfrmCommonBase> theirsForm(Modules::create(S("frmBuy"), &other, nullptr));
+    auto *theirs = dynamic_cast<bills::TfrmBill *>(theirsForm.get());
+    ASSERT_NE(theirs, nullptr);
+    theirs->setKeyValue(no);
+    theirs->show();
+    activate(theirs);
+    press(theirs, Qt::Key_F3);
+    typeInCell(theirs->grid(), 0, "Quantity", S("6"));
+    activate(mine.get());
+    press(mine.get(), Qt::Key_F3);
+    typeInCell(mine->grid(), 0, "Quantity", S("9"));
+
+    // The other workstation saves first; this one's save is refused with a
+    // clear message and writes nothing, and its edits stay on screen.
+    activate(theirs);
+    press(theirs, Qt::Key_F4);
+    ASSERT_EQ(theirs->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    messages.texts.clear();
+    activate(mine.get());
+    press(mine.get(), Qt::Key_F4);
+    EXPECT_EQ(messages.texts, QStringList{bills::msg::ChangedElsewhere});
+    EXPECT_EQ(mine->billState(), 1);
+    EXPECT_DOUBLE_EQ(mine->lines().value(0, S("Quantity")).toDouble(), 9);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM I_BuyDetail")).toDouble(), 6);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 1")).toDouble(), 6);
+    expectConsistent();
+
+    // Reopened, the bill shows the other's version and saves again.
+    press(mine.get(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(mine->lines().value(0, S("Quantity")).toDouble(), 6);
+    press(mine.get(), Qt::Key_F3);
+    typeInCell(mine->grid(), 0, "Quantity", S("9"));
+    press(mine.get(), Qt::Key_F4);
+    EXPECT_EQ(mine->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 1")).toDouble(), 9);
+    expectConsistent();
+    theirs->close();
+    theirsForm.reset();
 }
 
 TEST_P(BillFormsTest, RefusalsLeaveTheDatabaseAsItWas)

@@ -2,6 +2,7 @@
 
 #include "bills/billengine.h"
 #include "bills/billkind.h"
+#include "bills/billmessages.h"
 #include "bills/billrowsets.h"
 #include "bills/prices.h"
 #include "bills/ui/billformmessages.h"
@@ -52,6 +53,19 @@ TfrmBill::~TfrmBill() = default;
 void TfrmBill::InitView()
 {
     TfrmBillBase::InitView();
+}
+
+void TfrmBill::BillShown()
+{
+    m_readVersion.clear();
+    if (KeyValue().isEmpty() || !connection())
+        return;
+    try {
+        m_readVersion = BillEngine(*connection()).StoredVersion(billKind(), KeyValue());
+    } catch (const db::DbError &) {
+        // Without a version the save does not check; it still runs in one
+        // transaction.
+    }
 }
 
 int TfrmBill::supplierId() const
@@ -267,6 +281,8 @@ void TfrmBill::saveBill()
         && !ConfirmMsg(billformmsg::farFromToday(), framework::msg::kCaptionHint))
         return;
     Bill bill = billFromRows(billKind(), head(), lines(), IsNewBill());
+    if (!IsNewBill())
+        bill.readVersion = m_readVersion;
     BillEngine engine(*connection());
     engine.setConfirm([](const QString &question) { return ConfirmMsg(question, framework::msg::kCaptionHint); });
     const BillResult res = engine.SaveBill(bill, 1);
@@ -308,6 +324,11 @@ void TfrmBill::makeRed()
 {
     if (KeyValue().isEmpty() || !connection())
         return;
+    // The stored bill is what gets reversed, not what an older read showed.
+    if (!loadBill(KeyValue())) {
+        ShowMsg(msg::ChangedElsewhere, MsgKind::Info);
+        return;
+    }
     const Bill shown = billFromRows(billKind(), head(), lines(), false);
     QString refusal;
     BillEngine engine(*connection());

@@ -56,6 +56,7 @@ public slots:
 
 protected:
     void InitView() override;
+    void BillShown() override;
     /// The head's partner for the price suggestion (0 when none).
     virtual int supplierId() const;
     virtual int clientId() const;
@@ -87,6 +88,8 @@ private:
     void amountChanged(int row);
     QVariantMap lineValues(int row) const;
     void writeLine(int row, const QVariantMap &line, const QStringList &columns);
+
+    QString m_readVersion; ///< the stored bill's version when it was shown
 };
 
 } // namespace zg::bills
