@@ -1,6 +1,7 @@
 #include "sourcepicks.h"
 
 #include "db/connection.h"
+#include "framework/condition.h"
 
 namespace zg::bills {
 
@@ -88,6 +89,40 @@ framework::RowSet linesToReturn(db::Connection &c, ReturnSource source, const QS
                       "WHERE a.BillNo = :BillNo AND COALESCE(a.ReturnQty, 0) < a.Quantity ORDER BY a.ItemNo"),
               {{S("BillNo"), billNo}});
     return rows;
+}
+
+} // namespace zg::bills
+
+namespace zg::bills {
+
+std::optional<int> goodsOfTypedText(db::Connection &c, const QString &typed)
+{
+    const QString text = typed.trimmed();
+    if (text.isEmpty())
+        return std::nullopt;
+    const QVariantMap p{{S("Text"), text}};
+    const char *const exact[] = {
+        "SELECT GoodsId FROM B_Goods WHERE IsUsed = 1 AND Code = :Text",
+        "SELECT GoodsId FROM B_Goods WHERE IsUsed = 1 AND BarCode = :Text",
+        "SELECT a.GoodsId FROM B_Goods a JOIN B_BarCode b ON a.GoodsId = b.GoodsId WHERE a.IsUsed = 1 AND b.BarCode = :Text",
+        "SELECT GoodsId FROM B_Goods WHERE IsUsed = 1 AND FindCode = :Text",
+        "SELECT GoodsId FROM B_Goods WHERE IsUsed = 1 AND PKBarCode = :Text",
+    };
+    for (const char *sql : exact) {
+        framework::RowSet rows;
+        rows.load(c, S(sql) + S(" LIMIT 2"), p);
+        if (rows.rowCount() == 1)
+            return rows.value(0, 0).toInt();
+    }
+    framework::RowSet rows;
+    QString like;
+    for (const char *column : {"Code", "FindCode", "BarCode", "PKBarCode", "Model", "Name"})
+        like += (like.isEmpty() ? QString() : S(" OR ")) + S("lower(%1) LIKE lower(:Pattern) ESCAPE '\\'").arg(S(column));
+    rows.load(c, S("SELECT GoodsId FROM B_Goods WHERE IsUsed = 1 AND (") + like + S(") LIMIT 2"),
+              {{S("Pattern"), QLatin1Char('%') + framework::escapeLike(text) + QLatin1Char('%')}});
+    if (rows.rowCount() == 1)
+        return rows.value(0, 0).toInt();
+    return std::nullopt;
 }
 
 } // namespace zg::bills

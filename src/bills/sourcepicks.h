@@ -5,6 +5,8 @@
 
 #include <QDate>
 
+#include <optional>
+
 namespace zg::db {
 class Connection;
 }
@@ -43,5 +45,17 @@ framework::RowSet billsToReturn(db::Connection &c, ReturnSource source, int part
 /// line, Amount the source line's amount recomputed for that quantity by
 /// the caller.
 framework::RowSet linesToReturn(db::Connection &c, ReturnSource source, const QString &billNo);
+
+} // namespace zg::bills
+
+namespace zg::bills {
+
+/// The goods a text typed into a bill line names, when it names exactly
+/// one goods in use: its code, bar code, an extra bar code, its find code or
+/// its pack bar code, in that order, else the one goods whose code, find
+/// code, bar codes, model or name contain the text. Nothing when the text
+/// is empty, matches nothing or matches several goods (the selector is for
+/// those).
+std::optional<int> goodsOfTypedText(db::Connection &c, const QString &text);
 
 } // namespace zg::bills

@@ -10,6 +10,9 @@
 #include "bills/ui/billformmessages.h"
 #include "bills/ui/tfrmorderlist.h"
 #include "bills/sourcepicks.h"
+#include "masterdata/ui/tfrmselectgoods_new.h"
+#include "bills/ui/tfrmhistoryprice.h"
+#include "framework/ui/tfrmcomminput.h"
 #include "entrygrid_testkit.h"
 #include "formtest.h"
 #include "framework/lookup.h"
@@ -179,7 +182,7 @@ TEST_P(BillFormsTest, PurchaseTypedByCodeBarCodeAndFindCodeIsSavedAndPosted)
     typeInCell(g, 2, "Amount", S("150"));
     // Text that is no number stores nothing in the quantity.
     typeInCell(g, 2, "Quantity", S("abc"));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    press(f.get(), Qt::Key_Escape);
     EXPECT_EQ(f->lines().value(2, S("Quantity")).toDouble(), 30);
 
     messages.texts.clear();
@@ -494,17 +497,96 @@ TEST_P(BillFormsTest, TwoWorkstationsEditingOneBillLoseNothing)
     theirsForm.reset();
 }
 
+TEST_P(BillFormsTest, LineToolsSelectorScanWholeBillDiscountStockLimitAndPriceHistory)
+{
+    c->exec(S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES (1, 1, 5), (2, 1, 50), (3, 1, 50)"));
+    c->exec(S("UPDATE B_Goods SET MinSalePrice = 40 WHERE GoodsId = 1"));
+    auto f = open("frmSale1");
+    ASSERT_TRUE(f);
+    press(f.get(), Qt::Key_F2);
+    pick(f.get(), "ClientName");
+    pick(f.get(), "StoreName");
+    EntryGrid *g = f->grid();
+
+    // Above the store's stock: refused with the limit, the quantity put back.
+    typeInCell(g, 0, "Code", S("0001"));
+    messages.texts.clear();
+    typeInCell(g, 0, "Quantity", S("8"));
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts.first().contains(S("5"))) << messages.texts.first().toStdString();
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Quantity")).toDouble(), 0);
+    typeInCell(g, 0, "Quantity", S("2"));
+    // Below the lowest sales price: a warning, the price stays.
+    messages.texts.clear();
+    typeInCell(g, 0, "Price", S("30"));
+    EXPECT_EQ(messages.texts, QStringList{S("请注意：销售单价小于最低销售价！ ")});
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Price")).toDouble(), 30);
+
+    // A text naming several goods opens the selector; "添加" takes one and
+    // goes on, "选中" takes the last one and closes.
+    whenModal<masterdata::TfrmSelectGoods_New>([](masterdata::TfrmSelectGoods_New *d) {
+        emit d->goodsChosen(2, true);
+        emit d->goodsChosen(3, false);
+        d->accept();
+    });
+    typeInCell(g, 1, "Code", S("0"));
+    activate(f.get()); // back from the selector
+    EXPECT_EQ(f->lines().value(1, S("GoodsId")).toInt(), 2);
+    EXPECT_EQ(f->lines().value(2, S("GoodsId")).toInt(), 3);
+
+    // Scan mode: each scan is one piece on its own line.
+    f->setScanMode(true);
+    typeInCell(g, 3, "Code", S("6900000000028"));
+    EXPECT_DOUBLE_EQ(f->lines().value(3, S("Quantity")).toDouble(), 1);
+    QApplication::processEvents();
+    EXPECT_EQ(g->currentIndex().row(), 4);
+    EXPECT_EQ(g->currentIndex().column(), g->fieldColumn(S("Code")));
+    f->setScanMode(false);
+
+    // Whole-bill discount: every filled line at 90 %, amounts recomputed.
+    activate(f.get());
+    whenModal<TfrmCommInput>([](TfrmCommInput *d) {
+        QTest::keyClicks(d->edit(), "90");
+        QTest::keyClick(d->edit(), Qt::Key_Return);
+    });
+    press(f.get(), Qt::Key_D, Qt::ControlModifier);
+    for (int r = 0; r < 4; ++r)
+        EXPECT_DOUBLE_EQ(f->lines().value(r, S("Discount")).toDouble(), 90) << r;
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Amount")).toDouble(), 54); // 2 x 30 x 0.9
+
+    // The price history of the current line's goods for the client.
+    g->setCurrentIndex(cellOf(g, 0, "Name"));
+    activate(f.get());
+    QString title;
+    whenModal<bills::TfrmHistoryPrice>([&title](bills::TfrmHistoryPrice *d) {
+        title = d->windowTitle();
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    press(f.get(), Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(title, S("最近销售价"));
+
+    press(f.get(), Qt::Key_F4);
+    EXPECT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 1")).toDouble(), 3);
+    expectConsistent();
+}
+
 TEST_P(BillFormsTest, RefusalsLeaveTheDatabaseAsItWas)
 {
     auto f = open("frmSale1");
     ASSERT_TRUE(f);
     press(f.get(), Qt::Key_F2);
     ASSERT_EQ(f->billState(), 1);
-    // A code that matches nothing: the cell stays in edit with a hint and
-    // the line stays empty.
+    // A code that matches nothing: the goods selector opens on the text;
+    // leaving it without a choice says so and leaves the line empty.
+    QString searched;
+    whenModal<masterdata::TfrmSelectGoods_New>([&searched](masterdata::TfrmSelectGoods_New *d) {
+        searched = d->searchText();
+        d->reject();
+    });
     typeInCell(f->grid(), 0, "Code", S("NOSUCH"));
+    EXPECT_EQ(searched, S("NOSUCH"));
     EXPECT_EQ(f->grid()->lastHint(), entrymsg::notFound());
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     EXPECT_TRUE(f->lines().value(0, S("GoodsId")).isNull());
 
     // No lines: the kind's refusal, nothing written.

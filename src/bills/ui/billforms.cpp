@@ -73,6 +73,7 @@ TfrmBuy::TfrmBuy(QWidget *parent) : TfrmBill(parent)
         headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
         column(framework::EditField::of(S("Memo"), S("备　　注：")), 2),
     });
+    setPriceHistory(HistoryMode::Purchase);
     setSpareButton(0, S("选订单"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
     setSpareButton(1, S("付款"), [] { ShowMsg(billformmsg::paymentsNotYet(), MsgKind::Info); }, 0,
                    billformmsg::browseOnly());
@@ -93,6 +94,7 @@ void takeOrderInto(Form *f, OrderKind kind, int partnerId)
     TfrmOrderList list(kind, partnerId, f);
     list.SetConnection(f->connection());
     list.exec();
+    f->activateWindow();
     const QString order = list.PickedBillNo();
     if (order.isEmpty() || f->hasLinesFrom(S("OrderBillNo"), order))
         return;
@@ -160,6 +162,9 @@ TfrmSale1::TfrmSale1(QWidget *parent) : TfrmBill(parent)
         column(framework::EditField::of(S("TermDays"), S("收款期限：")), 2),
         column(framework::EditField::of(S("Memo"), S("备　　注：")), 2),
     });
+    setStockLimit(StockLimitKind::Sales);
+    setSalesPriceChecks(true);
+    setPriceHistory(HistoryMode::Sales);
     setSpareButton(0, S("取订单"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
     setSpareButton(2, S("收款"), [] { ShowMsg(billformmsg::paymentsNotYet(), MsgKind::Info); }, 0,
                    billformmsg::browseOnly());
@@ -215,6 +220,7 @@ TfrmBOrder::TfrmBOrder(QWidget *parent) : TfrmBill(parent)
     setWindowTitle(S("进货订单"));
     setBillKind(S("BOrder"));
     setTitle(S("进 货 订 单"));
+    setPriceHistory(HistoryMode::Purchase);
     setHeadFields({
         headLookup("SupplierName", "供 应 商：", "SupplierId", framework::FindSupplier, "SupplierId", 1),
         plain("DeliveryDate", "交货日期：", 1),
@@ -246,6 +252,7 @@ TfrmBReturn::TfrmBReturn(QWidget *parent) : TfrmBuy(parent)
                       headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1),
                       plain("IsRCash", "退现款", 2, framework::EditKind::Check)}
                   + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
+    setStockLimit(StockLimitKind::Sales);
     setSpareButton(0, S("选进货单"), [this] { takePurchase(); }, 1, billformmsg::notEditingBuys());
     setSpareButton(1, QString(), {});
 }
@@ -277,6 +284,7 @@ void takeReturnLines(Form *f, ReturnSource source, const QString &partnerField, 
     TfrmBuyList list(source, f->headValue(partnerField).toInt(), f);
     list.SetConnection(f->connection());
     list.exec();
+    f->activateWindow();
     const QString no = list.PickedBillNo();
     if (no.isEmpty() || f->hasLinesFrom(links.at(0), no))
         return;
@@ -342,6 +350,8 @@ TfrmSale2::TfrmSale2(QWidget *parent) : TfrmBill(parent)
     setWindowTitle(S("现款销售单"));
     setBillKind(S("Sale2"));
     setTitle(S("现 款 销 售 单"));
+    setStockLimit(StockLimitKind::Sales);
+    setSalesPriceChecks(true);
     setHeadFields(QList<framework::EditField>{
                       headLookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
                       headLookup("StoreName", "出货仓库：", "StoreId", framework::FindStore, "StoreId", 1),

@@ -5,7 +5,11 @@
 #include "bills/billmessages.h"
 #include "bills/billrowsets.h"
 #include "bills/prices.h"
+#include "bills/sourcepicks.h"
 #include "bills/ui/billformmessages.h"
+#include "bills/ui/tfrmhistoryprice.h"
+#include "framework/ui/tfrmcomminput.h"
+#include "masterdata/ui/tfrmselectgoods_new.h"
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "db/showmsg.h"
@@ -46,6 +50,89 @@ TfrmBill::TfrmBill(QWidget *parent) : TfrmBillBase(parent)
         m->setEditHook(lineFieldName(f),
                        [this, f](int row, const QString &, const QVariant &old) { calcLine(row, f, old); });
     m->setEditHook(S("Amount"), [this](int row, const QString &, const QVariant &) { amountChanged(row); });
+
+    // The line tools, on the grid's menu and by their keys.
+    auto tool = [this](const QString &name, const QString &text, const QKeySequence &key) {
+        auto *a = new QAction(text, this);
+        a->setObjectName(name);
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        grid()->addAction(a);
+        return a;
+    };
+    connect(tool(S("acWholeDiscount"), S("整单折扣(Ctrl+D)"), QKeySequence(Qt::CTRL | Qt::Key_D)), &QAction::triggered,
+            this, [this] { askWholeBill(S("Discount"), S("折扣输入"), S("请输入折扣:")); });
+    connect(tool(S("acWholeTaxRate"), S("整单税率(Alt+T)"), QKeySequence(Qt::ALT | Qt::Key_T)), &QAction::triggered,
+            this, [this] { askWholeBill(S("TaxRate"), S("税率输入"), S("请输入税率:")); });
+    m_scanAction = tool(S("acScan"), S("条码扫描"), QKeySequence());
+    m_scanAction->setCheckable(true);
+    connect(m_scanAction, &QAction::toggled, this, &TfrmBill::setScanMode);
+    m_historyAction = tool(S("acPriceHistory"), S("查看最近价格(Ctrl+B)"), QKeySequence(Qt::CTRL | Qt::Key_B));
+    m_historyAction->setVisible(false);
+    connect(m_historyAction, &QAction::triggered, this, &TfrmBill::showPriceHistory);
+    grid()->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void TfrmBill::setScanMode(bool on)
+{
+    m_scan = on;
+    if (m_scanAction->isChecked() != on)
+        m_scanAction->setChecked(on);
+}
+
+void TfrmBill::setPriceHistory(HistoryMode mode)
+{
+    m_history = mode;
+    m_historyAction->setText(mode == HistoryMode::Purchase ? S("查看最近进货价(Ctrl+B)") : S("查看最近销售价(Ctrl+B)"));
+    m_historyAction->setVisible(true);
+}
+
+void TfrmBill::showPriceHistory()
+{
+    if (!m_history || !connection())
+        return;
+    const int row = grid()->currentIndex().row();
+    const int goodsId = row >= 0 ? lines().value(row, S("GoodsId")).toInt() : 0;
+    if (goodsId <= 0)
+        return; // no goods on the line: nothing to show
+    const bool purchase = *m_history == HistoryMode::Purchase;
+    const int partner = purchase ? supplierId() : clientId();
+    if (partner <= 0) {
+        ShowMsg(purchase ? S("请选择供应商！") : S("请选择客户！"), MsgKind::Info);
+        return;
+    }
+    TfrmHistoryPrice dlg(*m_history, goodsId, partner, this);
+    dlg.SetConnection(connection());
+    dlg.exec();
+}
+
+void TfrmBill::askWholeBill(const QString &column, const QString &caption, const QString &prompt)
+{
+    if (billState() != 1 || !lines().hasColumn(column))
+        return;
+    framework::TfrmCommInput input(this);
+    input.setWindowTitle(caption);
+    input.setPrompt(prompt);
+    input.SetConnection(connection());
+    if (input.exec() != QDialog::Accepted)
+        return;
+    bool ok = false;
+    const double v = input.text().trimmed().toDouble(&ok);
+    if (!ok) {
+        ShowMsg(framework::entrymsg::notANumber(), MsgKind::Info);
+        return;
+    }
+    if (v > 0)
+        applyToAllLines(column, v);
+}
+
+void TfrmBill::applyToAllLines(const QString &column, const QVariant &value)
+{
+    framework::GridModel *m = grid()->gridModel();
+    for (int r = 0; r < lines().rowCount(); ++r)
+        if (!lines().value(r, S("GoodsId")).isNull())
+            m->setValue(r, column, value); // the hook recomputes the line
 }
 
 TfrmBill::~TfrmBill() = default;
@@ -113,7 +200,10 @@ void TfrmBill::calcLine(int row, LineField changed, const QVariant &old)
     if (line.value(S("GoodsId")).isNull())
         return;
     if (!grid()->gridModel()->hooksDetached()) {
-        if (const std::optional<LineRefusal> refusal = CheckLine(row, changed, old)) {
+        std::optional<LineRefusal> refusal = commonChecks(row, changed, old);
+        if (!refusal)
+            refusal = CheckLine(row, changed, old);
+        if (refusal) {
             {
                 framework::GridModel::HookGuard quiet(*grid()->gridModel());
                 grid()->gridModel()->setValue(row, lineFieldName(changed), refusal->value);
@@ -127,6 +217,30 @@ void TfrmBill::calcLine(int row, LineField changed, const QVariant &old)
     const QStringList written = CalcLine(line, changed);
     writeLine(row, line, written);
     LineCalculated(row);
+}
+
+std::optional<TfrmBill::LineRefusal> TfrmBill::commonChecks(int row, LineField changed, const QVariant &old)
+{
+    if (!connection())
+        return std::nullopt;
+    const int goodsId = lines().value(row, S("GoodsId")).toInt();
+    try {
+        if (changed == LineField::Quantity && m_stockLimit) {
+            const std::optional<Qty> stored = IsNewBill() || old.isNull() ? std::nullopt : std::optional<Qty>(Qty::fromDb(old));
+            if (const auto refused = CheckLineStockLimit(*connection(), appContext().NegStock, goodsId, storeId(),
+                                                         Qty::fromDb(lines().value(row, S("Quantity"))), stored,
+                                                         *m_stockLimit))
+                return LineRefusal{refused->Message, old.isNull() ? QVariant(0) : old};
+        }
+        if (changed == LineField::Price && m_salesPrices) {
+            const QString warning = SalesPriceWarning(*connection(), goodsId, Price::fromDb(lines().value(row, S("Price"))));
+            if (!warning.isEmpty())
+                ShowMsg(warning, MsgKind::Warning);
+        }
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+    }
+    return std::nullopt;
 }
 
 bool TfrmBill::hasLinesFrom(const QString &column, const QString &sourceNo) const
@@ -198,24 +312,46 @@ bool TfrmBill::lookupGoods(int row, const QString &text)
 {
     if (!connection())
         return false;
-    framework::RowSet found;
+    std::optional<int> goodsId;
     try {
-        // Nothing found: the grid keeps the cell in edit and says so.
-        if (!framework::FindGoods(*connection(), text.trimmed(), found, S("1=1"), storeId()) || found.rowCount() == 0)
-            return false;
+        goodsId = goodsOfTypedText(*connection(), text);
     } catch (const db::DbError &e) {
         ShowMsg(e.text(), MsgKind::Error);
         return false;
     }
-    if (!fillGoods(row, found.value(0, S("GoodsId")).toInt()))
+    // No goods or several: the selector, where the clerk can take several.
+    // Nothing taken: the grid keeps the cell in edit and says so.
+    if (!goodsId)
+        return openGoodsSelector(row, text.trimmed());
+    if (!fillGoods(row, *goodsId))
         return false;
-    // On to the quantity, the next thing the clerk types.
+    // On to the quantity, the next thing the clerk types (in scan mode the
+    // next line's code, already set by the fill).
     const int column = grid()->fieldColumn(S("Quantity"));
-    if (column >= 0)
+    if (column >= 0 && !m_scan)
         QTimer::singleShot(0, grid(), [g = grid(), row, column] {
             g->setCurrentIndex(g->model()->index(row, column));
         });
     return true;
+}
+
+bool TfrmBill::openGoodsSelector(int row, const QString &text)
+{
+    masterdata::TfrmSelectGoods_New selector(this);
+    selector.setSearchText(text);
+    selector.setStoreId(QString::number(storeId()));
+    selector.setShowStock(true);
+    selector.SetConnection(connection());
+    int taken = 0;
+    grid()->setCurrentIndex(grid()->model()->index(row, qMax(0, grid()->fieldColumn(S("Code")))));
+    connect(&selector, &masterdata::TfrmSelectGoods_New::goodsChosen, this, [this, &taken](int goodsId, bool more) {
+        grid()->fillChosen(goodsId, more);
+        ++taken;
+    });
+    selector.exec();
+    // Back to typing lines in the bill, where the cursor was.
+    activateWindow();
+    return taken > 0;
 }
 
 bool TfrmBill::fillGoods(int row, int goodsId)
@@ -266,6 +402,13 @@ bool TfrmBill::fillGoods(int row, int goodsId)
         }
     }
     calcLine(row, LineField::Price);
+    if (m_scan && TfrmBillBase::lines().hasColumn(S("Quantity"))) {
+        // One piece per scan, then the next line's code for the next scan.
+        grid()->gridModel()->setValue(row, S("Quantity"), 1);
+        const int next = row + 1 < TfrmBillBase::lines().rowCount() ? row + 1 : grid()->insertLine(-1);
+        const int code = grid()->fieldColumn(S("Code"));
+        QTimer::singleShot(0, grid(), [g = grid(), next, code] { g->setCurrentIndex(g->model()->index(next, code)); });
+    }
     return true;
 }
 
@@ -280,6 +423,22 @@ void TfrmBill::saveBill()
     if (date.isValid() && qAbs(date.daysTo(QDate::currentDate())) > 5
         && !ConfirmMsg(billformmsg::farFromToday(), framework::msg::kCaptionHint))
         return;
+    if (m_salesPrices && !HasModuleRight(S("LowPrice"))) {
+        QList<PricedLine> priced;
+        for (int r = 0; r < lines().rowCount(); ++r)
+            if (!lines().value(r, S("GoodsId")).isNull())
+                priced << PricedLine{lines().value(r, S("GoodsId")).toInt(), lines().value(r, S("Name")).toString().trimmed(),
+                                     Price::fromDb(lines().value(r, S("Price")))};
+        try {
+            if (const std::optional<QString> refusal = CheckLowPrice(*connection(), priced)) {
+                ShowMsg(*refusal, MsgKind::Info);
+                return;
+            }
+        } catch (const db::DbError &e) {
+            ShowMsg(e.text(), MsgKind::Error);
+            return;
+        }
+    }
     Bill bill = billFromRows(billKind(), head(), lines(), IsNewBill());
     if (!IsNewBill())
         bill.readVersion = m_readVersion;

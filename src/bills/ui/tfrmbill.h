@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bills/linecalc.h"
+#include "bills/prices.h"
 #include "bills/ui/tfrmbillbase.h"
 
 #include <QVariantMap>
@@ -34,8 +35,19 @@ public:
     ~TfrmBill() override;
 
     /// Fills a line with a goods (by id): its columns, the suggested price,
-    /// the line arithmetic. False when the goods does not exist.
+    /// the line arithmetic; in scan mode a quantity of 1 and on to the next
+    /// line's code. False when the goods does not exist.
     bool fillGoods(int row, int goodsId);
+    /// Bar-code mode ("条码扫描"): each goods filled gets quantity 1 and the
+    /// cursor goes on to the next line's code.
+    bool scanMode() const { return m_scan; }
+    void setScanMode(bool on);
+    /// "整单折扣" / "整单税率": a number greater than 0 goes into every filled
+    /// line's discount (tax rate), each line recomputed.
+    void applyToAllLines(const QString &column, const QVariant &value);
+    /// Opens the price history of the current line's goods for the bill's
+    /// partner ("查看最近进货价" / "查看最近销售价").
+    void showPriceHistory();
 
     /// Appends the lines of an earlier bill (an order's open lines, a
     /// purchase's lines to return): the empty lines go first, each source
@@ -60,8 +72,17 @@ protected:
     /// The head's partner for the price suggestion (0 when none).
     virtual int supplierId() const;
     virtual int clientId() const;
-    /// The store goods are looked up for (stock shown in the chooser).
+    /// The store goods are looked up for (stock shown in the chooser) and
+    /// stock limits are checked in.
     virtual int storeId() const;
+    /// Quantities typed are held to the issuing store's stock.
+    void setStockLimit(StockLimitKind kind) { m_stockLimit = kind; }
+    /// Sales prices: a warning when a typed price is below the lowest or
+    /// the cost price, and the low-price check of a save for operators
+    /// without the "LowPrice" right.
+    void setSalesPriceChecks(bool on) { m_salesPrices = on; }
+    /// The price history of the kind's family (Ctrl+B).
+    void setPriceHistory(HistoryMode mode);
     /// After the line arithmetic of a line (derived columns of a kind).
     virtual void LineCalculated(int row) { Q_UNUSED(row); }
 
@@ -88,7 +109,18 @@ private:
     void amountChanged(int row);
     QVariantMap lineValues(int row) const;
     void writeLine(int row, const QVariantMap &line, const QStringList &columns);
+    /// The checks every kind shares: the stock limit and the sales price
+    /// warning.
+    std::optional<LineRefusal> commonChecks(int row, LineField changed, const QVariant &old);
+    void askWholeBill(const QString &column, const QString &caption, const QString &prompt);
+    bool openGoodsSelector(int row, const QString &text);
 
+    std::optional<StockLimitKind> m_stockLimit;
+    std::optional<HistoryMode> m_history;
+    bool m_salesPrices = false;
+    bool m_scan = false;
+    QAction *m_scanAction = nullptr;
+    QAction *m_historyAction = nullptr;
     QString m_readVersion; ///< the stored bill's version when it was shown
 };
 
