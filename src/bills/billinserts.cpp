@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QSet>
+#include <bit>
 
 namespace zg::bills {
 
@@ -35,8 +36,17 @@ BillInserts::BillInserts(const QString &table, QList<const db::ColumnDef *> colu
         names << col->name;
         marks << QStringLiteral("?");
     }
-    m_head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, names.join(QLatin1Char(',')));
-    m_rowSlots = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, names.join(QLatin1Char(',')));
+    const QString rowSlots = QLatin1Char('(') + marks.join(QLatin1Char(',')) + QLatin1Char(')');
+    for (int rows = 1; rows <= MaxRowsPerStatement; rows *= 2) {
+        QString sql = head;
+        for (int i = 0; i < rows; ++i) {
+            if (i > 0)
+                sql += QLatin1Char(',');
+            sql += rowSlots;
+        }
+        m_sqlByPowerOfTwo << sql;
+    }
 }
 
 std::shared_ptr<const BillInserts> BillInserts::of(const QString &table, const QList<BillRow> &rows)
@@ -45,7 +55,12 @@ std::shared_ptr<const BillInserts> BillInserts::of(const QString &table, const Q
     // the rows name them (the same for all bills of a form).
     QString key = table.toLower();
     QSet<QString> seen;
-    for (const BillRow &r : rows)
+    const QStringList *previous = nullptr;
+    for (const BillRow &r : rows) {
+        // Lines of one bill mostly name the same columns in the same order.
+        if (previous && r.names() == *previous)
+            continue;
+        previous = &r.names();
         for (const QString &n : r.names()) {
             const QString lower = n.toLower();
             if (!seen.contains(lower)) {
@@ -53,6 +68,7 @@ std::shared_ptr<const BillInserts> BillInserts::of(const QString &table, const Q
                 key += QLatin1Char(',') + lower;
             }
         }
+    }
     Cache &c = cache();
     QMutexLocker lock(&c.mutex);
     const auto found = c.byKey.constFind(key);
@@ -84,13 +100,7 @@ QList<int> BillInserts::statementSizes(int rows)
 
 QString BillInserts::sqlFor(int rows) const
 {
-    QString sql = m_head;
-    for (int i = 0; i < rows; ++i) {
-        if (i > 0)
-            sql += QLatin1Char(',');
-        sql += m_rowSlots;
-    }
-    return sql;
+    return m_sqlByPowerOfTwo.at(std::countr_zero(unsigned(rows)));
 }
 
 QStringList BillInserts::columnNames() const

@@ -46,8 +46,8 @@ private:
 
     QString m_table;
     QList<const db::ColumnDef *> m_columns;
-    QString m_head;     ///< "INSERT INTO T (a,b) VALUES "
-    QString m_rowSlots; ///< "(?,?)"
+    /// The statements for 1, 2, 4, ... MaxRowsPerStatement rows.
+    QStringList m_sqlByPowerOfTwo;
 };
 
 } // namespace zg::bills

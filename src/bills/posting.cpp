@@ -492,7 +492,7 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
         if (no.isEmpty())
             throw PostingError(msg::NoBillNo);
         if (today.isEmpty())
-            today = m_c.scalar(m_c.dialect().serverNowSql()).toString().left(10);
+            today = m_c.serverNow().left(10);
 
         struct Part
         {
@@ -604,13 +604,16 @@ Price Posting::GetCostPrice(int goodsId)
 
 bool Posting::IsOverCredit(const QVariant &clientId, Money amount)
 {
-    QSqlQuery q = m_c.exec(S("SELECT Credit, COALESCE(Receive, 0) - COALESCE(PreReceive, 0) FROM B_Client "
-                             "WHERE ClientId = :ClientId"),
-                           {{S("ClientId"), clientId}});
-    if (!q.next())
+    QSqlQuery &q = m_c.runCached(S("SELECT Credit, COALESCE(Receive, 0) - COALESCE(PreReceive, 0) FROM B_Client "
+                                   "WHERE ClientId = :ClientId"),
+                                 {{S("ClientId"), clientId}});
+    if (!q.next()) {
+        q.finish();
         return false;
+    }
     const Money credit = Money::fromDb(q.value(0));
     const Money open = Money::fromDb(q.value(1));
+    q.finish();
     return !credit.isZero() && open + amount > credit;
 }
 

@@ -299,6 +299,14 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
     return v;
 }
 
+QString Connection::serverNow()
+{
+    QSqlQuery &q = runCached(dialect().serverNowSql());
+    const QString now = q.next() ? q.value(0).toString() : QString();
+    q.finish();
+    return now;
+}
+
 void Connection::execBatch(const QString &sql)
 {
     if (!isOpen())

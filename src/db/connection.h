@@ -71,6 +71,9 @@ public:
     /// order from `values`: the statements of many rows at once, whose
     /// values are lists rather than names.
     QSqlQuery &runCachedByPosition(const QString &sql, const QVariantList &values);
+    /// The server's local date and time as 'YYYY-MM-DD HH:MM:SS', read by a
+    /// kept statement (see Dialect::serverNowSql).
+    QString serverNow();
     /// Statements prepared on this connection and kept for reuse.
     int cachedStatements() const { return int(m_statements.size()); }
     /// Prepares a statement for repeated execution (a loop of inserts).

@@ -19,7 +19,7 @@ QString formatBillNo(const QString &prefix, const QString &machineId, const QDat
 QString NewBillNo(db::Connection &c, const QString &billKind)
 {
     try {
-        const QString now = c.scalar(c.dialect().serverNowSql()).toString();
+        const QString now = c.serverNow();
         return NewBillNo(c, billKind, QDate::fromString(now.left(10), QStringLiteral("yyyy-MM-dd")));
     } catch (const db::DbError &) {
         return {};

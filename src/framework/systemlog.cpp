@@ -16,7 +16,7 @@ QString computerName()
 
 void WriteLog(db::Connection &c, const QString &operatorName, const QString &text)
 {
-    const QDateTime now = QDateTime::fromString(c.scalar(c.dialect().serverNowSql()).toString(),
+    const QDateTime now = QDateTime::fromString(c.serverNow(),
                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     // More than 30 days between the entry's day and today: everything before
     // the start of the day 30 days ago. Comparing the column itself keeps
