@@ -220,9 +220,11 @@ void Posting::PostCostPrice(const QList<BillRow> &lines, bool add)
     const QHash<int, QVariant> current = lockGoods(goods, S("CPrice"));
     const db::JsonRows goodsJson = goodsRows(goods);
     QHash<int, Qty> stockOf;
-    QSqlQuery &sq = m_c.runCachedByPosition(S("SELECT GoodsId, SUM(Quantity) FROM D_Stock WHERE GoodsId IN "
-                                              "(SELECT g FROM ")
-                                                + jsonRows(S("j"), GoodsField) + S(") GROUP BY GoodsId"),
+    // One look-up of the stock index per goods: a join could have the
+    // planner read the whole stock table for a bill's twenty goods.
+    QSqlQuery &sq = m_c.runCachedByPosition(S("SELECT j.g, (SELECT SUM(s.Quantity) FROM D_Stock s WHERE s.GoodsId = j.g) "
+                                              "FROM ")
+                                                + jsonRows(S("j"), GoodsField),
                                             {goodsJson.text()});
     while (sq.next())
         stockOf.insert(sq.value(0).toInt(), Qty::fromDb(sq.value(1)));
