@@ -1,13 +1,12 @@
 #include "billengine.h"
 
 #include "framework/appcontext.h"
+#include "billinserts.h"
 #include "billmessages.h"
 #include "db/connection.h"
 #include "db/dialect.h"
 #include "db/schema.h"
 #include "framework/billno.h"
-#include "framework/formsql.h"
-#include "framework/rowset.h"
 #include "framework/systemlog.h"
 #include "postingerror.h"
 
@@ -25,29 +24,6 @@ QString S(const char *s)
     return QString::fromUtf8(s);
 }
 
-/// Rows as a row set whose columns are every name any of them has.
-framework::RowSet toRowSet(const QList<BillRow> &rows)
-{
-    QStringList columns;
-    QSet<QString> seen;
-    for (const BillRow &r : rows)
-        for (const QString &n : r.names())
-            if (!seen.contains(n.toLower())) {
-                seen.insert(n.toLower());
-                columns << n;
-            }
-    QList<QVariantList> data;
-    for (const BillRow &r : rows) {
-        QVariantList values;
-        for (const QString &c : std::as_const(columns))
-            values << r.value(c);
-        data << values;
-    }
-    framework::RowSet set;
-    set.setData(columns, data);
-    return set;
-}
-
 /// Reads the rows of a query into bill rows named as the schema names them.
 QList<BillRow> readRows(QSqlQuery &q, const QString &table)
 {
@@ -62,6 +38,7 @@ QList<BillRow> readRows(QSqlQuery &q, const QString &table)
         }
         rows << r;
     }
+    q.finish(); // a kept statement: read at once and released
     return rows;
 }
 
@@ -171,11 +148,11 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
             l.setValue(S("ItemNo"), ++maxItem);
     }
     QList<BillRow> lines = bill.keyedLines();
-    const QString masterSql = framework::BuildInsertSql(k.masterTable, toRowSet({bill.head}));
+    const auto headInsert = BillInserts::of(k.masterTable, {bill.head});
     // A bill without lines (a stock check saved before counting) needs no
     // line statement; any line that is there must fit the table.
-    const QString detailSql = lines.isEmpty() ? QString() : framework::BuildInsertSql(k.detailTable, toRowSet(lines));
-    if (masterSql.isEmpty() || (!lines.isEmpty() && detailSql.isEmpty())) {
+    const auto lineInsert = lines.isEmpty() ? nullptr : BillInserts::of(k.detailTable, lines);
+    if (!headInsert || (!lines.isEmpty() && !lineInsert)) {
         res.status = BillResult::Status::Refused;
         res.message = msg::DictionaryMismatch;
         return res;
@@ -215,10 +192,14 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
         }
         if (!bill.isNew)
             DeleteBill(k, no, mode);
-        framework::ExecForEachRow(m_c, masterSql, toRowSet({bill.head}));
+        headInsert->insert(m_c, {bill.head});
         if (!lines.isEmpty())
-            framework::ExecForEachRow(m_c, detailSql, toRowSet(lines));
+            lineInsert->insert(m_c, lines);
         runPostings(bill, Direction::Post, mode);
+        // The log line of a saved bill is part of its transaction: a bill
+        // costs one commit.
+        if (m_writeLog)
+            framework::WriteLog(m_c, m_posting.operatorName(), SaveLogText(k, bill.isNew, no, {}));
         tx.commit();
     } catch (const db::DbError &e) {
         res.status = BillResult::Status::Failed;
@@ -236,7 +217,8 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
             l.setValue(S("BillNo"), QVariant());
         res.billNo.clear();
     }
-    log(SaveLogText(k, bill.isNew, res.billNo, res.error));
+    if (!res.ok())
+        log(SaveLogText(k, bill.isNew, res.billNo, res.error));
     if (res.ok())
         bill.isNew = false;
     return res;
@@ -316,7 +298,7 @@ Bill BillEngine::LoadBill(const BillKind &kind, const QString &billNo, bool *fou
     Bill b(kind);
     b.isNew = false;
     const QVariantMap key{{S("BillNo"), billNo}};
-    QSqlQuery head = m_c.exec(S("SELECT * FROM ") + kind.masterTable + S(" WHERE BillNo = :BillNo"), key);
+    QSqlQuery &head = m_c.runCached(S("SELECT * FROM ") + kind.masterTable + S(" WHERE BillNo = :BillNo"), key);
     const QList<BillRow> heads = readRows(head, kind.masterTable);
     if (found)
         *found = !heads.isEmpty();
@@ -325,8 +307,8 @@ Bill BillEngine::LoadBill(const BillKind &kind, const QString &billNo, bool *fou
     b.head = heads.first();
     if (kind.detailTable.isEmpty())
         return b;
-    QSqlQuery lines =
-        m_c.exec(S("SELECT * FROM ") + kind.detailTable + S(" WHERE BillNo = :BillNo ORDER BY ItemNo"), key);
+    QSqlQuery &lines =
+        m_c.runCached(S("SELECT * FROM ") + kind.detailTable + S(" WHERE BillNo = :BillNo ORDER BY ItemNo"), key);
     b.lines = readRows(lines, kind.detailTable);
     return b;
 }

@@ -42,8 +42,17 @@ public:
     const QStringList &names() const { return m_names; }
 
 private:
+    /// A column name that hashes and compares without regard to case, so
+    /// that a look-up needs no lower-case copy of the name.
+    struct Key
+    {
+        QString name;
+        bool operator==(const Key &o) const { return name.compare(o.name, Qt::CaseInsensitive) == 0; }
+    };
+    friend size_t qHash(const Key &k, size_t seed) noexcept;
+
     QStringList m_names;
-    QHash<QString, QVariant> m_values; // lower-case name -> value
+    QHash<Key, QVariant> m_values;
 };
 
 } // namespace zg::bills

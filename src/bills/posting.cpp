@@ -4,6 +4,8 @@
 #include "linecalc.h"
 #include "db/connection.h"
 #include "db/dialect.h"
+#include "db/jsonrows.h"
+#include "db/schema.h"
 #include "framework/billno.h"
 #include "framework/dbhelpers.h"
 #include "postingerror.h"
@@ -62,53 +64,130 @@ Posting::Posting(db::Connection &c, bool negStock, const QString &operatorName)
 {
 }
 
+namespace {
+
+/// Goods ids as rows of one JSON parameter, field "g".
+db::JsonRows goodsRows(const QList<int> &ids)
+{
+    db::JsonRows rows;
+    for (const int id : ids) {
+        rows.newRow();
+        rows.add("g", qint64(id));
+    }
+    return rows;
+}
+
+const QList<db::JsonField> GoodsField{{S("g"), db::ColType::Int}};
+
+} // namespace
+
+QString Posting::jsonRows(const QString &alias, const QList<db::JsonField> &fields) const
+{
+    return m_c.dialect().jsonRows(alias, fields);
+}
+
+QHash<int, QVariant> Posting::lockGoods(const QList<int> &goodsIds, const QString &column)
+{
+    // Ordered by GoodsId: two workstations posting the same goods queue in
+    // the same order instead of waiting for each other.
+    const QString sql = S("SELECT GoodsId, ") + column + S(" FROM B_Goods WHERE GoodsId IN (SELECT g FROM ")
+                        + jsonRows(S("j"), GoodsField) + S(") ORDER BY GoodsId") + m_c.dialect().lockRowsForUpdate();
+    QSqlQuery &q = m_c.runCachedByPosition(sql, {goodsRows(goodsIds).text()});
+    QHash<int, QVariant> out;
+    while (q.next())
+        out.insert(q.value(0).toInt(), q.value(1));
+    q.finish();
+    return out;
+}
+
 void Posting::PostStock(int storeId, const QList<BillRow> &lines, bool in)
 {
-    // The goods rows are touched first, in GoodsId order: that reads IsStock
-    // and locks each goods for the rest of the transaction, so two
-    // workstations posting the same goods always queue in the same order
-    // (the cost price posting locks them the same way) instead of waiting
-    // for each other.
-    QMap<int, bool> stocked;
-    for (const BillRow &line : lines)
-        if (!line.isEmpty(S("GoodsId")))
-            stocked.insert(line.integer(S("GoodsId")), false);
-    const QString lockSql = S("UPDATE B_Goods SET IsStock = IsStock WHERE GoodsId = :GoodsId RETURNING IsStock");
-    for (auto it = stocked.begin(); it != stocked.end(); ++it) {
-        QSqlQuery &lock = m_c.runCached(lockSql, {{S("GoodsId"), it.key()}});
-        it.value() = lock.next() && !lock.value(0).isNull() && lock.value(0).toInt() == 1;
-        lock.finish();
-    }
-    // One statement creates the row on the first posting or changes it: the
-    // quantity it returns already holds every earlier line and every
-    // committed posting of other workstations.
-    const QString upsertSql(
-        S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity, ValidDate) "
-          "VALUES (:GoodsId, :StoreId, :Quantity, :ValidDate) "
-          "ON CONFLICT (GoodsId, StoreId) DO UPDATE SET "
-          "Quantity = RoundTo(COALESCE(D_Stock.Quantity, 0) + excluded.Quantity, 4), "
-          "ValidDate = COALESCE(excluded.ValidDate, D_Stock.ValidDate) "
-          "RETURNING Quantity"));
-    for (const BillRow &line : lines) {
-        if (line.isEmpty(S("GoodsId")) || !stocked.value(line.integer(S("GoodsId"))))
+    // The change of each goods, and what its lines do one after the other:
+    // a line that takes stock away is refused when the stock after it,
+    // earlier lines of the posting included, is below zero.
+    struct Change
+    {
+        int line;
+        Qty qty;
+    };
+    struct Move
+    {
+        Qty total;
+        QList<Change> changes;
+        QVariant validDate; // the last line's that has one
+    };
+    QMap<int, Move> moves; // by GoodsId
+    for (int i = 0; i < lines.size(); ++i) {
+        const BillRow &line = lines.at(i);
+        if (line.isEmpty(S("GoodsId")))
             continue;
-        const QVariant goodsId = line.value(S("GoodsId"));
+        Move &m = moves[line.integer(S("GoodsId"))];
         const Qty change = signedValue(in, line.qty(S("Quantity")));
-        const QVariant validDate = line.isEmpty(S("ValidDate")) ? QVariant() : line.value(S("ValidDate"));
-        QSqlQuery &upsert = m_c.runCached(upsertSql, {{S("GoodsId"), goodsId},
-                                                     {S("StoreId"), storeId},
-                                                     {S("Quantity"), change.toDb()},
-                                                     {S("ValidDate"), validDate}});
-        const Qty after = upsert.next() ? Qty::fromDb(upsert.value(0)) : Qty();
-        upsert.finish();
-        // Whatever takes stock away is checked: an outgoing line, and an
-        // incoming one with a negative quantity (the red reversal of a
-        // purchase). What raises stock is never refused.
-        if (change.isNegative() && !m_negStock && after.isNegative()) {
-            QVariant name;
-            framework::GetFieldValue(m_c, S("B_Goods"), S("GoodsId"), goodsId, S("Name"), &name);
-            throw PostingError(msg::NegativeStock(name.toString()));
+        m.total += change;
+        m.changes.append({i, change});
+        if (!line.isEmpty(S("ValidDate")))
+            m.validDate = line.value(S("ValidDate"));
+    }
+    if (moves.isEmpty())
+        return;
+    // The goods rows are locked first, before any stock row (the cost price
+    // posting locks them the same way); this also reads which goods are
+    // stocked. Lines of goods that are not are skipped.
+    const QHash<int, QVariant> isStock = lockGoods(moves.keys(), S("IsStock"));
+    db::JsonRows rows;
+    for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
+        const QVariant flag = isStock.value(it.key());
+        if (flag.isNull() || flag.toInt() != 1)
+            continue;
+        rows.newRow();
+        rows.add("g", qint64(it.key()));
+        rows.add("q", it.value().total);
+        rows.addValue("d", m_c.dialect().bindValue(it.value().validDate));
+    }
+    if (rows.isEmpty())
+        return;
+    // One statement creates the rows on the first posting or changes them:
+    // the quantity it returns already holds every committed posting of
+    // other workstations.
+    const QString upsertSql = S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity, ValidDate) "
+                                "SELECT m.g, CAST(? AS integer), RoundTo(m.q, 4), m.d FROM ")
+                              + jsonRows(S("m"), {{S("g"), db::ColType::Int},
+                                                  {S("q"), db::ColType::Qty},
+                                                  {S("d"), db::ColType::Date}})
+                              + S(" WHERE true ON CONFLICT (GoodsId, StoreId) DO UPDATE SET "
+                                  "Quantity = RoundTo(COALESCE(D_Stock.Quantity, 0) + excluded.Quantity, 4), "
+                                  "ValidDate = COALESCE(excluded.ValidDate, D_Stock.ValidDate) "
+                                  "RETURNING GoodsId, Quantity");
+    QSqlQuery &upsert = m_c.runCachedByPosition(upsertSql, {storeId, rows.text()});
+    QHash<int, Qty> after;
+    while (upsert.next())
+        after.insert(upsert.value(0).toInt(), Qty::fromDb(upsert.value(1)));
+    upsert.finish();
+    if (m_negStock)
+        return;
+    // Whatever takes stock away is checked: an outgoing line, and an
+    // incoming one with a negative quantity (the red reversal of a
+    // purchase). What raises stock is never refused. The goods named is the
+    // one of the first line that fails.
+    int failedLine = -1, failedGoods = 0;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        const Move &m = moves[it.key()];
+        Qty running = it.value() - m.total; // the stock before this posting
+        for (const Change &c : m.changes) {
+            running += c.qty;
+            if (c.qty.isNegative() && running.isNegative()) {
+                if (failedLine < 0 || c.line < failedLine) {
+                    failedLine = c.line;
+                    failedGoods = it.key();
+                }
+                break;
+            }
         }
+    }
+    if (failedLine >= 0) {
+        QVariant name;
+        framework::GetFieldValue(m_c, S("B_Goods"), S("GoodsId"), failedGoods, S("Name"), &name);
+        throw PostingError(msg::NegativeStock(name.toString()));
     }
 }
 
@@ -129,55 +208,109 @@ void Posting::PostCostPrice(const QList<BillRow> &lines, bool add)
         s.q += qty;
         s.a = s.a + line.price(S("Price")) * qty * (discount.isPositive() ? discountFactor(discount) : Exact::whole(1));
     }
-    for (auto it = byGoods.cbegin(); it != byGoods.cend(); ++it) {
-        const Qty Q = it.value().q;
-        if (Q.isZero())
+    QList<int> goods;
+    for (auto it = byGoods.cbegin(); it != byGoods.cend(); ++it)
+        if (!it.value().q.isZero())
+            goods << it.key();
+    if (goods.isEmpty())
+        return;
+    // Locking the goods rows first holds off a concurrent cost update and
+    // reads the current cost; the stock is read after the lock, so it
+    // holds every posting committed before.
+    const QHash<int, QVariant> current = lockGoods(goods, S("CPrice"));
+    const db::JsonRows goodsJson = goodsRows(goods);
+    QHash<int, Qty> stockOf;
+    // One look-up of the stock index per goods: a join could have the
+    // planner read the whole stock table for a bill's twenty goods.
+    QSqlQuery &sq = m_c.runCachedByPosition(S("SELECT j.g, (SELECT SUM(s.Quantity) FROM D_Stock s WHERE s.GoodsId = j.g) "
+                                              "FROM ")
+                                                + jsonRows(S("j"), GoodsField),
+                                            {goodsJson.text()});
+    while (sq.next())
+        stockOf.insert(sq.value(0).toInt(), Qty::fromDb(sq.value(1)));
+    sq.finish();
+    db::JsonRows costs;
+    for (const int id : std::as_const(goods)) {
+        if (!current.contains(id)) // no such goods: nothing to store
             continue;
-        const Price price = it.value().a.dividedBy(Q.exact(), Price::scale).toCostPrice();
-        const Qty q = signedValue(add, Q);
-        const P id{{S("GoodsId"), it.key()}};
-        // Touching the row first locks it against a concurrent cost update
-        // and reads the current cost in the same step.
-        const Price C = Price::fromDb(
-            m_c.scalar(S("UPDATE B_Goods SET CPrice = CPrice WHERE GoodsId = :GoodsId RETURNING CPrice"), id));
-        const Qty stockQty = Qty::fromDb(m_c.scalar(S("SELECT SUM(Quantity) FROM D_Stock WHERE GoodsId = :GoodsId"), id));
-        const Price N = MovingAverageCost(stockQty, C, q, price);
-        if (N.isPositive())
-            m_c.runCached(S("UPDATE B_Goods SET CPrice = :CPrice WHERE GoodsId = :GoodsId"),
-                     {{S("CPrice"), N.toDb()}, {S("GoodsId"), it.key()}});
+        const Sum &s = byGoods[id];
+        const Price price = s.a.dividedBy(s.q.exact(), Price::scale).toCostPrice();
+        const Price N = MovingAverageCost(stockOf.value(id), Price::fromDb(current.value(id)), signedValue(add, s.q), price);
+        if (!N.isPositive())
+            continue;
+        costs.newRow();
+        costs.add("g", qint64(id));
+        costs.add("c", N);
     }
+    if (costs.isEmpty())
+        return;
+    m_c.runCachedByPosition(S("UPDATE B_Goods SET CPrice = RoundTo(n.c, 6) FROM ")
+                                + jsonRows(S("n"), {{S("g"), db::ColType::Int}, {S("c"), db::ColType::Price}})
+                                + S(" WHERE B_Goods.GoodsId = n.g"),
+                            {costs.text()});
 }
 
 void Posting::PostOrderTake(const QList<BillRow> &lines, OrderKind kind, bool add)
 {
-    const QString takeSql = S("UPDATE ") + orderDetailTable(kind)
-                            + S(" SET TakeQty = RoundTo(COALESCE(TakeQty, 0) + :Quantity, 4) "
-                                "WHERE BillNo = :BillNo AND ItemNo = :Item");
+    // Lines delivering the same order line are added up first: one
+    // statement changes each order line once.
+    QMap<QPair<QString, int>, Qty> taken;
     QStringList orders;
     for (const BillRow &line : lines) {
         if (line.isEmpty(S("OrderBillNo")))
             continue;
         const QString order = line.text(S("OrderBillNo"));
-        m_c.runCached(takeSql, {{S("Quantity"), signedValue(add, line.qty(S("Quantity"))).toDb()},
-                       {S("BillNo"), order},
-                       {S("Item"), line.value(S("OrderItemNo"))}});
         if (!orders.contains(order))
             orders << order;
+        if (line.isEmpty(S("OrderItemNo"))) // names no order line
+            continue;
+        taken[{order, line.integer(S("OrderItemNo"))}] += signedValue(add, line.qty(S("Quantity")));
     }
-    for (const QString &order : std::as_const(orders))
-        UpdateOrderFinish(order, kind);
+    if (orders.isEmpty())
+        return;
+    const QString detail = orderDetailTable(kind);
+    if (!taken.isEmpty()) {
+        db::JsonRows rows;
+        for (auto it = taken.cbegin(); it != taken.cend(); ++it) {
+            rows.newRow();
+            rows.add("b", it.key().first);
+            rows.add("i", qint64(it.key().second));
+            rows.add("q", it.value());
+        }
+        m_c.runCachedByPosition(S("UPDATE ") + detail + S(" SET TakeQty = RoundTo(COALESCE(TakeQty, 0) + t.q, 4) FROM ")
+                                    + jsonRows(S("t"), {{S("b"), db::ColType::Text},
+                                                        {S("i"), db::ColType::Int},
+                                                        {S("q"), db::ColType::Qty}})
+                                    + S(" WHERE ") + detail + S(".BillNo = t.b AND ") + detail + S(".ItemNo = t.i"),
+                                {rows.text()});
+    }
+    db::JsonRows orderRows;
+    for (const QString &order : std::as_const(orders)) {
+        orderRows.newRow();
+        orderRows.add("b", order);
+    }
+    updateOrdersFinish(orderRows, kind);
 }
 
 void Posting::UpdateOrderFinish(const QString &orderBillNo, OrderKind kind)
 {
+    db::JsonRows order;
+    order.newRow();
+    order.add("b", orderBillNo);
+    updateOrdersFinish(order, kind);
+}
+
+void Posting::updateOrdersFinish(const db::JsonRows &orders, OrderKind kind)
+{
     // Quantities are stored at their scale on both backends, so the
     // comparison is exact.
-    const QVariant open =
-        m_c.scalar(S("SELECT COUNT(*) FROM ") + orderDetailTable(kind)
-                       + S(" WHERE BillNo = :BillNo AND COALESCE(TakeQty, 0) < COALESCE(Quantity, 0)"),
-                   {{S("BillNo"), orderBillNo}});
-    m_c.runCached(S("UPDATE ") + orderTable(kind) + S(" SET IsFinish = :IsFinish WHERE BillNo = :BillNo"),
-             {{S("IsFinish"), open.toInt() > 0 ? 0 : 1}, {S("BillNo"), orderBillNo}});
+    const QString order = orderTable(kind);
+    m_c.runCachedByPosition(S("UPDATE ") + order + S(" SET IsFinish = CASE WHEN EXISTS (SELECT 1 FROM ")
+                                + orderDetailTable(kind) + S(" d WHERE d.BillNo = ") + order
+                                + S(".BillNo AND COALESCE(d.TakeQty, 0) < COALESCE(d.Quantity, 0)) THEN 0 ELSE 1 END "
+                                    "WHERE BillNo IN (SELECT b FROM ")
+                                + jsonRows(S("o"), {{S("b"), db::ColType::Text}}) + S(")"),
+                            {orders.text()});
 }
 
 void Posting::postBalance(const QString &table, const QString &column, const QString &key, const QVariant &id,
@@ -281,40 +414,79 @@ void Posting::PostSaleReturnQty(const QList<BillRow> &lines, bool add, bool isRC
     }
 }
 
+QList<int> Posting::goodsOf(const QList<BillRow> &lines)
+{
+    QList<int> ids;
+    QSet<int> seen;
+    for (const BillRow &line : lines)
+        if (!line.isEmpty(S("GoodsId"))) {
+            const int id = line.integer(S("GoodsId"));
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                ids << id;
+            }
+        }
+    return ids;
+}
+
 void Posting::PostLastBuy(const BillRow &head, const QList<BillRow> &lines)
 {
-    const QString sql = S("UPDATE B_Goods SET EndBuy = :EndBuy, SupplierId = :SupplierId WHERE GoodsId = :GoodsId");
-    for (const BillRow &line : lines)
-        m_c.runCached(sql, {{S("EndBuy"), head.value(S("BillDate"))},
-                    {S("SupplierId"), head.value(S("SupplierId"))},
-                    {S("GoodsId"), line.value(S("GoodsId"))}});
+    const QList<int> goods = goodsOf(lines);
+    if (goods.isEmpty())
+        return;
+    m_c.runCachedByPosition(S("UPDATE B_Goods SET EndBuy = ?, SupplierId = ? WHERE GoodsId IN (SELECT g FROM ")
+                                + jsonRows(S("j"), GoodsField) + S(")"),
+                            {head.value(S("BillDate")), head.value(S("SupplierId")), goodsRows(goods).text()});
 }
 
 void Posting::PostLastSale(const BillRow &head, const QList<BillRow> &lines)
 {
-    const QString sql = S("UPDATE B_Goods SET EndSale = :EndSale WHERE GoodsId = :GoodsId");
-    for (const BillRow &line : lines)
-        m_c.runCached(sql, {{S("EndSale"), head.value(S("BillDate"))}, {S("GoodsId"), line.value(S("GoodsId"))}});
+    const QList<int> goods = goodsOf(lines);
+    if (goods.isEmpty())
+        return;
+    m_c.runCachedByPosition(S("UPDATE B_Goods SET EndSale = ? WHERE GoodsId IN (SELECT g FROM ")
+                                + jsonRows(S("j"), GoodsField) + S(")"),
+                            {head.value(S("BillDate")), goodsRows(goods).text()});
 }
 
 void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
 {
+    const QList<int> goods = goodsOf(lines);
+    if (goods.isEmpty())
+        return;
+    // The latest material bill of each sold goods that is combined and not
+    // stocked, for all lines at once: most sales have none.
+    struct Model
+    {
+        QString billNo;
+        Qty qty;
+    };
+    QHash<int, Model> models;
+    QSqlQuery &mq = m_c.runCachedByPosition(
+        S("SELECT a.GoodsId, a.BillNo, a.Quantity FROM D_MMaterial a JOIN B_Goods b ON a.GoodsId = b.GoodsId "
+          "WHERE COALESCE(b.IsCombine, 0) = 1 AND COALESCE(b.IsStock, 1) = 0 AND a.GoodsId IN (SELECT g FROM ")
+            + jsonRows(S("j"), GoodsField) + S(") ORDER BY a.GoodsId, a.BillDate DESC, a.BillNo DESC"),
+        {goodsRows(goods).text()});
+    while (mq.next()) {
+        const int id = mq.value(0).toInt();
+        if (!models.contains(id))
+            models.insert(id, {mq.value(1).toString(), Qty::fromDb(mq.value(2))});
+    }
+    mq.finish();
+    if (models.isEmpty())
+        return;
+
     const QString saleNo = head.text(S("BillNo"));
     QList<BillRow> generated;
     QString today;
     for (const BillRow &line : lines) {
         if (line.isEmpty(S("GoodsId")))
             continue;
-        QSqlQuery model = m_c.exec(
-            S("SELECT a.BillNo, a.Quantity FROM D_MMaterial a LEFT JOIN B_Goods b ON a.GoodsId = b.GoodsId "
-              "WHERE COALESCE(b.IsCombine, 0) = 1 AND COALESCE(b.IsStock, 1) = 0 AND a.GoodsId = :GoodsId "
-              "ORDER BY a.BillDate DESC, a.BillNo DESC LIMIT 1"),
-            {{S("GoodsId"), line.value(S("GoodsId"))}});
-        if (!model.next())
+        const auto model = models.constFind(line.integer(S("GoodsId")));
+        if (model == models.constEnd())
             continue;
-        const QString modelNo = model.value(0).toString();
-        const Qty modelQty = Qty::fromDb(model.value(1));
-        model.finish();
+        const QString modelNo = model->billNo;
+        const Qty modelQty = model->qty;
         if (!modelQty.isPositive())
             continue;
 
@@ -322,7 +494,7 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
         if (no.isEmpty())
             throw PostingError(msg::NoBillNo);
         if (today.isEmpty())
-            today = m_c.scalar(m_c.dialect().serverNowSql()).toString().left(10);
+            today = m_c.serverNow().left(10);
 
         struct Part
         {
@@ -434,13 +606,16 @@ Price Posting::GetCostPrice(int goodsId)
 
 bool Posting::IsOverCredit(const QVariant &clientId, Money amount)
 {
-    QSqlQuery q = m_c.exec(S("SELECT Credit, COALESCE(Receive, 0) - COALESCE(PreReceive, 0) FROM B_Client "
-                             "WHERE ClientId = :ClientId"),
-                           {{S("ClientId"), clientId}});
-    if (!q.next())
+    QSqlQuery &q = m_c.runCached(S("SELECT Credit, COALESCE(Receive, 0) - COALESCE(PreReceive, 0) FROM B_Client "
+                                   "WHERE ClientId = :ClientId"),
+                                 {{S("ClientId"), clientId}});
+    if (!q.next()) {
+        q.finish();
         return false;
+    }
     const Money credit = Money::fromDb(q.value(0));
     const Money open = Money::fromDb(q.value(1));
+    q.finish();
     return !credit.isZero() && open + amount > credit;
 }
 

@@ -3,12 +3,16 @@
 #include "billrow.h"
 #include "db/decimal.h"
 
+#include <QHash>
+
 #include <QList>
 #include <QString>
 
 namespace zg::db {
 class Connection;
-}
+class JsonRows;
+struct JsonField;
+} // namespace zg::db
 
 namespace zg::bills {
 
@@ -90,6 +94,15 @@ public:
     bool IsOverCredit(const QVariant &clientId, Money amount);
 
 private:
+    /// The FROM item of rows given as one JSON parameter (Dialect::jsonRows).
+    QString jsonRows(const QString &alias, const QList<db::JsonField> &fields) const;
+    /// Locks the goods rows in GoodsId order for the rest of the
+    /// transaction and returns one column of each (missing goods absent).
+    QHash<int, QVariant> lockGoods(const QList<int> &goodsIds, const QString &column);
+    /// IsFinish of the orders given as rows with their number in "b".
+    void updateOrdersFinish(const db::JsonRows &orders, OrderKind kind);
+    /// The distinct goods of the lines, in line order.
+    static QList<int> goodsOf(const QList<BillRow> &lines);
     void postBalance(const QString &table, const QString &column, const QString &key, const QVariant &id, bool add,
                      Money amount);
 

@@ -251,7 +251,7 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
     return q;
 }
 
-QSqlQuery &Connection::runCached(const QString &sql, const QVariantMap &params)
+QSqlQuery &Connection::keptStatement(const QString &sql)
 {
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
@@ -266,8 +266,24 @@ QSqlQuery &Connection::runCached(const QString &sql, const QVariantMap &params)
     } else if (it->second->isActive() && it->second->isSelect()) {
         throw std::logic_error("a kept statement was run again while its rows were being read");
     }
-    QSqlQuery &q = *it->second;
+    return *it->second;
+}
+
+QSqlQuery &Connection::runCached(const QString &sql, const QVariantMap &params)
+{
+    QSqlQuery &q = keptStatement(sql);
     run(q, params);
+    return q;
+}
+
+QSqlQuery &Connection::runCachedByPosition(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery &q = keptStatement(sql);
+    const Dialect &d = dialect();
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, d.bindValue(values.at(i)));
+    if (!q.exec())
+        fail(q.lastError());
     return q;
 }
 
@@ -281,6 +297,14 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
     const QVariant v = q.next() ? q.value(0) : QVariant();
     q.finish(); // the statement may run again at once
     return v;
+}
+
+QString Connection::serverNow()
+{
+    QSqlQuery &q = runCached(dialect().serverNowSql());
+    const QString now = q.next() ? q.value(0).toString() : QString();
+    q.finish();
+    return now;
 }
 
 void Connection::execBatch(const QString &sql)

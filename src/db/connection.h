@@ -67,6 +67,13 @@ public:
     /// carry no values (those are bound), so the set of kept statements is
     /// as small as the program's set of statements.
     QSqlQuery &runCached(const QString &sql, const QVariantMap &params = {});
+    /// The same for a text with positional parameters (`?`), bound in
+    /// order from `values`: the statements of many rows at once, whose
+    /// values are lists rather than names.
+    QSqlQuery &runCachedByPosition(const QString &sql, const QVariantList &values);
+    /// The server's local date and time as 'YYYY-MM-DD HH:MM:SS', read by a
+    /// kept statement (see Dialect::serverNowSql).
+    QString serverNow();
     /// Statements prepared on this connection and kept for reuse.
     int cachedStatements() const { return int(m_statements.size()); }
     /// Prepares a statement for repeated execution (a loop of inserts).
@@ -98,6 +105,8 @@ private:
     bool openInternal(const QString &database, QString *error);
 
     void dropStatements();
+    /// The kept statement of a text, prepared on first use.
+    QSqlQuery &keptStatement(const QString &sql);
 
     QString m_name;
     ServerSettings m_settings;

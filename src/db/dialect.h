@@ -15,6 +15,14 @@ struct TableDef;
 struct ColumnDef;
 enum class ColType;
 
+/// A field of the rows a statement reads from a JSON parameter (see
+/// Dialect::jsonRows): the object key and the schema type it is read as.
+struct JsonField
+{
+    QString key;
+    ColType type;
+};
+
 /// SQLite's application id of an account database and its backups ('ZGAC').
 inline constexpr qint64 kSqliteApplicationId = 1514619203;
 
@@ -117,6 +125,17 @@ public:
     virtual QString beginSnapshot() const = 0;
     /// A query returning the server's local date and time as one column.
     virtual QString serverNowSql() const = 0;
+    /// A FROM item named `alias` with one row per object of a JSON array
+    /// that the statement takes as one positional parameter (`?`, at this
+    /// place in the text), with a column per field named by its key (keys in
+    /// lower case). Decimal fields are read exactly where the backend keeps
+    /// exact decimals (numeric); the array is written by JsonRows.
+    virtual QString jsonRows(const QString &alias, const QList<JsonField> &fields) const = 0;
+    /// Ends a SELECT of rows that the transaction is about to change: the
+    /// rows are locked in the order the SELECT returns them (with its ORDER
+    /// BY), without blocking other transactions that only refer to them. Empty
+    /// where a write transaction already holds the whole database.
+    virtual QString lockRowsForUpdate() const = 0;
     virtual QVariant bindValue(const QVariant &v) const;
     virtual bool isConnectionLost(const QSqlDatabase &db, const QSqlError &e) const = 0;
     /// The kind of a failed statement from the backend's native code and

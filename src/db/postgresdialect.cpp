@@ -18,6 +18,37 @@ const QString kOwnerMark = QStringLiteral("zhanggui account set 1514619203");
 /// Key of the advisory lock that serialises account-set operations.
 constexpr qint64 kAccountSetLock = 1514619203;
 
+/// The type a JSON field is read as: numeric without a scale, so that the
+/// statement rounds where the rules say.
+QString jsonFieldType(ColType t)
+{
+    switch (t) {
+    case ColType::Int:
+    case ColType::Identity:
+    case ColType::Bit:
+        return QStringLiteral("integer");
+    case ColType::BigInt:
+        return QStringLiteral("bigint");
+    case ColType::Money:
+    case ColType::Qty:
+    case ColType::Price:
+    case ColType::Rate:
+        return QStringLiteral("numeric");
+    case ColType::Float:
+        return QStringLiteral("double precision");
+    case ColType::Date:
+        return QStringLiteral("date");
+    case ColType::DateTime:
+        return QStringLiteral("timestamp(0)");
+    case ColType::Blob:
+        return QStringLiteral("bytea");
+    case ColType::Text:
+    case ColType::Memo:
+        break;
+    }
+    return QStringLiteral("text");
+}
+
 /// PostgreSQL: the server is host[:port]; every account set and `msdb` are
 /// databases on it. Table and column names are created unquoted, so the
 /// server folds them to lower case and the program's mixed-case names match.
@@ -243,6 +274,20 @@ public:
         return QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     }
     QString serverNowSql() const override { return QStringLiteral("SELECT to_char(LOCALTIMESTAMP, 'YYYY-MM-DD HH24:MI:SS')"); }
+
+    QString jsonRows(const QString &alias, const QList<JsonField> &fields) const override
+    {
+        // json_to_recordset reads a number into numeric digit for digit.
+        QStringList columns;
+        for (const JsonField &f : fields)
+            columns << f.key + QLatin1Char(' ') + jsonFieldType(f.type);
+        return QStringLiteral("json_to_recordset(CAST(? AS json)) AS %1(%2)")
+            .arg(alias, columns.join(QStringLiteral(", ")));
+    }
+    // A plain FOR UPDATE would also block the key-share locks that inserts
+    // of rows referring to these take, and so queue (or deadlock) a bill
+    // that only inserts its lines.
+    QString lockRowsForUpdate() const override { return QStringLiteral(" FOR NO KEY UPDATE"); }
 
     DbError::Kind errorKind(const QString &nativeCode, const QString &) const override
     {

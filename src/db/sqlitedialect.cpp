@@ -334,6 +334,18 @@ public:
     QString beginSnapshot() const override { return QStringLiteral("BEGIN DEFERRED"); }
     QString serverNowSql() const override { return QStringLiteral("SELECT datetime('now', 'localtime')"); }
 
+    QString jsonRows(const QString &alias, const QList<JsonField> &fields) const override
+    {
+        // Numbers come out as SQLite numbers; statements that store them
+        // round them to their column's scale (RoundTo).
+        QStringList columns;
+        for (const JsonField &f : fields)
+            columns << QStringLiteral("json_extract(value, '$.%1') AS %1").arg(f.key);
+        return QStringLiteral("(SELECT %1 FROM json_each(?)) AS %2").arg(columns.join(QStringLiteral(", ")), alias);
+    }
+    // BEGIN IMMEDIATE already gave the writer the whole database.
+    QString lockRowsForUpdate() const override { return {}; }
+
     DbError::Kind errorKind(const QString &nativeCode, const QString &text) const override
     {
         // Extended codes name the constraint; the plain SQLITE_CONSTRAINT

@@ -368,6 +368,46 @@ TEST_P(SalesTest, NegativeStockRefusedWithTheGoodsName)
     expectConsistent();
 }
 
+// The lines of a bill move the stock together, yet each line that takes
+// stock away is judged by the stock after it and the lines before it: the
+// order of the lines decides, and the goods named is that of the first line
+// that fails.
+TEST_P(SalesTest, LinesAreCheckedOneAfterTheOtherAndTheFirstFailureIsNamed)
+{
+    stockUp(4); // 钢笔 4, 笔芯 20
+    const struct
+    {
+        const char *story;
+        QList<QVariantMap> lines;
+        const char *refusedGoods; // nullptr: saved
+        double penAfter;
+    } cases[] = {
+        {"5 out then 3 back: the first line already goes below zero", {line(Pen, 5, 20), line(Pen, -3, 20)}, "钢笔", 4},
+        {"3 back then 5 out: never below zero", {line(Pen, -3, 20), line(Pen, 5, 20)}, nullptr, 2},
+        {"three lines of one goods, the third too many", {line(Pen, 1, 20), line(Pen, 1, 20), line(Pen, 1, 20)},
+         "钢笔", 2},
+        {"two goods short: the earlier line's goods is named", {line(PartA, 21, 3), line(Pen, 3, 20)}, "笔芯", 2},
+        {"the same two, the other way round", {line(Pen, 3, 20), line(PartA, 21, 3)}, "钢笔", 2},
+        {"exactly the stock, in two lines", {line(Pen, 1, 20), line(Pen, 1, 20)}, nullptr, 0},
+    };
+    BillEngine e = engine(false);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.story);
+        Bill sale = bill("Sale1", SaleHead, c.lines);
+        const BillResult r = e.SaveBill(sale);
+        if (c.refusedGoods) {
+            EXPECT_EQ(r.status, BillResult::Status::Failed);
+            EXPECT_EQ(r.message, S("单据保存失败！失败原因：货品\"") + S(c.refusedGoods)
+                                     + S("\" 的出库数量可能使库存变为负数！\r\n\r\n如果允许负库存，请在帐套参数中设置。"));
+        } else {
+            EXPECT_TRUE(r.ok()) << r.message.toStdString();
+        }
+        EXPECT_DOUBLE_EQ(stock(Pen, Store1), c.penAfter);
+    }
+    EXPECT_DOUBLE_EQ(stock(PartA, Store1), 20);
+    expectConsistent();
+}
+
 TEST_P(SalesTest, EditingASaleReplacesItsPostings)
 {
     stockUp(10);

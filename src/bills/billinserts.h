@@ -1,0 +1,53 @@
+#pragma once
+
+#include "billrow.h"
+
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace zg::db {
+class Connection;
+struct ColumnDef;
+} // namespace zg::db
+
+namespace zg::bills {
+
+/// The insert statements of one table for rows with one set of columns:
+/// the schema columns the rows have, in the table's order, and the
+/// statement texts for a number of rows at once. Resolved once per table
+/// and column set and shared; the statements themselves are kept by each
+/// connection (runCachedByPosition).
+class BillInserts
+{
+public:
+    /// The statements for `rows` of `table` (every column any row has);
+    /// null when the table is unknown or none of the columns is its.
+    static std::shared_ptr<const BillInserts> of(const QString &table, const QList<BillRow> &rows);
+
+    /// Inserts the rows: each value through its column's rule
+    /// (ColumnDef::stored), bound by position, as few multi-row statements
+    /// as the row count allows. Runs in the caller's transaction; a failure
+    /// throws db::DbError.
+    void insert(db::Connection &c, const QList<BillRow> &rows) const;
+
+    /// Rows that one statement inserts at most.
+    static constexpr int MaxRowsPerStatement = 64;
+    /// The row counts of the statements that insert `rows` rows: whole
+    /// statements of MaxRowsPerStatement, then the rest in powers of two, so
+    /// that a table and column set needs only a few statement texts.
+    static QList<int> statementSizes(int rows);
+
+    QStringList columnNames() const;
+
+private:
+    BillInserts(const QString &table, QList<const db::ColumnDef *> columns);
+    QString sqlFor(int rows) const;
+
+    QString m_table;
+    QList<const db::ColumnDef *> m_columns;
+    /// The statements for 1, 2, 4, ... MaxRowsPerStatement rows.
+    QStringList m_sqlByPowerOfTwo;
+};
+
+} // namespace zg::bills

@@ -1,0 +1,121 @@
+// The direct insert of a bill's rows: statement sizes, the columns resolved
+// once per table and column set, and a long bill written in several
+// multi-row statements with every value at its column's scale, on both
+// backends.
+#include "bills/billinserts.h"
+#include "enginefixture.h"
+
+#include <QDate>
+#include <QSqlQuery>
+
+using namespace zg;
+using namespace zg::bills;
+using namespace zg::test;
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+Qty qty(const char *text)
+{
+    return *Qty::parse(QString::fromUtf8(text));
+}
+
+BillRow row(const QVariantMap &values)
+{
+    BillRow r;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        r.setValue(it.key(), it.value());
+    return r;
+}
+
+} // namespace
+
+TEST(BillInsertsSizes, WholeStatementsThenPowersOfTwo)
+{
+    const struct
+    {
+        int rows;
+        QList<int> sizes;
+    } cases[] = {
+        {0, {}},
+        {1, {1}},
+        {5, {4, 1}},
+        {20, {16, 4}},
+        {64, {64}},
+        {70, {64, 4, 2}},
+        {127, {64, 32, 16, 8, 4, 2, 1}},
+        {200, {64, 64, 64, 8}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(BillInserts::statementSizes(c.rows), c.sizes) << c.rows << " rows";
+}
+
+TEST(BillInsertsColumns, SchemaColumnsTheRowsHaveInTableOrder)
+{
+    // Names in any case and order; display columns ride along and are left out.
+    const QList<BillRow> lines{row({{S("quantity"), 1}, {S("Code"), S("G1")}, {S("BillNo"), S("X")}}),
+                               row({{S("GoodsId"), 1}, {S("ItemNo"), 2}})};
+    const auto inserts = BillInserts::of(S("I_BuyDetail"), lines);
+    ASSERT_TRUE(inserts);
+    EXPECT_EQ(inserts->columnNames(), (QStringList{S("BillNo"), S("ItemNo"), S("GoodsId"), S("Quantity")}));
+    EXPECT_EQ(BillInserts::of(S("I_BuyDetail"), lines).get(), inserts.get()) << "resolved once per column set";
+
+    EXPECT_FALSE(BillInserts::of(S("NoSuchTable"), lines));
+    EXPECT_FALSE(BillInserts::of(S("I_BuyDetail"), {row({{S("Code"), S("G1")}, {S("Name"), S("钢笔")}})}))
+        << "no column of the table";
+}
+
+class BillInsertsTest : public EngineTest
+{
+};
+
+// Seventy lines go in as three statements (64 + 4 + 2), in their order, each
+// figure at its column's scale and a column some lines lack left empty.
+TEST_P(BillInsertsTest, LongBillIsStoredLineByLineAtTheColumnsScale)
+{
+    QList<QVariantMap> lines;
+    for (int i = 0; i < 70; ++i) {
+        QVariantMap extra;
+        if (i % 2 == 0)
+            extra.insert(S("ValidDate"), QDate(2027, 1, 1).addDays(i));
+        // A third of a piece at a price with too many places.
+        lines << line(i % 3 == 0 ? Pen : PartA, 1.0 / 3.0, 1.2345674999, extra);
+    }
+    Bill b = bill("Buy", {{S("SupplierId"), Supplier}, {S("StoreId"), Store1}}, lines);
+    const QString no = save(b);
+    ASSERT_FALSE(no.isEmpty());
+
+    QSqlQuery q = c->exec(S("SELECT ItemNo, GoodsId, Quantity, Price, ValidDate FROM I_BuyDetail WHERE BillNo = :b "
+                            "ORDER BY ItemNo"),
+                          {{S("b"), no}});
+    int n = 0;
+    while (q.next()) {
+        SCOPED_TRACE(n);
+        EXPECT_EQ(q.value(0).toInt(), n + 1);
+        EXPECT_EQ(q.value(1).toInt(), n % 3 == 0 ? Pen : PartA);
+        EXPECT_EQ(Qty::fromDb(q.value(2)), qty("0.3333"));
+        EXPECT_EQ(Price::fromDb(q.value(3)), *Price::parse(S("1.234567")));
+        EXPECT_EQ(q.value(4).toString().left(10),
+                  n % 2 == 0 ? QDate(2027, 1, 1).addDays(n).toString(Qt::ISODate) : QString());
+        ++n;
+    }
+    EXPECT_EQ(n, 70);
+    // 24 lines of pens and 46 of refills, a third each.
+    EXPECT_EQ(Qty::fromDb(c->scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = :g"), {{S("g"), Pen}})),
+              qty("7.9992"));
+    EXPECT_EQ(Qty::fromDb(c->scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = :g"), {{S("g"), PartA}})),
+              qty("15.3318"));
+    // A stock row takes the last date its lines give.
+    for (const auto &[goods, lastLine] : {std::pair{Pen, 66}, {PartA, 68}})
+        EXPECT_EQ(c->scalar(S("SELECT ValidDate FROM D_Stock WHERE GoodsId = :g"), {{S("g"), goods}})
+                      .toString()
+                      .left(10),
+                  QDate(2027, 1, 1).addDays(lastLine).toString(Qt::ISODate));
+    expectConsistent();
+}
+
+ZG_BOTH_BACKENDS(BillInsertsTest);
