@@ -140,21 +140,8 @@ TEST_P(DeclaredKindsTest, ExpenseLinesKeyedByCategorySumIntoTheHead)
 
 TEST_P(DeclaredKindsTest, FormRowsConvertToTheBillAndBack)
 {
-    // A purchase form's views: the head with the supplier's name, the lines
-    // with the goods' code and name.
-    framework::ViewChange head;
-    head.row.id = S("frmBuy");
-    head.row.type = S("单据");
-    head.row.name = S("进货单");
-    head.row.sql = S("select a.*, b.Name as SupplierName from I_Buy a left join B_Supplier b "
-                     "on b.SupplierId = a.SupplierId where %s");
-    framework::ViewChange detail = head;
-    detail.row.id = S("frmBuyDetail");
-    detail.row.name = S("进货单明细");
-    detail.row.sql = S("select a.*, g.Code, g.Name from I_BuyDetail a left join B_Goods g "
-                       "on g.GoodsId = a.GoodsId where %s");
-    framework::saveViews(*c, {head, detail});
-
+    // The purchase form's shipped views: the head with the supplier's name,
+    // the lines with the goods' code and name.
     const BillKind &kind = billKind(S("Buy"));
     BillRowSets form = loadBillRows(*c, kind, QString());
     EXPECT_EQ(form.head.rowCount(), 0);
