@@ -22,7 +22,6 @@ inline QString reversalLinesFixed() { return QStringLiteral("冲红单的内容�
 inline QString firstBill() { return QStringLiteral("已经是第一张单据。"); }
 inline QString lastBill() { return QStringLiteral("已经是最后一张单据。"); }
 inline QString noSuchBill(const QString &no) { return QStringLiteral("没有找到单据“%1”。").arg(no); }
-inline QString printingNotYet() { return QStringLiteral("单据打印需要打印模板，本版本尚未提供，暂时不能打印。"); }
 inline QString saved(const QString &no) { return QStringLiteral("单据已保存，单号：%1").arg(no); }
 
 } // namespace zg::bills::billformmsg

@@ -5,6 +5,7 @@
 #include "framework/ui/tfrmcommonbase.h"
 
 class QLabel;
+class QMenu;
 class QHBoxLayout;
 class QPushButton;
 
@@ -70,6 +71,8 @@ public:
     /// The spare tool buttons a kind gives a caption and a handler.
     QPushButton *spareButton(int i) const { return m_spare.value(i); }
 
+    /// The print menu of the print button (filled when it drops down).
+    QMenu *printMenu();
     /// Reads the bill with this number and shows it in browse state; false
     /// (and an empty form) when there is none.
     bool loadBill(const QString &billNo);
@@ -92,6 +95,11 @@ public slots:
 protected:
     void InitView() override;
     void done(int r) override;
+    /// Reloads the bill; none: "没有可打印的数据！ "; otherwise prints it.
+    void PrintMenuClick(QAction *item) override;
+    /// The stored bill's lines without filler lines, its head, the company.
+    framework::ReportSources reportSources() override;
+    QByteArray standardTemplate() override;
     /// Nearly the whole screen: a bill needs its lines.
     QSize preferredWindowSize(const QRect &available) override;
     /// Enables the actions of a state and makes head and lines writable in
@@ -127,6 +135,7 @@ private:
     framework::EntryGrid *m_grid = nullptr;
     QList<framework::EditField> m_headFields;
     QList<QPushButton *> m_spare;
+    QMenu *m_printMenu = nullptr;
 };
 
 } // namespace zg::bills
