@@ -9,7 +9,8 @@ PKGS=(
   libsqlite3-dev libpq-dev postgresql
   libsodium-dev libxlsxwriter-dev libzint-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-noto-cjk iproute2 util-linux unzip
+  xvfb xauth fonts-noto-cjk fonts-dejavu-core iproute2 util-linux unzip
+  poppler-utils zbar-tools
 )
 missing=()
 for p in "${PKGS[@]}"; do

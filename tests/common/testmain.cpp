@@ -8,6 +8,11 @@
 #include <QApplication>
 #include <QTemporaryDir>
 using TestApp = QApplication;
+#elif defined(ZG_TEST_PAINT)
+// Printing paints text into pictures and PDF files: fonts need a GUI
+// application, widgets do not.
+#include <QGuiApplication>
+using TestApp = QGuiApplication;
 #else
 #include <QCoreApplication>
 using TestApp = QCoreApplication;
@@ -16,7 +21,7 @@ using TestApp = QCoreApplication;
 int main(int argc, char **argv)
 {
     testing::InitGoogleTest(&argc, argv);
-#ifdef ZG_TEST_GUI
+#if defined(ZG_TEST_GUI) || defined(ZG_TEST_PAINT)
     // Widgets are tested on the offscreen platform unless told otherwise.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -9,6 +9,7 @@
 #include "db/showmsg.h"
 #include "dialogs.h"
 #include "framework/messages.h"
+#include "printing/ui/printingforms.h"
 #include "framework/ui/lookupchooser.h"
 #include "bills/ui/billforms.h"
 #include "framework/ui/modules.h"
@@ -243,6 +244,7 @@ void registerAppDialogs()
     masterdata::registerMasterDataForms();
     bills::registerBillForms();
     bills::registerBillListForms();
+    printing::registerPrinting();
     framework::Modules::add(QStringLiteral("frmChangePass"),
                             [](QWidget *parent) { return new TfrmChangePass(parent); });
     framework::Modules::add(QStringLiteral("frmAccountInfo"),

@@ -22,7 +22,6 @@ inline QString reversalLinesFixed() { return QStringLiteral("冲红单的内容�
 inline QString firstBill() { return QStringLiteral("已经是第一张单据。"); }
 inline QString lastBill() { return QStringLiteral("已经是最后一张单据。"); }
 inline QString noSuchBill(const QString &no) { return QStringLiteral("没有找到单据“%1”。").arg(no); }
-inline QString printingNotYet() { return QStringLiteral("单据打印需要打印模板，本版本尚未提供，暂时不能打印。"); }
 inline QString notEditingOrders() { return QStringLiteral("单据不是在编辑状态，不能选择订单！"); }
 inline QString notEditingBuys() { return QStringLiteral("单据不是在编辑状态，不能选择进货单！"); }
 inline QString notEditingSales() { return QStringLiteral("单据不是在编辑状态，不能选择销售单！"); }

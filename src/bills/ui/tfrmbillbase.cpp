@@ -1,5 +1,7 @@
 #include "tfrmbillbase.h"
 
+#include "bills/billprint.h"
+
 #include "bills/billkind.h"
 #include "bills/billrowsets.h"
 #include "bills/ui/billformmessages.h"
@@ -19,6 +21,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -411,7 +414,63 @@ void TfrmBillBase::printBill()
         ShowMsg(billformmsg::nothingToPrint(), MsgKind::Info);
         return;
     }
-    ShowMsg(billformmsg::printingNotYet(), MsgKind::Info);
+    // The print menu drops down under the print button: the module's
+    // templates (or the built-in standard style) and "设计报表...".
+    if (!m_printMenu) {
+        m_printMenu = new QMenu(this);
+        m_printMenu->setObjectName(S("ppmPrint"));
+    }
+    BuildPrintMenu(m_printMenu);
+    if (m_printMenu->actions().size() <= 2) { // no stored template
+        QAction *std = new QAction(S("标准样式"), m_printMenu);
+        std->setObjectName(S("Std"));
+        connect(std, &QAction::triggered, this, [this, std] { PrintMenuClick(std); });
+        m_printMenu->insertAction(m_printMenu->actions().value(0), std);
+    }
+    QWidget *button = findChild<QWidget *>(S("btnPrint"));
+    const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : mapToGlobal(QPoint(0, 0));
+    m_printMenu->popup(at);
+}
+
+QMenu *TfrmBillBase::printMenu()
+{
+    if (!m_printMenu) {
+        m_printMenu = new QMenu(this);
+        m_printMenu->setObjectName(S("ppmPrint"));
+    }
+    return m_printMenu;
+}
+
+void TfrmBillBase::PrintMenuClick(QAction *item)
+{
+    if (item->objectName() != QLatin1String("New")) {
+        if (m_keyValue.isEmpty() || !loadBill(m_keyValue)) {
+            ShowMsg(billformmsg::nothingToPrint(), MsgKind::Info);
+            return;
+        }
+    }
+    PrintTemplate(item);
+}
+
+framework::ReportSources TfrmBillBase::reportSources()
+{
+    if (!connection())
+        return {};
+    try {
+        BillRowSets rows{m_head, m_lines};
+        return billReportSources(rows, accountInfo(*connection(), zg::appContext().AccSetID),
+                                 zg::appContext().OperatorName);
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+        return {};
+    }
+}
+
+QByteArray TfrmBillBase::standardTemplate()
+{
+    if (!connection() || !m_kind)
+        return {};
+    return standardBillTemplate(*connection(), *m_kind, m_title->text()).toBytes();
 }
 
 QSize TfrmBillBase::preferredWindowSize(const QRect &available)

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QLabel;
+class QMenu;
 class QHBoxLayout;
 class QPushButton;
 
@@ -77,6 +78,8 @@ public:
     void setSpareButton(int i, const QString &caption, std::function<void()> run, int state = -1,
                         const QString &whyNot = {});
 
+    /// The print menu of the print button (filled when it drops down).
+    QMenu *printMenu();
     /// Reads the bill with this number and shows it in browse state; false
     /// (and an empty form) when there is none.
     bool loadBill(const QString &billNo);
@@ -99,6 +102,11 @@ public slots:
 protected:
     void InitView() override;
     void done(int r) override;
+    /// Reloads the bill; none: "没有可打印的数据！ "; otherwise prints it.
+    void PrintMenuClick(QAction *item) override;
+    /// The stored bill's lines without filler lines, its head, the company.
+    framework::ReportSources reportSources() override;
+    QByteArray standardTemplate() override;
     /// Nearly the whole screen: a bill needs its lines.
     QSize preferredWindowSize(const QRect &available) override;
     /// Enables the actions of a state and makes head and lines writable in
@@ -141,6 +149,7 @@ private:
         QString whyNot;
     };
     QList<Spare> m_spareDefs;
+    QMenu *m_printMenu = nullptr;
 };
 
 } // namespace zg::bills

@@ -334,4 +334,27 @@ bool TfrmBaseDataBase::eventFilter(QObject *o, QEvent *e)
     return TfrmCommonBase::eventFilter(o, e);
 }
 
+void TfrmBaseDataBase::PrintMenuClick(QAction *item)
+{
+    if (item->objectName() != QLatin1String("New") && m_rows.rowCount() == 0) {
+        ShowMsg(QStringLiteral("没有可打印的数据！ "), MsgKind::Info);
+        return;
+    }
+    PrintTemplate(item);
+}
+
+ReportSources TfrmBaseDataBase::reportSources()
+{
+    ReportSources s;
+    QList<QVariantList> rows;
+    for (int r = 0; r < m_rows.rowCount(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < m_rows.columnCount(); ++c)
+            row << m_rows.value(r, c);
+        rows << row;
+    }
+    s.master.setData(m_rows.columns(), rows);
+    return s;
+}
+
 } // namespace zg::framework

@@ -85,6 +85,10 @@ public slots:
     virtual void rowActivated(const QModelIndex &index);
 
 protected:
+    /// Template items print the list's rows; with no rows they say so.
+    void PrintMenuClick(QAction *item) override;
+    /// The rows as the grid shows them (sort and filter).
+    ReportSources reportSources() override;
     void InitView() override;
     /// Three quarters of the screen, at least 760x480 where it fits.
     QSize preferredWindowSize(const QRect &available) override;

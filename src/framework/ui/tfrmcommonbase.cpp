@@ -198,10 +198,31 @@ void TfrmCommonBase::BuildPrintMenu(QMenu *menu)
     connect(design, &QAction::triggered, this, [this, design] { PrintMenuClick(design); });
 }
 
-void TfrmCommonBase::PrintMenuClick(QAction *)
+namespace {
+PrintHandler &thePrintHandler()
 {
-    // No silent menu entry: printing through templates is not there yet.
-    ShowMsg(QStringLiteral("模板打印和报表设计功能尚未提供。"), MsgKind::Info);
+    static PrintHandler h;
+    return h;
+}
+} // namespace
+
+void setPrintHandler(PrintHandler handler) { thePrintHandler() = std::move(handler); }
+
+void TfrmCommonBase::PrintMenuClick(QAction *item) { PrintTemplate(item); }
+
+void TfrmCommonBase::PrintTemplate(QAction *item)
+{
+    if (thePrintHandler())
+        thePrintHandler()(*this, item);
+    else // no silent menu entry
+        ShowMsg(QStringLiteral("模板打印和报表设计功能尚未提供。"), MsgKind::Info);
+}
+
+ReportSources TfrmCommonBase::printData()
+{
+    ReportSources s = reportSources();
+    SetReportVariables(s);
+    return s;
 }
 
 QString TfrmCommonBase::windowSizeKey() const

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "framework/reportsources.h"
 #include "framework/rights.h"
 
 #include <QAction>
 #include <QDialog>
 #include <QHash>
 #include <QMenu>
+#include <functional>
 
 class QPushButton;
 
@@ -72,6 +74,18 @@ public:
     /// Fills a print menu from the module's templates: one item per
     /// template named "R<RptId>", a separator, and "设计报表..." named "New".
     void BuildPrintMenu(QMenu *menu);
+    /// Prints with the template a print-menu item names ("R" + RptId, or
+    /// "Std" for the built-in standard template), or opens the template
+    /// manager for "New", through the print handler the program registered
+    /// (setPrintHandler). Without one it says that printing is not there.
+    virtual void PrintTemplate(QAction *item);
+    /// What the form's templates print: reportSources() with the variables
+    /// of SetReportVariables().
+    ReportSources printData();
+    /// The form's built-in "标准样式" (template bytes) for a module that has
+    /// no stored template; empty: none.
+    virtual QByteArray standardTemplate() { return {}; }
+
     /// True for a system manager or when the operator holds any right in the
     /// module or pseudo-module.
     bool HasModuleRight(const QString &moduleCode) const;
@@ -97,8 +111,13 @@ protected:
     virtual void InitView();
     /// Enables the rights-controlled actions the operator was granted.
     virtual void ApplyRights();
-    /// Handler of the print-menu items; does nothing here.
+    /// Handler of the print-menu items: prints through PrintTemplate. Lists
+    /// and bills check first that there is something to print.
     virtual void PrintMenuClick(QAction *item);
+    /// The form's rows and data sets for its templates; none here.
+    virtual ReportSources reportSources() { return {}; }
+    /// Sets the report variables before a template runs; none here.
+    virtual void SetReportVariables(ReportSources &) {}
     /// The size the form opens with on a screen whose available area is
     /// `available`, unless a size was remembered for it: the size the form
     /// was given in its constructor, otherwise its size hint. Lists and
@@ -127,6 +146,11 @@ private:
     QHash<QString, QAction *> m_actions;
     QHash<QString, int> m_tags;
 };
+
+/// What runs a print-menu item of a form: installed once at start-up by the
+/// printing forms (the framework itself knows no templates).
+using PrintHandler = std::function<void(TfrmCommonBase &form, QAction *item)>;
+void setPrintHandler(PrintHandler handler);
 
 /// A push button that runs `action` (none: a plain button) and follows its
 /// enabled state and tool tip, so that a disabled button tells why.
