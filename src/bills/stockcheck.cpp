@@ -54,20 +54,7 @@ BillResult StartCheck(BillEngine &engine, int storeId, const QString &typeCode, 
         res = engine.SaveBill(check, 0);
         if (!res.ok())
             return res;
-        // The columns by name: the snapshot is the store's book stock, the
-        // goods' type chosen by its code's prefix (bound, compared by
-        // substring so no character of a code acts as a wildcard).
-        QString sql = S("INSERT INTO D_TmpStock (GoodsId, StoreId, Quantity, ValidDate, CPrice, Amount) "
-                        "SELECT a.GoodsId, a.StoreId, a.Quantity, a.ValidDate, a.CPrice, a.Amount FROM D_Stock a "
-                        "JOIN B_Goods b ON a.GoodsId = b.GoodsId WHERE a.StoreId = :StoreId");
-        QVariantMap params{{S("StoreId"), storeId}};
-        const QString type = typeCode.trimmed();
-        if (!type.isEmpty()) {
-            sql += S(" AND SUBSTR(b.TypeCode, 1, :TypeLen) = :TypeCode");
-            params.insert(S("TypeLen"), type.size());
-            params.insert(S("TypeCode"), type);
-        }
-        c.exec(sql, params);
+        TakeSnapshot(c, storeId, typeCode);
         tx.commit();
     } catch (const db::DbError &e) {
         res.status = BillResult::Status::Failed;
@@ -75,6 +62,24 @@ BillResult StartCheck(BillEngine &engine, int storeId, const QString &typeCode, 
         res.message = msg::SaveFailed + e.text();
     }
     return res;
+}
+
+void TakeSnapshot(db::Connection &c, int storeId, const QString &typeCode)
+{
+    // The columns by name: the snapshot is the store's book stock, the
+    // goods' type chosen by its code's prefix (bound, compared by substring
+    // so no character of a code acts as a wildcard).
+    QString sql = S("INSERT INTO D_TmpStock (GoodsId, StoreId, Quantity, ValidDate, CPrice, Amount) "
+                    "SELECT a.GoodsId, a.StoreId, a.Quantity, a.ValidDate, a.CPrice, a.Amount FROM D_Stock a "
+                    "JOIN B_Goods b ON a.GoodsId = b.GoodsId WHERE a.StoreId = :StoreId");
+    QVariantMap params{{S("StoreId"), storeId}};
+    const QString type = typeCode.trimmed();
+    if (!type.isEmpty()) {
+        sql += S(" AND SUBSTR(b.TypeCode, 1, :TypeLen) = :TypeCode");
+        params.insert(S("TypeLen"), type.size());
+        params.insert(S("TypeCode"), type);
+    }
+    c.exec(sql, params);
 }
 
 Qty SnapshotQty(db::Connection &c, int storeId, int goodsId, bool *found)

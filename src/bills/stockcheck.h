@@ -29,6 +29,10 @@ QString OpenCheck(db::Connection &c);
 /// the store's snapshot still has rows. `result.billNo` is the new check.
 BillResult StartCheck(BillEngine &engine, int storeId, const QString &typeCode, const QDate &billDate);
 
+/// Copies the store's stock rows (of the goods type `typeCode` when not
+/// empty) into the snapshot; inside the caller's transaction.
+void TakeSnapshot(db::Connection &c, int storeId, const QString &typeCode);
+
 /// The snapshot quantity of a goods in the store; `found` tells whether the
 /// goods is in the snapshot at all (0 when not).
 Qty SnapshotQty(db::Connection &c, int storeId, int goodsId, bool *found = nullptr);

@@ -240,7 +240,7 @@ TEST_P(StockFormsTest, CheckOfTwentyGoodsCountedByKeysApprovedWithASaleInBetween
     press(Qt::Key_F2, {}, f.get());
     ASSERT_EQ(f->billState(), 1) << messages.texts.join(S("|")).toStdString();
     EXPECT_FALSE(check->openCheck().isEmpty());
-    EXPECT_TRUE(check->statusLabel()->isVisible());
+    EXPECT_EQ(check->statusLabel()->text(), S("盘点单未审核"));
     EXPECT_EQ(num(S("SELECT COUNT(*) FROM D_TmpStock")), 25);
 
     // While counting, the shop sells 4 of the first goods.
@@ -292,7 +292,7 @@ TEST_P(StockFormsTest, CheckOfTwentyGoodsCountedByKeysApprovedWithASaleInBetween
     EXPECT_EQ(num(S("SELECT COUNT(*) FROM D_CheckDetail")), 2);
     EXPECT_EQ(num(S("SELECT COUNT(*) FROM D_TmpStock")), 0);
     EXPECT_TRUE(check->openCheck().isEmpty());
-    EXPECT_FALSE(check->statusLabel()->isVisible());
+    EXPECT_EQ(check->statusLabel()->text(), S("现在没有未审核的盘点单"));
     expectConsistent();
 
     // Approving it again or cancelling: said why, nothing moves.

@@ -24,6 +24,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShortcut>
@@ -260,18 +261,6 @@ TfrmStockList::TfrmStockList(const QString &title, const framework::RowSet &rows
 
 // ---------------------------------------------------------------- the check
 
-namespace {
-
-QBoxLayout *barOf(QWidget *form, QWidget *button)
-{
-    for (QBoxLayout *l : form->findChildren<QBoxLayout *>())
-        if (l->indexOf(button) >= 0)
-            return l;
-    return nullptr;
-}
-
-} // namespace
-
 TfrmCheckStock::TfrmCheckStock(QWidget *parent) : TfrmStockBill(parent)
 {
     setObjectName(S("frmCheck"));
@@ -286,8 +275,6 @@ TfrmCheckStock::TfrmCheckStock(QWidget *parent) : TfrmStockBill(parent)
     });
     m_status = new QLabel(S("盘点单未审核"), this);
     m_status->setObjectName(S("lblCheckState"));
-    m_status->setStyleSheet(S("color: red; font-weight: bold;"));
-    m_status->hide();
     headPanel()->wrapEditor(S("StoreName"), {m_status}, false);
 
     if (auto *start = findChild<QPushButton *>(S("btnNew")))
@@ -304,7 +291,6 @@ TfrmCheckStock::TfrmCheckStock(QWidget *parent) : TfrmStockBill(parent)
     } extra[] = {
         {0, "取消盘点(Alt+Q)", "Alt+Q", &TfrmCheckStock::cancelCheck, &m_btnCancel},
         {1, "审核盘点(Alt+A)", "Alt+A", &TfrmCheckStock::approveCheck, &m_btnApprove},
-        {2, "未盘点货品(Alt+U)", "Alt+U", &TfrmCheckStock::showUncounted, &m_btnUncounted},
     };
     for (const auto &e : extra) {
         QPushButton *b = spareButton(e.spare);
@@ -315,14 +301,18 @@ TfrmCheckStock::TfrmCheckStock(QWidget *parent) : TfrmStockBill(parent)
         connect(key, &QShortcut::activated, this, e.slot);
         *e.button = b;
     }
-    m_btnDiff = new QPushButton(S("盈亏货品(Alt+Y)"), this);
-    m_btnDiff->setObjectName(S("btnDifferences"));
-    m_btnDiff->setAutoDefault(false);
-    connect(m_btnDiff, &QPushButton::clicked, this, &TfrmCheckStock::showDifferences);
-    connect(new QShortcut(QKeySequence(S("Alt+Y")), this), &QShortcut::activated, this,
-            &TfrmCheckStock::showDifferences);
-    if (QBoxLayout *bar = barOf(this, m_btnUncounted))
-        bar->insertWidget(bar->indexOf(m_btnUncounted) + 1, m_btnDiff);
+    // The two lists of the check share one button's menu.
+    m_btnLists = spareButton(2);
+    m_btnLists->setText(S("盘点列表"));
+    m_btnLists->show();
+    auto *menu = new QMenu(m_btnLists);
+    m_actUncounted = menu->addAction(S("显示未盘点货品(Alt+U)"), this, &TfrmCheckStock::showUncounted);
+    m_actDiff = menu->addAction(S("显示有盈亏货品(Alt+Y)"), this, &TfrmCheckStock::showDifferences);
+    menu->setToolTipsVisible(true);
+    m_btnLists->setMenu(menu);
+    for (const auto &[key, slot] : {std::pair{"Alt+U", &TfrmCheckStock::showUncounted},
+                                    std::pair{"Alt+Y", &TfrmCheckStock::showDifferences}})
+        connect(new QShortcut(QKeySequence(S(key)), this), &QShortcut::activated, this, slot);
 
     setLineRule(S("RealQty"), S("CPrice"), true);
     grid()->gridModel()->setEditHook(S("RealQty"), [this](int row, const QString &f, const QVariant &) {
@@ -354,15 +344,34 @@ void TfrmCheckStock::InitView()
     if (RightsRefused() || !connection())
         return;
     readOpen();
-    // The open check is what the window is for while there is one.
+    // The open check is what the window is for while there is one; else
+    // the latest check is shown for browsing.
     if (KeyValue().isEmpty() && !m_open.isEmpty())
         loadBill(m_open);
+    else if (KeyValue().isEmpty())
+        previousBill();
     SetBillState(0);
 }
 
 void TfrmCheckStock::BillShown()
 {
-    m_status->setVisible(shownIsOpen());
+    showStatus();
+}
+
+void TfrmCheckStock::showStatus()
+{
+    // Red while the open check is shown; otherwise whether one is open.
+    if (shownIsOpen()) {
+        m_status->setText(S("盘点单未审核"));
+        m_status->setStyleSheet(S("color: red; font-weight: bold;"));
+    } else if (m_open.isEmpty()) {
+        m_status->setText(S("现在没有未审核的盘点单"));
+        m_status->setStyleSheet(S("color: gray;"));
+    } else {
+        m_status->setText(S("未审核的盘点单：%1").arg(m_open));
+        m_status->setStyleSheet(S("color: #b05000;"));
+    }
+    m_status->show();
 }
 
 void TfrmCheckStock::SetBillState(int state)
@@ -386,13 +395,14 @@ void TfrmCheckStock::SetBillState(int state)
     m_btnCancel->setToolTip(m_open.isEmpty() ? noOpenCheck() : S("删除未审核的盘点单和它的库存快照，库存不变。"));
     m_btnApprove->setEnabled(open);
     m_btnApprove->setToolTip(open ? S("把盘点的盈亏数量记入库存。") : msg::CheckNotOpen);
-    m_btnUncounted->setEnabled(open && browse);
-    m_btnUncounted->setToolTip(open ? (browse ? S("快照中还没有盘点的货品。") : billformmsg::finishEditFirst())
+    m_actUncounted->setEnabled(open && browse);
+    m_actUncounted->setToolTip(open ? (browse ? S("快照中还没有盘点的货品。") : billformmsg::finishEditFirst())
                                     : uncountedNeedsOpen());
-    m_btnDiff->setEnabled(!KeyValue().isEmpty() && browse);
-    m_btnDiff->setToolTip(KeyValue().isEmpty() ? billformmsg::noBillShown()
+    m_actDiff->setEnabled(!KeyValue().isEmpty() && browse);
+    m_actDiff->setToolTip(KeyValue().isEmpty() ? billformmsg::noBillShown()
                                                : browse ? S("盘点数量与库存数量不同的货品。") : billformmsg::finishEditFirst());
-    m_status->setVisible(open);
+    m_btnLists->setToolTip(S("显示未盘点货品(Alt+U)、显示有盈亏货品(Alt+Y)"));
+    showStatus();
 }
 
 void TfrmCheckStock::newBill()

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -113,6 +114,7 @@ protected:
 
 private:
     bool shownIsOpen() const;
+    void showStatus();
     void readOpen();
     bool saveCounts();
     void sameGoodsCounted(int row);
@@ -121,8 +123,9 @@ private:
     QLabel *m_status = nullptr;
     QPushButton *m_btnCancel = nullptr;
     QPushButton *m_btnApprove = nullptr;
-    QPushButton *m_btnUncounted = nullptr;
-    QPushButton *m_btnDiff = nullptr;
+    QPushButton *m_btnLists = nullptr;
+    QAction *m_actUncounted = nullptr;
+    QAction *m_actDiff = nullptr;
 };
 
 } // namespace zg::bills
