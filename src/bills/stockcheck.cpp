@@ -138,6 +138,36 @@ void DropUnchangedLines(Bill &check)
     check.lines = kept;
 }
 
+QList<CollectorRecord> ReadCollectorRecords(const QString &text, const QString &group, int *skipped)
+{
+    QList<CollectorRecord> out;
+    int bad = 0;
+    const QString wanted = group.trimmed();
+    for (const QString &raw : text.split(QLatin1Char('\n'))) {
+        const QString line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const int first = line.indexOf(QLatin1Char(','));
+        const int second = first < 0 ? -1 : line.indexOf(QLatin1Char(','), first + 1);
+        if (second < 0) {
+            ++bad;
+            continue;
+        }
+        if (!wanted.isEmpty() && line.left(first).trimmed() != wanted)
+            continue;
+        const QString code = line.mid(first + 1, second - first - 1).trimmed();
+        const std::optional<Qty> q = Qty::parse(line.mid(second + 1).trimmed());
+        if (code.isEmpty() || !q) {
+            ++bad;
+            continue;
+        }
+        out << CollectorRecord{code, *q};
+    }
+    if (skipped)
+        *skipped = bad;
+    return out;
+}
+
 BillResult CancelCheck(BillEngine &engine, const QString &billNo)
 {
     db::Connection &c = engine.connection();

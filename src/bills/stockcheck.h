@@ -57,6 +57,19 @@ BillResult CancelCheck(BillEngine &engine, const QString &billNo);
 /// differences posted (BillEngine::ApproveCheck), all in one transaction.
 BillResult ApproveOpenCheck(BillEngine &engine, const QString &billNo, bool countAll);
 
+/// One record of a data collector's file: a goods code and its count.
+struct CollectorRecord
+{
+    QString code;
+    Qty quantity;
+};
+
+/// The records of a data collector's file ("group,code,quantity" per line,
+/// each field trimmed). With `group` not empty, records of other groups are
+/// left out; records without a code or whose quantity is no number are
+/// skipped and counted in `skipped`.
+QList<CollectorRecord> ReadCollectorRecords(const QString &text, const QString &group, int *skipped = nullptr);
+
 inline const QString CheckStartRefusedStore =
     QStringLiteral("该仓库的盘点单还没有审核，在未审核之前，不能再次盘点！");
 inline const QString CheckAlreadyOpen = QStringLiteral("还有没有审核的盘点单，请先审核或取消该盘点单！");

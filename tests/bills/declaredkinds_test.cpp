@@ -148,7 +148,11 @@ TEST_P(DeclaredKindsTest, FormRowsConvertToTheBillAndBack)
     head.row.name = S("进货单");
     head.row.sql = S("select a.*, b.Name as SupplierName from I_Buy a left join B_Supplier b "
                      "on b.SupplierId = a.SupplierId where %s");
+    // Every account set is seeded with the purchase form's views: these
+    // replace them.
+    head.originalId = S("frmBuy");
     framework::ViewChange detail = head;
+    detail.originalId = S("frmBuyDetail");
     detail.row.id = S("frmBuyDetail");
     detail.row.name = S("进货单明细");
     detail.row.sql = S("select a.*, g.Code, g.Name from I_BuyDetail a left join B_Goods g "

@@ -275,3 +275,43 @@ TEST_P(StockRoundTest, ModelsPlansAndPriceBillsMoveNothingAndAModelCannotContain
 }
 
 } // namespace
+
+namespace {
+
+TEST(CollectorFile, RecordsAreReadByGroupAndBadOnesSkipped)
+{
+    const QString text = QString::fromUtf8("1, 6900000000011, 12\r\n"
+                                           "2,6900000000028,12\r\n"
+                                           "1,,5\r\n"
+                                           "1,6900000000035,abc\r\n"
+                                           "\r\n"
+                                           "1,0003,2.5\r\n"
+                                           "just text\r\n");
+    const struct
+    {
+        const char *group;
+        QStringList codes;
+        QList<double> quantities;
+        int skipped;
+    } cases[] = {
+        {"1", {QStringLiteral("6900000000011"), QStringLiteral("0003")}, {12, 2.5}, 3},
+        {"", {QStringLiteral("6900000000011"), QStringLiteral("6900000000028"), QStringLiteral("0003")}, {12, 12, 2.5}, 3},
+        {"3", {}, {}, 1},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.group);
+        int skipped = -1;
+        const QList<CollectorRecord> records = ReadCollectorRecords(text, QString::fromUtf8(k.group), &skipped);
+        QStringList codes;
+        QList<double> quantities;
+        for (const CollectorRecord &r : records) {
+            codes << r.code;
+            quantities << r.quantity.toDouble();
+        }
+        EXPECT_EQ(codes, k.codes);
+        EXPECT_EQ(quantities, k.quantities);
+        EXPECT_EQ(skipped, k.skipped);
+    }
+}
+
+} // namespace

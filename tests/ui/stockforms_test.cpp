@@ -20,7 +20,9 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QFile>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 
 using namespace zg;
 using namespace zg::test;
@@ -87,6 +89,10 @@ protected:
         d.selectCheck = [this](QWidget *, db::Connection &) { return std::make_optional(std::make_pair(1, QString())); };
         d.sameGoods = [this](QWidget *) { return sameGoodsAnswer; };
         d.approveMode = [this](QWidget *) { return approveAnswer; };
+        d.collectorFile = [this](QWidget *) {
+            return collectorPath.isEmpty() ? std::nullopt
+                                           : std::make_optional(std::make_pair(collectorPath, collectorGroup));
+        };
         d.showList = [this](QWidget *, const QString &title, const RowSet &rows) {
             listTitles << title;
             listRows << rows.rowCount();
@@ -172,6 +178,8 @@ protected:
     int sameGoodsAnswer = 1;
     int approveAnswer = 0;
     QString adjustTo;
+    QString collectorPath;
+    QString collectorGroup;
     QStringList listTitles;
     QList<int> listRows;
 
@@ -352,6 +360,40 @@ TEST_P(StockFormsTest, CheckCountedTwiceAddsOrReplacesAndACancelledCheckChangesN
     EXPECT_EQ(num(S("SELECT COUNT(*) FROM D_TmpStock")), 0);
     EXPECT_TRUE(check->openCheck().isEmpty());
     EXPECT_DOUBLE_EQ(stock(100, 1), 10);
+    expectConsistent();
+}
+
+TEST_P(StockFormsTest, CountsReadFromADataCollectorsFile)
+{
+    QTemporaryDir dir;
+    collectorPath = dir.filePath(S("counts.txt"));
+    QFile file(collectorPath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    // Group 1 counted C100 in two places; group 2 is another clerk's.
+    file.write("1,C100,3\r\n1,C101,9\r\n1,C100,4\r\n2,C102,1\r\n1,NOSUCH,1\r\n1,C103,abc\r\n");
+    file.close();
+    collectorGroup = S("1");
+
+    auto f = open("frmCheck");
+    ASSERT_TRUE(f);
+    // Only while counting.
+    press(Qt::Key_I, Qt::AltModifier, f.get());
+    EXPECT_EQ(lastMessage(), S("单据不是编辑状态！"));
+    press(Qt::Key_F2, {}, f.get());
+    ASSERT_EQ(f->billState(), 1);
+    press(Qt::Key_I, Qt::AltModifier, f.get());
+    EXPECT_TRUE(lastMessage().contains(S("已导入 3 条"))) << lastMessage().toStdString();
+    EXPECT_TRUE(lastMessage().contains(S("NOSUCH"))) << lastMessage().toStdString();
+    EXPECT_EQ(f->grid()->filledLines().size(), 2);
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("RealQty")).toDouble(), 7);
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Quantity")).toDouble(), -3);
+    EXPECT_DOUBLE_EQ(f->lines().value(1, S("RealQty")).toDouble(), 9);
+    press(Qt::Key_F4);
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    press(Qt::Key_A, Qt::AltModifier);
+    EXPECT_DOUBLE_EQ(stock(100, 1), 7);
+    EXPECT_DOUBLE_EQ(stock(101, 1), 9);
+    EXPECT_DOUBLE_EQ(stock(102, 1), 10);
     expectConsistent();
 }
 

@@ -19,6 +19,8 @@
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -64,6 +66,14 @@ int approveModeDialog(QWidget *parent)
     return d.exec() == QDialog::Accepted ? d.choice() : -1;
 }
 
+std::optional<std::pair<QString, QString>> collectorFileDialog(QWidget *parent)
+{
+    TfrmCheckDataFile d(parent);
+    if (d.exec() != QDialog::Accepted || d.fileName().isEmpty())
+        return std::nullopt;
+    return std::make_pair(d.fileName(), d.groupNo());
+}
+
 void showListDialog(QWidget *parent, const QString &title, const framework::RowSet &rows)
 {
     TfrmStockList d(title, rows, parent);
@@ -72,7 +82,7 @@ void showListDialog(QWidget *parent, const QString &title, const framework::RowS
 
 CheckDialogs &dialogs()
 {
-    static CheckDialogs d{selectCheckDialog, sameGoodsDialog, approveModeDialog, showListDialog};
+    static CheckDialogs d{selectCheckDialog, sameGoodsDialog, approveModeDialog, collectorFileDialog, showListDialog};
     return d;
 }
 
@@ -172,6 +182,51 @@ void TfrmSelectCheck::accept()
         return;
     }
     QDialog::accept();
+}
+
+TfrmCheckDataFile::TfrmCheckDataFile(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(S("frmCheckDataFile"));
+    setWindowTitle(S("数据采集器数据文件"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    auto *fileRow = new QHBoxLayout;
+    m_file = new QLineEdit(this);
+    m_file->setObjectName(S("edtFileName"));
+    auto *browse = new QToolButton(this);
+    browse->setText(S("..."));
+    browse->setToolTip(S("选择数据采集器的数据文件"));
+    connect(browse, &QToolButton::clicked, this, [this] {
+        const QString f = QFileDialog::getOpenFileName(this, S("打开数据文件"), m_file->text(),
+                                                       S("文本文件 (*.txt);;所有文件 (*)"));
+        if (!f.isEmpty())
+            m_file->setText(f);
+    });
+    fileRow->addWidget(m_file, 1);
+    fileRow->addWidget(browse);
+    form->addRow(S("文件名："), fileRow);
+    m_group = new QLineEdit(this);
+    m_group->setObjectName(S("edtGroupNo"));
+    form->addRow(S("组　号："), m_group);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel(S("说明：数据采集器的文件格式为：组号，条形码，数量"), this));
+    auto *box = new QDialogButtonBox(this);
+    box->addButton(S("确定(&A)"), QDialogButtonBox::AcceptRole);
+    box->addButton(S("取消(&C)"), QDialogButtonBox::RejectRole);
+    connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(box);
+    resize(460, 160);
+}
+
+QString TfrmCheckDataFile::fileName() const
+{
+    return m_file->text().trimmed();
+}
+
+QString TfrmCheckDataFile::groupNo() const
+{
+    return m_group->text().trimmed();
 }
 
 TfrmOptionsA_Chk::TfrmOptionsA_Chk(QWidget *parent) : QDialog(parent)
@@ -301,15 +356,19 @@ TfrmCheckStock::TfrmCheckStock(QWidget *parent) : TfrmStockBill(parent)
         connect(key, &QShortcut::activated, this, e.slot);
         *e.button = b;
     }
-    // The two lists of the check share one button's menu.
+    // The collector's file and the two lists of the check share one
+    // button's menu.
     m_btnLists = spareButton(2);
-    m_btnLists->setText(S("盘点列表"));
+    m_btnLists->setText(S("盘点工具"));
     m_btnLists->show();
     auto *menu = new QMenu(m_btnLists);
+    m_actImport = menu->addAction(S("导入数据采集器数据(Alt+I)"), this, &TfrmCheckStock::importCollectorFile);
     m_actUncounted = menu->addAction(S("显示未盘点货品(Alt+U)"), this, &TfrmCheckStock::showUncounted);
     m_actDiff = menu->addAction(S("显示有盈亏货品(Alt+Y)"), this, &TfrmCheckStock::showDifferences);
     menu->setToolTipsVisible(true);
     m_btnLists->setMenu(menu);
+    // Alt+I is the form's import action.
+    connect(action(S("acImport")), &QAction::triggered, this, &TfrmCheckStock::importCollectorFile);
     for (const auto &[key, slot] : {std::pair{"Alt+U", &TfrmCheckStock::showUncounted},
                                     std::pair{"Alt+Y", &TfrmCheckStock::showDifferences}})
         connect(new QShortcut(QKeySequence(S(key)), this), &QShortcut::activated, this, slot);
@@ -401,7 +460,11 @@ void TfrmCheckStock::SetBillState(int state)
     m_actDiff->setEnabled(!KeyValue().isEmpty() && browse);
     m_actDiff->setToolTip(KeyValue().isEmpty() ? billformmsg::noBillShown()
                                                : browse ? S("盘点数量与库存数量不同的货品。") : billformmsg::finishEditFirst());
-    m_btnLists->setToolTip(S("显示未盘点货品(Alt+U)、显示有盈亏货品(Alt+Y)"));
+    // The key always answers, with the reason when it cannot import.
+    setActionState(S("acImport"), true, QString());
+    m_actImport->setEnabled(state == 1);
+    m_actImport->setToolTip(state == 1 ? S("数据采集器的文件格式为：组号，条形码，数量") : billformmsg::notEditing());
+    m_btnLists->setToolTip(S("导入数据采集器数据(Alt+I)、显示未盘点货品(Alt+U)、显示有盈亏货品(Alt+Y)"));
     showStatus();
 }
 
@@ -573,6 +636,64 @@ void TfrmCheckStock::showDifferences()
     }
     if (dialogs().showList)
         dialogs().showList(this, S("有盈亏的货品列表"), rows);
+}
+
+void TfrmCheckStock::importCollectorFile()
+{
+    if (!connection())
+        return;
+    if (billState() != 1) {
+        ShowMsgCaption(S("单据不是编辑状态！"), MsgKind::Info, framework::msg::kCaptionHint);
+        return;
+    }
+    const auto chosen = dialogs().collectorFile ? dialogs().collectorFile(this) : std::nullopt;
+    if (!chosen)
+        return;
+    QFile file(chosen->first);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ShowMsg(S("导入数据失败！原因：") + file.errorString(), MsgKind::Error);
+        return;
+    }
+    int skipped = 0;
+    const QList<CollectorRecord> records = ReadCollectorRecords(QString::fromUtf8(file.readAll()), chosen->second, &skipped);
+    int imported = 0;
+    QStringList unknown;
+    try {
+        for (const CollectorRecord &r : records) {
+            framework::RowSet found;
+            if (!framework::FindGoods(*connection(), r.code, found, S("1=1"), headValue(S("StoreId")).toInt())
+                || found.rowCount() == 0) {
+                unknown << r.code;
+                continue;
+            }
+            const int goods = found.value(0, S("GoodsId")).toInt();
+            // A goods counted in two places adds up.
+            int row = -1;
+            for (int i = 0; i < lines().rowCount() && row < 0; ++i)
+                if (lines().value(i, S("GoodsId")).toInt() == goods)
+                    row = i;
+            Qty counted = r.quantity;
+            if (row >= 0) {
+                counted = counted + Qty::fromDb(lines().value(row, S("RealQty")));
+            } else {
+                row = grid()->lineForFill();
+                if (!fillGoods(row, goods))
+                    continue;
+            }
+            setCell(row, S("RealQty"), counted.toDb());
+            recompute(row, S("RealQty"));
+            ++imported;
+        }
+    } catch (const db::DbError &e) {
+        ShowMsg(S("导入数据失败！原因：") + e.text(), MsgKind::Error);
+    }
+    grid()->padLines();
+    QString note = S("已导入 %1 条盘点记录。").arg(imported);
+    if (skipped > 0)
+        note += S("\n%1 条记录没有货品代码或数量不是数值，已跳过。").arg(skipped);
+    if (!unknown.isEmpty())
+        note += S("\n没有找到这些货品：") + unknown.join(S("，"));
+    ShowMsg(note, MsgKind::Info);
 }
 
 void TfrmCheckStock::goodsFilled(int row)

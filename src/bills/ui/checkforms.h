@@ -28,6 +28,9 @@ struct CheckDialogs
     /// Approval: −1 cancel, 0 partial (goods not counted keep their stock),
     /// 1 full (goods not counted go to 0).
     std::function<int(QWidget *)> approveMode;
+    /// "数据采集器数据文件": the file and the group number; nothing when
+    /// cancelled.
+    std::function<std::optional<std::pair<QString, QString>>(QWidget *)> collectorFile;
     /// Shows a list of goods (uncounted, or with a difference).
     std::function<void(QWidget *, const QString &title, const framework::RowSet &rows)> showList;
 };
@@ -48,6 +51,20 @@ private:
     db::Connection &m_c;
     QComboBox *m_store = nullptr;
     QLineEdit *m_type = nullptr;
+};
+
+/// "数据采集器数据文件": the collector's file and the group to take.
+class TfrmCheckDataFile : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmCheckDataFile(QWidget *parent = nullptr);
+    QString fileName() const;
+    QString groupNo() const;
+
+private:
+    QLineEdit *m_file = nullptr;
+    QLineEdit *m_group = nullptr;
 };
 
 /// "选择操作方式" for a goods counted again: add or replace.
@@ -104,6 +121,9 @@ public slots:
     void cancelCheck();
     void showUncounted();
     void showDifferences();
+    /// Counts from a data collector's file: each record's goods gets its
+    /// count on a new line, or added to the line that has the goods.
+    void importCollectorFile();
 
 protected:
     void InitView() override;
@@ -124,6 +144,7 @@ private:
     QPushButton *m_btnCancel = nullptr;
     QPushButton *m_btnApprove = nullptr;
     QPushButton *m_btnLists = nullptr;
+    QAction *m_actImport = nullptr;
     QAction *m_actUncounted = nullptr;
     QAction *m_actDiff = nullptr;
 };
