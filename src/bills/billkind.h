@@ -104,7 +104,7 @@ struct BillKind
 
 /// The declared kinds: "BOrder", "Buy", "BReturn", "SOrder", "Sale1",
 /// "Sale2", "SReturn", "Move", "Check", "Combine", "StockInOut", "DrawItem",
-/// "MMaterial", "PPlan", "ClientPrice", "RetailPrice".
+/// "MMaterial", "PPlan", "ClientPrice", "RetailPrice", "ClientBuy".
 const BillKind &billKind(const QString &name);
 QList<const BillKind *> billKinds();
 

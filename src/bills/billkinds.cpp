@@ -487,6 +487,18 @@ QHash<QString, BillKind> makeKinds()
     retailPrice.canReverse = false;
     k.insert(retailPrice.name, retailPrice);
 
+    // What a client bought through a dealer: a record, no postings.
+    BillKind clientBuy;
+    clientBuy.name = S("ClientBuy");
+    clientBuy.moduleName = S("客户购买登记");
+    clientBuy.masterTable = S("O_ClientBuy");
+    clientBuy.detailTable = S("O_ClientBuyDetail");
+    clientBuy.billNoKind = S("ClientBuy");
+    clientBuy.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("ClientId", "客户不能为空！ "),
+                             noLines("单据明细不能为空！  ")};
+    clientBuy.canReverse = false;
+    k.insert(clientBuy.name, clientBuy);
+
     // Each goods kind is shown through the views of its form.
     for (BillKind &kind : k) {
         kind.masterView = S("frm") + kind.name;

@@ -541,6 +541,7 @@ TEST_P(StockFormsTest, EveryStockAndPriceKindIsTypedAndSavedInItsWindow)
         {"frmPPlan", "D_PPlan", {}, {}, 91},
         {"frmClientPrice", "O_ClientPrice", {"ClientName"}, {}, 91},
         {"frmRetailPrice", "O_RetailPrice", {"StoreName"}, {}, 91},
+        {"frmClientBuy", "O_ClientBuy", {"ClientName", "DealerName"}, {}, 91},
     };
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.module);

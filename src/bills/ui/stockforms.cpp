@@ -270,6 +270,28 @@ void TfrmRetailPrice::goodsFilled(int row)
     setCell(row, S("SPrice1"), lines().value(row, S("OldSPrice1")));
 }
 
+TfrmClientBuy::TfrmClientBuy(QWidget *parent) : TfrmStockBill(parent)
+{
+    setObjectName(S("frmClientBuy"));
+    setModuleCode(S("frmClientBuy"));
+    setViewId(S("frmClientBuy"));
+    setWindowTitle(S("客户购买登记"));
+    setBillKind(S("ClientBuy"));
+    setTitle(S("客 户 购 买 登 记"));
+    setHeadFields({
+        lookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
+        lookup("DealerName", "经 销 商：", "DealerId", findClient, "ClientId", 1),
+        plain("BuyDate", "购买日期：", 2, framework::EditKind::Date),
+        plain("Memo", "备　　注：", 2),
+    });
+    setLineRule(S("Quantity"), S("Price"), false);
+}
+
+void TfrmClientBuy::lineComputed(int row)
+{
+    setCell(row, S("Amount"), amountOf(num(row, S("Quantity")), num(row, S("Price"))));
+}
+
 void registerStockForms()
 {
     framework::Modules::add(S("frmMove"), [](QWidget *p) { return new TfrmMove(p); });
@@ -282,6 +304,7 @@ void registerStockForms()
     framework::Modules::add(S("frmPPlan"), [](QWidget *p) { return new TfrmPPlan(p); });
     framework::Modules::add(S("frmClientPrice"), [](QWidget *p) { return new TfrmClientPrice(p); });
     framework::Modules::add(S("frmRetailPrice"), [](QWidget *p) { return new TfrmRetailPrice(p); });
+    framework::Modules::add(S("frmClientBuy"), [](QWidget *p) { return new TfrmClientBuy(p); });
 }
 
 } // namespace zg::bills

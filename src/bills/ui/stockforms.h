@@ -93,6 +93,18 @@ protected:
     void goodsFilled(int row) override;
 };
 
+/// The client purchase record ("客户购买登记", "frmClientBuy"): what a
+/// client bought through a dealer, and when; no stock or money moves.
+class TfrmClientBuy : public TfrmStockBill
+{
+    Q_OBJECT
+public:
+    explicit TfrmClientBuy(QWidget *parent = nullptr);
+
+protected:
+    void lineComputed(int row) override;
+};
+
 /// Registers the stock, check, assembly, production and price bill windows.
 void registerStockForms();
 
