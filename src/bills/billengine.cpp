@@ -273,7 +273,16 @@ BillResult BillEngine::ApproveCheck(const QString &billNo)
     res.billNo = billNo;
     try {
         db::Transaction tx(m_c);
-        const Bill check = LoadBill(kind, billNo);
+        bool found = false;
+        const Bill check = LoadBill(kind, billNo, &found);
+        // Only the open check (counting, IsFinish -1) is approved: an
+        // approved one would post its differences twice, a cancelled one is
+        // gone.
+        if (!found || check.head.integer(S("IsFinish")) != -1) {
+            res.status = BillResult::Status::Refused;
+            res.message = msg::CheckNotOpen;
+            return res;
+        }
         const int store = check.head.integer(S("StoreId"));
         m_posting.PostStock(store, check.goodsLines(), true);
         m_c.exec(S("UPDATE D_Check SET IsFinish = 1 WHERE BillNo = :BillNo"), {{S("BillNo"), billNo}});

@@ -79,7 +79,8 @@ public:
     /// Approves a stored stock check: in one transaction its differences go
     /// into the store's stock, it is marked approved (IsFinish 1) and the
     /// store's snapshot is emptied. A failure rolls back, leaves the check
-    /// open and reports "结束盘点错误！".
+    /// open and reports "结束盘点错误！". A check that is not open (approved
+    /// already, cancelled, or no such bill) is refused with nothing written.
     BillResult ApproveCheck(const QString &billNo);
 
     /// Reads a stored bill (head and lines in ItemNo order), as an edited

@@ -103,8 +103,13 @@ struct BillKind
 };
 
 /// The declared kinds: "BOrder", "Buy", "BReturn", "SOrder", "Sale1",
-/// "Sale2", "SReturn", "Move", "Check", "Combine".
+/// "Sale2", "SReturn", "Move", "Check", "Combine", "StockInOut", "DrawItem",
+/// "MMaterial", "PPlan", "ClientPrice", "RetailPrice", "ClientBuy".
 const BillKind &billKind(const QString &name);
 QList<const BillKind *> billKinds();
+
+/// The stock effect of an in/out type (B_SIOType.IsIn): 1 in, 0 out, any
+/// other value or an unknown type −1 (no stock effect).
+int StockInOutDirection(db::Connection &c, int typeId);
 
 } // namespace zg::bills

@@ -3,10 +3,13 @@
 #include "bill.h"
 #include "billkind.h"
 #include "billmessages.h"
+#include "db/connection.h"
 #include "posting.h"
 #include "sourcelines.h"
 
 #include <QHash>
+#include <QSet>
+#include <QSqlQuery>
 #include <stdexcept>
 
 namespace zg::bills {
@@ -196,6 +199,16 @@ PostingStep combineProduct()
     }};
 }
 
+} // namespace
+
+int StockInOutDirection(db::Connection &c, int typeId)
+{
+    const QVariant isIn = c.scalar(S("SELECT IsIn FROM B_SIOType WHERE TypeId = :TypeId"), {{S("TypeId"), typeId}});
+    return isIn.isNull() ? -1 : isIn.toInt();
+}
+
+namespace {
+
 // ---------------------------------------------------------------- kinds
 
 QHash<QString, BillKind> makeKinds()
@@ -371,11 +384,127 @@ QHash<QString, BillKind> makeKinds()
     combine.deleteRefusals = {headSet("SBillNo", msg::GeneratedCombine)};
     k.insert(combine.name, combine);
 
+    // Other stock in and out: the in/out type's IsIn decides the direction
+    // (1 in, 0 out, anything else no stock effect). A delete reverses by the
+    // stored type, so a bill whose type was changed is undone as it was
+    // posted.
+    BillKind inOut;
+    inOut.name = S("StockInOut");
+    inOut.moduleName = S("其他出入库");
+    inOut.masterTable = S("D_InOut");
+    inOut.detailTable = S("D_InOutDetail");
+    inOut.billNoKind = S("StockInOut");
+    inOut.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("TypeId", "出入库名称不能为空！"),
+                         headMissing("StoreId", "仓库不能为空！ 请选择仓库。 "),
+                         headMissing("RSUnit", "收发单位不能为空！"), noLines("单据明细不能为空！  ")};
+    inOut.postings = {{[](Posting &p, const Bill &b, Direction d) {
+        const int isIn = StockInOutDirection(p.connection(), b.head.integer(S("TypeId")));
+        if (isIn == 0 || isIn == 1)
+            p.PostStock(b.head.integer(S("StoreId")), b.goodsLines(), sign(d, isIn == 1));
+    }}};
+    inOut.negStockOnDelete = true;
+    inOut.canReverse = false;
+    k.insert(inOut.name, inOut);
+
+    BillKind draw;
+    draw.name = S("DrawItem");
+    draw.moduleName = S("领料单");
+    draw.masterTable = S("D_DrawItem");
+    draw.detailTable = S("D_DrawDetail");
+    draw.billNoKind = S("DrawItem");
+    draw.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("StoreId", "仓库名称不能为空！"),
+                        noLines("单据明细不能为空！  ")};
+    draw.postings = {stock("StoreId", false)};
+    draw.negStockOnDelete = true;
+    draw.canReverse = false;
+    k.insert(draw.name, draw);
+
+    // The assembly model: what makes Quantity units of GoodsId; no postings.
+    BillKind model;
+    model.name = S("MMaterial");
+    model.moduleName = S("组装模型(配料单)");
+    model.masterTable = S("D_MMaterial");
+    model.detailTable = S("D_MMaterialDetail");
+    model.billNoKind = S("MMaterial");
+    model.headAmount = HeadAmount::None;
+    model.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("GoodsId", "成品名称不能为空！"),
+                         noLines("单据明细不能为空！  "),
+                         {msg::ModelContainsItself, [](db::Connection &, const Bill &b) {
+                              const int product = b.head.integer(S("GoodsId"));
+                              for (const BillRow &l : b.goodsLines())
+                                  if (l.integer(S("GoodsId")) == product)
+                                      return true;
+                              return false;
+                          }},
+                         {msg::ModelQuantityZero, [](db::Connection &, const Bill &b) {
+                              return !b.head.qty(S("Quantity")).isPositive();
+                          }}};
+    model.canReverse = false;
+    k.insert(model.name, model);
+
+    BillKind plan;
+    plan.name = S("PPlan");
+    plan.moduleName = S("生产计划单");
+    plan.masterTable = S("D_PPlan");
+    plan.detailTable = S("D_PPlanDetail");
+    plan.billNoKind = S("PPlan");
+    plan.validations = {headMissing("BillDate", "开单日期不能为空！"), noLines("单据明细不能为空！  ")};
+    plan.canReverse = false;
+    k.insert(plan.name, plan);
+
+    // Price bills move neither stock nor money and have no head amount.
+    BillKind clientPrice;
+    clientPrice.name = S("ClientPrice");
+    clientPrice.moduleName = S("客户价格");
+    clientPrice.masterTable = S("O_ClientPrice");
+    clientPrice.detailTable = S("O_ClientPriceDetail");
+    clientPrice.billNoKind = S("ClientPrice");
+    clientPrice.headAmount = HeadAmount::None;
+    clientPrice.validations = {headMissing("BillDate", "开单日期不能为空！"),
+                               headMissing("ClientId", "客户名称不能为空！ "), noLines("单据明细不能为空！  ")};
+    clientPrice.canReverse = false;
+    k.insert(clientPrice.name, clientPrice);
+
+    BillKind retailPrice;
+    retailPrice.name = S("RetailPrice");
+    retailPrice.moduleName = S("零售定价");
+    retailPrice.masterTable = S("O_RetailPrice");
+    retailPrice.detailTable = S("O_RetailPriceDetail");
+    retailPrice.billNoKind = S("RetailPrice");
+    retailPrice.headAmount = HeadAmount::None;
+    retailPrice.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("StoreId", "仓库不能为空！ "),
+                               noLines("单据明细不能为空！  "),
+                               {msg::SameGoodsTwice, [](db::Connection &, const Bill &b) {
+                                    QSet<int> seen;
+                                    for (const BillRow &l : b.goodsLines()) {
+                                        const int goods = l.integer(S("GoodsId"));
+                                        if (seen.contains(goods))
+                                            return true;
+                                        seen.insert(goods);
+                                    }
+                                    return false;
+                                }}};
+    retailPrice.canReverse = false;
+    k.insert(retailPrice.name, retailPrice);
+
+    // What a client bought through a dealer: a record, no postings.
+    BillKind clientBuy;
+    clientBuy.name = S("ClientBuy");
+    clientBuy.moduleName = S("客户购买登记");
+    clientBuy.masterTable = S("O_ClientBuy");
+    clientBuy.detailTable = S("O_ClientBuyDetail");
+    clientBuy.billNoKind = S("ClientBuy");
+    clientBuy.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("ClientId", "客户不能为空！ "),
+                             noLines("单据明细不能为空！  ")};
+    clientBuy.canReverse = false;
+    k.insert(clientBuy.name, clientBuy);
+
     // Each goods kind is shown through the views of its form.
     for (BillKind &kind : k) {
         kind.masterView = S("frm") + kind.name;
         kind.detailView = kind.masterView + S("Detail");
     }
+    k[S("DrawItem")].detailView = S("frmDrawDetail");
     return k;
 }
 

@@ -33,6 +33,10 @@ inline const QString PosEdit = QStringLiteral("POS日结单不能修改！");
 inline const QString PosDelete = QStringLiteral("POS日结单不能删除！");
 inline const QString CheckOpen = QStringLiteral("盘点单没有审核, 不能删除！");
 inline const QString CheckApproveFailed = QStringLiteral("结束盘点错误！");
+inline const QString CheckNotOpen = QStringLiteral("该盘点单已经审核或已经取消，不能再审核！");
+inline const QString ModelContainsItself = QStringLiteral("组装模型的材料中不能包含成品本身！");
+inline const QString ModelQuantityZero = QStringLiteral("成品数量必须大于0！");
+inline const QString SameGoodsTwice = QStringLiteral("已存在相同的货品！");
 inline const QString GeneratedCombine = QStringLiteral("由销售生产的组装单不能删除！");
 
 } // namespace zg::bills::msg

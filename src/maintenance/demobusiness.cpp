@@ -9,6 +9,7 @@
 #include "bills/billkind.h"
 #include "bills/linecalc.h"
 #include "bills/prices.h"
+#include "bills/stockcheck.h"
 #include "db/connection.h"
 #include "framework/billno.h"
 
@@ -111,6 +112,9 @@ private:
     void purchaseReturn(bool refund);
     void salesReturn(bool cash);
     void assemble(const QString &productName, double quantity);
+    void saveModel(const QString &productName);
+    void lossOut();
+    void checkShop();
 
     // ------------------------------------------------------------ helpers
     QString save(Bill &b);
@@ -935,11 +939,22 @@ void Trader::assemble(const QString &productName, double quantity)
     const int product = m_goodsByName.value(productName);
     if (!product)
         throw std::runtime_error("demo business: unknown assembled goods");
+    // The newest assembly model of the product when it has one, else the
+    // goods' own parts list.
     QList<QPair<int, double>> parts;
-    QSqlQuery q = m_c.exec(S("SELECT CGoodsId, Quantity FROM B_GoodsCombine WHERE GoodsId = :g ORDER BY CGoodsId"),
+    QSqlQuery q = m_c.exec(S("SELECT d.GoodsId, d.Quantity / m.Quantity FROM D_MMaterialDetail d "
+                             "JOIN D_MMaterial m ON m.BillNo = d.BillNo WHERE m.BillNo = (SELECT MAX(BillNo) FROM "
+                             "D_MMaterial WHERE GoodsId = :g) ORDER BY d.ItemNo"),
                            {{S("g"), product}});
     while (q.next())
         parts << qMakePair(q.value(0).toInt(), q.value(1).toDouble());
+    q.finish();
+    if (parts.isEmpty()) {
+        q = m_c.exec(S("SELECT CGoodsId, Quantity FROM B_GoodsCombine WHERE GoodsId = :g ORDER BY CGoodsId"),
+                     {{S("g"), product}});
+        while (q.next())
+            parts << qMakePair(q.value(0).toInt(), q.value(1).toDouble());
+    }
     for (const auto &p : std::as_const(parts))
         quantity = std::min(quantity, std::floor(stock(p.first, m_mainStore) / p.second));
     if (quantity <= 0 || parts.isEmpty())
@@ -978,6 +993,103 @@ void Trader::assemble(const QString &productName, double quantity)
     }
 }
 
+void Trader::saveModel(const QString &productName)
+{
+    // The workshop writes down the parts list of a set as its model.
+    const int product = m_goodsByName.value(productName);
+    if (!product)
+        throw std::runtime_error("demo business: unknown assembled goods");
+    Bill b(bills::billKind(S("MMaterial")));
+    b.head.setValue(S("GoodsId"), product);
+    b.head.setValue(S("Unit1"), m_c.scalar(S("SELECT Unit1 FROM B_Goods WHERE GoodsId = :g"), {{S("g"), product}}));
+    b.head.setValue(S("Quantity"), 1);
+    b.head.setValue(S("IsFix"), 0);
+    b.head.setValue(S("EmployId"), m_storeKeepers.first());
+    b.head.setValue(S("Memo"), S("标准配方"));
+    QSqlQuery q = m_c.exec(S("SELECT CGoodsId, Quantity FROM B_GoodsCombine WHERE GoodsId = :g ORDER BY CGoodsId"),
+                           {{S("g"), product}});
+    while (q.next()) {
+        BillRow &r = b.addLine();
+        r.setValue(S("GoodsId"), q.value(0).toInt());
+        r.setValue(S("Quantity"), q.value(1).toDouble());
+    }
+    q.finish();
+    save(b);
+}
+
+void Trader::lossOut()
+{
+    // Two of the first goods the central store holds plenty of were found
+    // broken: written off as a loss at cost.
+    const QVariant type = m_c.scalar(S("SELECT MIN(TypeId) FROM B_SIOType WHERE IsIn = 0"));
+    if (type.isNull())
+        return;
+    for (const Goods *g : inStock(m_mainStore, {QString()})) {
+        if (stock(g->id, m_mainStore) < 10)
+            continue;
+        Bill b(bills::billKind(S("StockInOut")));
+        b.head.setValue(S("TypeId"), type);
+        b.head.setValue(S("StoreId"), m_mainStore);
+        b.head.setValue(S("EmployId"), m_storeKeepers.first());
+        b.head.setValue(S("RSUnit"), S("仓库组"));
+        b.head.setValue(S("Memo"), S("搬运破损报损"));
+        const double c = cost(g->id);
+        BillRow &r = b.addLine();
+        r.setValue(S("GoodsId"), g->id);
+        r.setValue(S("Quantity"), 2);
+        r.setValue(S("Price"), c);
+        r.setValue(S("Amount"), bills::centsOf(c * 2).toDouble());
+        save(b);
+        move(g->id, m_mainStore, -2);
+        return;
+    }
+}
+
+void Trader::checkShop()
+{
+    // The shop is counted on the last Saturday: its stock frozen, counted,
+    // one goods short and one over, approved.
+    bills::TakeSnapshot(m_c, m_shop, QString());
+    Bill b(bills::billKind(S("Check")));
+    b.head.setValue(S("StoreId"), m_shop);
+    b.head.setValue(S("IsFinish"), -1);
+    b.head.setValue(S("Memo"), S("月末盘点"));
+    b.head.setValue(S("BillDate"), today());
+    const QString no = framework::NewBillNo(m_c, b.kind().billNoKind, today());
+    if (no.isEmpty())
+        throw std::runtime_error("demo business: no bill number");
+    b.head.setValue(S("BillNo"), no);
+    int n = 0;
+    QList<QPair<int, double>> differences;
+    for (const Goods *g : inStock(m_shop, {QString()})) {
+        if (n == 8)
+            break;
+        const double book = stock(g->id, m_shop);
+        const double counted = n == 2 && book >= 1 ? book - 1 : n == 5 ? book + 1 : book;
+        const double c = cost(g->id);
+        BillRow &r = b.addLine();
+        r.setValue(S("GoodsId"), g->id);
+        r.setValue(S("AccountQty"), book);
+        r.setValue(S("RealQty"), counted);
+        r.setValue(S("Quantity"), counted - book);
+        r.setValue(S("CPrice"), c);
+        r.setValue(S("Amount"), bills::centsOf(c * (counted - book)).toDouble());
+        if (counted != book)
+            differences << qMakePair(g->id, counted - book);
+        ++n;
+    }
+    bills::BillResult r = m_engine.SaveBill(b, 0);
+    if (r.ok())
+        r = bills::ApproveOpenCheck(m_engine, no, false);
+    if (!r.ok())
+        throw std::runtime_error(QStringLiteral("demo business: check %1 not approved: %2 %3")
+                                     .arg(no, r.message, r.error)
+                                     .toStdString());
+    ++m_counts[S("Check")];
+    for (const auto &d : std::as_const(differences))
+        move(d.first, m_shop, d.second);
+}
+
 // ---------------------------------------------------------------- the plan
 
 QMap<QString, int> Trader::run()
@@ -1004,6 +1116,7 @@ QMap<QString, int> Trader::run()
         case 24: assemble(S("节日礼盒A"), 20); break;
         case 35: salesReturn(false); break;
         case 48: purchaseReturn(true); break;
+        case 50: saveModel(S("文具套装")); break;
         case 52:
             assemble(S("文具套装"), 30);
             assemble(S("洗护套装"), 12);
@@ -1013,6 +1126,8 @@ QMap<QString, int> Trader::run()
             assemble(S("节日礼盒C"), 16);
             assemble(S("厨房清洁套装"), 20);
             break;
+        case 80: lossOut(); break;
+        case 88: checkShop(); break;
         default: break;
         }
         deliverSalesOrders();

@@ -66,7 +66,8 @@ QStringList rowsOf(db::Connection &c, const QString &table)
 const char *const kBillTables[] = {"I_BOrder", "I_BOrderDetail", "I_Buy", "I_BuyDetail", "I_BReturn",
                                    "I_BReturnDetail", "O_SOrder", "O_SOrderDetail", "O_Sale1", "O_Sale1Detail",
                                    "O_Sale2", "O_Sale2Detail", "O_SReturn", "O_SReturnDetail", "D_Move",
-                                   "D_MoveDetail", "D_Combine", "D_CombineDetail"};
+                                   "D_MoveDetail", "D_Combine", "D_CombineDetail", "D_Check", "D_CheckDetail",
+                                   "D_InOut", "D_InOutDetail", "D_MMaterial", "D_MMaterialDetail"};
 
 TEST_P(DemoBusiness, PostedFiguresAreWhatTheBillsExplain)
 {
@@ -155,7 +156,8 @@ TEST_P(DemoBusiness, PostedFiguresAreWhatTheBillsExplain)
         const char *table;
         int atLeast;
     } kinds[] = {{"I_BOrder", 5},  {"I_Buy", 30}, {"I_BReturn", 2}, {"O_SOrder", 5}, {"O_Sale1", 30},
-                 {"O_Sale2", 30},  {"O_SReturn", 2}, {"D_Move", 3},    {"D_Combine", 2}};
+                 {"O_Sale2", 30},  {"O_SReturn", 2}, {"D_Move", 3},    {"D_Combine", 2}, {"D_Check", 1},
+                 {"D_InOut", 1},   {"D_MMaterial", 1}};
     int bills = 0;
     for (const auto &k : kinds) {
         const int n = int(number(*c, QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(k.table))));
@@ -188,7 +190,8 @@ TEST_P(DemoBusiness, BillsAreDatedAndNumberedAsTheyWereMade)
         const char *billKind;
     } kinds[] = {{"I_BOrder", "BOrder"}, {"I_Buy", "Buy"},         {"I_BReturn", "BReturn"}, {"O_SOrder", "SOrder"},
                  {"O_Sale1", "Sale1"},   {"O_Sale2", "Sale2"},     {"O_SReturn", "SReturn"}, {"D_Move", "Move"},
-                 {"D_Combine", "Combine"}};
+                 {"D_Combine", "Combine"}, {"D_Check", "Check"},   {"D_InOut", "StockInOut"},
+                 {"D_MMaterial", "MMaterial"}};
     for (const auto &k : kinds) {
         SCOPED_TRACE(k.table);
         const QString table = QLatin1String(k.table);

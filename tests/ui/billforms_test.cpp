@@ -122,7 +122,8 @@ protected:
 
     /// A purchase of `qty` of goods 1 at 10.00 saved through the engine
     /// (or another kind with its partner).
-    QString storedPurchase(int qty, const char *kind = "Buy", const char *partner = "SupplierId", int partnerId = 1)
+    QString storedPurchase(int qty, const char *kind = "Buy", const char *partner = "SupplierId", int partnerId = 1,
+                           bool secondLine = false)
     {
         bills::Bill b(bills::billKind(S(kind)));
         b.isNew = true;
@@ -130,14 +131,18 @@ protected:
         b.head.setValue(S(partner), partnerId);
         b.head.setValue(S("StoreId"), 1);
         b.head.setValue(S("DptId"), 1); // orders name a department
-        bills::BillRow l;
-        l.setValue(S("ItemNo"), 1);
-        l.setValue(S("GoodsId"), 1);
-        l.setValue(S("Quantity"), qty);
-        l.setValue(S("Price"), 10);
-        l.setValue(S("TPrice"), 10);
-        l.setValue(S("Amount"), qty * 10);
-        b.lines << l;
+        for (int goods : {1, 2}) {
+            if (goods == 2 && !secondLine)
+                break;
+            bills::BillRow l;
+            l.setValue(S("ItemNo"), goods);
+            l.setValue(S("GoodsId"), goods);
+            l.setValue(S("Quantity"), goods == 1 ? qty : 1);
+            l.setValue(S("Price"), 10);
+            l.setValue(S("TPrice"), 10);
+            l.setValue(S("Amount"), (goods == 1 ? qty : 1) * 10);
+            b.lines << l;
+        }
         bills::BillEngine engine(*c);
         const bills::BillResult res = engine.SaveBill(b);
         EXPECT_TRUE(res.ok()) << res.message.toStdString() << res.error.toStdString();
@@ -223,7 +228,7 @@ TEST_P(BillFormsTest, StepsThroughStoredBillsReversesAndDeletes)
 {
     const QString first = storedPurchase(5);
     const QString middle = storedPurchase(6);
-    const QString last = storedPurchase(7);
+    const QString last = storedPurchase(7, "Buy", "SupplierId", 1, true);
     ASSERT_FALSE(last.isEmpty());
     bills::BillEngine(*c).DeleteAction(bills::billKind(S("Buy")), middle);
 
@@ -234,6 +239,12 @@ TEST_P(BillFormsTest, StepsThroughStoredBillsReversesAndDeletes)
     // Next skips the gap; past the last bill "next" is off and says why.
     press(f.get(), Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(f->KeyValue(), last);
+    // A bill read again shows every line's goods.
+    EXPECT_EQ(gridColumn(f->grid(), "Code").mid(0, 2), (QStringList{S("0001"), S("0002")}));
+    press(f.get(), Qt::Key_M, Qt::AltModifier);
+    press(f.get(), Qt::Key_N, Qt::AltModifier);
+    QTest::qWait(300);
+    EXPECT_EQ(gridColumn(f->grid(), "Code").mid(0, 2), (QStringList{S("0001"), S("0002")}));
     press(f.get(), Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(f->KeyValue(), last);
     EXPECT_FALSE(f->action(S("acNext"))->isEnabled());
@@ -250,7 +261,7 @@ TEST_P(BillFormsTest, StepsThroughStoredBillsReversesAndDeletes)
     press(f.get(), Qt::Key_F4);
     ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
     EXPECT_NE(f->KeyValue(), first);
-    EXPECT_DOUBLE_EQ(scalar(S("SELECT SUM(Quantity) FROM I_BuyDetail")).toDouble(), 7);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT SUM(Quantity) FROM I_BuyDetail WHERE GoodsId = 1")).toDouble(), 7);
     EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 1")).toDouble(), 7);
 
     // Edit the last bill: 7 becomes 9.

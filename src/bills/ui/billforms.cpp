@@ -1,5 +1,7 @@
 #include "billforms.h"
 
+#include "bills/ui/stockforms.h"
+
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "db/decimal.h"
@@ -427,6 +429,7 @@ void registerBillForms()
     framework::Modules::add(S("frmSOrder"), [](QWidget *p) { return new TfrmSOrder(p); });
     framework::Modules::add(S("frmSale2"), [](QWidget *p) { return new TfrmSale2(p); });
     framework::Modules::add(S("frmSReturn"), [](QWidget *p) { return new TfrmSReturn(p); });
+    registerStockForms();
     framework::setBillOpener([](const QString &module, const QString &billNo, db::Connection *c, QWidget *parent) {
         if (!framework::Modules::isBuilt(module))
             return false; // the caller says so
