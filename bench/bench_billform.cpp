@@ -12,6 +12,7 @@
 // The account set is filled once per backend by INSERT ... SELECT; the
 // figures never include the fill.
 #include "bills/ui/billforms.h"
+#include "benchenv.h"
 #include "db/accountdatabase.h"
 #include "db/connection.h"
 #include "db/dialect.h"
@@ -60,44 +61,6 @@ void fill(db::Connection &c, int goods)
            {{S("count"), 200}, {S("no"), BillNo}, {S("goods"), goods}});
     tx.commit();
     c.execBatch(S("ANALYZE"));
-}
-
-struct Env
-{
-    QTemporaryDir dir;
-    db::ServerSettings settings;
-    std::unique_ptr<db::Connection> server;
-    std::unique_ptr<db::Connection> c;
-    QString name;
-};
-
-std::unique_ptr<Env> openEnv(bool pg)
-{
-    auto e = std::make_unique<Env>();
-    if (pg) {
-        e->settings.driver = db::Driver::Postgres;
-        e->settings.server = qEnvironmentVariable("ZG_TEST_PG");
-        e->settings.login = qEnvironmentVariable("ZG_TEST_PG_USER");
-        e->settings.password = qEnvironmentVariable("ZG_TEST_PG_PASSWORD");
-    } else {
-        e->settings.driver = db::Driver::Sqlite;
-        e->settings.server = e->dir.path();
-    }
-    e->server = std::make_unique<db::Connection>();
-    QString err;
-    if (!e->server->open(e->settings, S("msdb"), &err)) {
-        std::fprintf(stderr, "cannot open the server: %s\n", qPrintable(err));
-        return nullptr;
-    }
-    e->name = S("bbform_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-    e->server->dialect().createDatabase(*e->server, e->name);
-    e->c = std::make_unique<db::Connection>();
-    if (!e->c->open(e->settings, e->name, &err)) {
-        std::fprintf(stderr, "cannot open the account set: %s\n", qPrintable(err));
-        return nullptr;
-    }
-    db::buildAccountDatabase(*e->c);
-    return e;
 }
 
 double median(std::vector<double> v)
@@ -171,7 +134,7 @@ int main(int argc, char **argv)
         if (pg && qEnvironmentVariableIsEmpty("ZG_TEST_PG"))
             continue;
         const char *backend = pg ? "PostgreSQL" : "SQLite";
-        auto e = openEnv(pg);
+        auto e = bench::makeBenchAccountSet(pg, "bbform_");
         if (!e)
             return 1;
         e->c->exec(S("DELETE FROM B_Operator"));
@@ -183,9 +146,7 @@ int main(int argc, char **argv)
         std::printf("%-10s %d goods and a 200-line purchase filled in %.2f s\n", backend, goods,
                     double(t.nsecsElapsed()) / 1e9);
         measure(backend, *e->c, goods);
-        e->c.reset();
-        if (pg)
-            e->server->dialect().dropDatabase(*e->server, e->name);
+        bench::dropBenchAccountSet(*e);
     }
     return 0;
 }

@@ -16,6 +16,7 @@
 // transaction; the figures never include the fill.
 #include "bills/ui/register.h"
 #include "bills/ui/tfrmbilllist.h"
+#include "benchenv.h"
 #include "db/accountdatabase.h"
 #include "db/connection.h"
 #include "db/dialect.h"
@@ -62,52 +63,6 @@ void fill(db::Connection &c, int bills)
             {S("days"), Days}, {S("op"), S("系统管理员")}});
     tx.commit();
     c.execBatch(S("ANALYZE"));
-}
-
-struct Env
-{
-    QTemporaryDir dir;
-    db::ServerSettings settings;
-    std::unique_ptr<db::Connection> server;
-    std::unique_ptr<db::Connection> c;
-    QString name;
-};
-
-std::unique_ptr<Env> openEnv(bool pg)
-{
-    auto e = std::make_unique<Env>();
-    if (pg) {
-        e->settings.driver = db::Driver::Postgres;
-        e->settings.server = qEnvironmentVariable("ZG_TEST_PG");
-        e->settings.login = qEnvironmentVariable("ZG_TEST_PG_USER");
-        e->settings.password = qEnvironmentVariable("ZG_TEST_PG_PASSWORD");
-    } else {
-        e->settings.driver = db::Driver::Sqlite;
-        e->settings.server = e->dir.path();
-    }
-    e->server = std::make_unique<db::Connection>();
-    QString err;
-    if (!e->server->open(e->settings, S("msdb"), &err)) {
-        std::fprintf(stderr, "cannot open the server: %s\n", qPrintable(err));
-        return nullptr;
-    }
-    e->name = S("bblist_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-    e->server->dialect().createDatabase(*e->server, e->name);
-    e->c = std::make_unique<db::Connection>();
-    if (!e->c->open(e->settings, e->name, &err)) {
-        std::fprintf(stderr, "cannot open the account set: %s\n", qPrintable(err));
-        return nullptr;
-    }
-    db::buildAccountDatabase(*e->c);
-    return e;
-}
-
-void dropEnv(std::unique_ptr<Env> &e, bool pg)
-{
-    e->c.reset();
-    if (pg)
-        e->server->dialect().dropDatabase(*e->server, e->name);
-    e->server.reset();
 }
 
 double median(std::vector<double> v)
@@ -158,7 +113,7 @@ int main(int argc, char **argv)
         if (pg && qEnvironmentVariableIsEmpty("ZG_TEST_PG"))
             continue;
         const char *backend = pg ? "PostgreSQL" : "SQLite";
-        auto e = openEnv(pg);
+        auto e = bench::makeBenchAccountSet(pg, "bblist_");
         if (!e)
             return 1;
         e->c->exec(S("DELETE FROM B_Operator"));
@@ -170,7 +125,7 @@ int main(int argc, char **argv)
         std::printf("%-10s %d sales bills filled in %.2f s\n", backend, bills, double(t.nsecsElapsed()) / 1e9);
         measure(backend, "frmSale1BillList", *e->c, 7);
         measure(backend, "frmHistoryBill", *e->c, 5);
-        dropEnv(e, pg);
+        bench::dropBenchAccountSet(*e);
     }
     return 0;
 }

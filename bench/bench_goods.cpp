@@ -12,6 +12,7 @@
 // account set, filled once by a single INSERT ... SELECT in one
 // transaction; the figures never include the fill. The grid-entry benchmark
 // adds rows to the same account set after the others have run.
+#include "benchenv.h"
 #include "db/accountdatabase.h"
 #include "db/connection.h"
 #include "db/dialect.h"
@@ -40,11 +41,6 @@ QString S(const char *s)
     return QString::fromUtf8(s);
 }
 
-bool havePg()
-{
-    return !qEnvironmentVariable("ZG_TEST_PG").isEmpty();
-}
-
 // Codes, bar codes and find codes of goods number i (1-based), as the fill
 // writes them.
 QString codeOf(int i)
@@ -61,15 +57,8 @@ QString findCodeOf(int i)
 }
 
 /// One account set per backend with the goods in it.
-struct Env
-{
-    QTemporaryDir dir;
-    db::ServerSettings settings;
-    std::unique_ptr<db::Connection> server;
-    std::unique_ptr<db::Connection> c;
-    QString name;
-    double fillSeconds = 0;
-};
+using Env = bench::BenchEnv;
+using bench::havePg;
 
 std::map<int, std::unique_ptr<Env>> &envs()
 {
@@ -115,32 +104,11 @@ db::Connection *accountSet(int backend, const char **why)
         *why = "no PostgreSQL (ZG_TEST_PG)";
         return nullptr;
     }
-    auto e = std::make_unique<Env>();
-    if (backend == 0) {
-        e->settings.driver = db::Driver::Sqlite;
-        e->settings.server = e->dir.path();
-    } else {
-        e->settings.driver = db::Driver::Postgres;
-        e->settings.server = qEnvironmentVariable("ZG_TEST_PG");
-        e->settings.login = qEnvironmentVariable("ZG_TEST_PG_USER");
-        e->settings.password = qEnvironmentVariable("ZG_TEST_PG_PASSWORD");
-    }
-    e->server = std::make_unique<db::Connection>();
-    QString err;
-    if (!e->server->open(e->settings, S("msdb"), &err)) {
-        std::fprintf(stderr, "cannot open the server: %s\n", qPrintable(err));
-        *why = "cannot open the server";
-        return nullptr;
-    }
-    e->name = S("bgoods_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-    e->server->dialect().createDatabase(*e->server, e->name);
-    e->c = std::make_unique<db::Connection>();
-    if (!e->c->open(e->settings, e->name, &err)) {
-        std::fprintf(stderr, "cannot open the account set: %s\n", qPrintable(err));
+    auto e = bench::makeBenchAccountSet(backend == 1, "bgoods_");
+    if (!e) {
         *why = "cannot open the account set";
         return nullptr;
     }
-    db::buildAccountDatabase(*e->c);
     QElapsedTimer t;
     t.start();
     fill(*e->c);
@@ -156,15 +124,7 @@ void dropAccountSets()
     for (auto &[backend, e] : envs()) {
         if (!e)
             continue;
-        e->c.reset();
-        if (backend == 1) {
-            try {
-                e->server->dialect().dropDatabase(*e->server, e->name);
-            } catch (const db::DbError &err) {
-                std::fprintf(stderr, "cannot drop %s: %s\n", qPrintable(e->name), qPrintable(err.text()));
-            }
-        }
-        e->server.reset();
+        bench::dropBenchAccountSet(*e);
     }
     envs().clear();
 }

@@ -8,6 +8,7 @@
 //   ZG_TEST_PG=127.0.0.1:PORT ZG_TEST_PG_USER=zg ZG_TEST_PG_PASSWORD=... build/bench/bench_stockcheck
 #include "bills/billengine.h"
 #include "bills/stockcheck.h"
+#include "benchenv.h"
 #include "db/accountdatabase.h"
 #include "db/connection.h"
 #include "db/dberror.h"
@@ -34,21 +35,9 @@ QString S(const char *s)
     return QString::fromUtf8(s);
 }
 
-bool havePg()
-{
-    return !qEnvironmentVariable("ZG_TEST_PG").isEmpty();
-}
-
 /// One account set per backend with the goods in it.
-struct Env
-{
-    QTemporaryDir dir;
-    db::ServerSettings settings;
-    std::unique_ptr<db::Connection> server;
-    std::unique_ptr<db::Connection> c;
-    QString name;
-    double fillSeconds = 0;
-};
+using Env = bench::BenchEnv;
+using bench::havePg;
 
 std::map<int, std::unique_ptr<Env>> &envs()
 {
@@ -90,32 +79,11 @@ db::Connection *accountSet(int backend, const char **why)
         *why = "no PostgreSQL (ZG_TEST_PG)";
         return nullptr;
     }
-    auto e = std::make_unique<Env>();
-    if (backend == 0) {
-        e->settings.driver = db::Driver::Sqlite;
-        e->settings.server = e->dir.path();
-    } else {
-        e->settings.driver = db::Driver::Postgres;
-        e->settings.server = qEnvironmentVariable("ZG_TEST_PG");
-        e->settings.login = qEnvironmentVariable("ZG_TEST_PG_USER");
-        e->settings.password = qEnvironmentVariable("ZG_TEST_PG_PASSWORD");
-    }
-    e->server = std::make_unique<db::Connection>();
-    QString err;
-    if (!e->server->open(e->settings, S("msdb"), &err)) {
-        std::fprintf(stderr, "cannot open the server: %s\n", qPrintable(err));
-        *why = "cannot open the server";
-        return nullptr;
-    }
-    e->name = S("bcheck_%1").arg(QUuid::createUuid().toString(QUuid::Id128).left(8));
-    e->server->dialect().createDatabase(*e->server, e->name);
-    e->c = std::make_unique<db::Connection>();
-    if (!e->c->open(e->settings, e->name, &err)) {
-        std::fprintf(stderr, "cannot open the account set: %s\n", qPrintable(err));
+    auto e = bench::makeBenchAccountSet(backend == 1, "bcheck_");
+    if (!e) {
         *why = "cannot open the account set";
         return nullptr;
     }
-    db::buildAccountDatabase(*e->c);
     QElapsedTimer t;
     t.start();
     fill(*e->c);
@@ -131,15 +99,7 @@ void dropAccountSets()
     for (auto &[backend, e] : envs()) {
         if (!e)
             continue;
-        e->c.reset();
-        if (backend == 1) {
-            try {
-                e->server->dialect().dropDatabase(*e->server, e->name);
-            } catch (const db::DbError &err) {
-                std::fprintf(stderr, "cannot drop %s: %s\n", qPrintable(e->name), qPrintable(err.text()));
-            }
-        }
-        e->server.reset();
+        bench::dropBenchAccountSet(*e);
     }
     envs().clear();
 }

@@ -207,11 +207,13 @@ TEST_P(BillFormsTest, PurchaseTypedByCodeBarCodeAndFindCodeIsSavedAndPosted)
         SCOPED_TRACE(i);
         EXPECT_EQ(q.value(0).toInt(), int(expected[i][0]));
         EXPECT_DOUBLE_EQ(q.value(1).toDouble(), expected[i][1]);
-        if (expected[i][2] > 0)
+        if (expected[i][2] > 0) {
             EXPECT_DOUBLE_EQ(q.value(2).toDouble(), expected[i][2]);
+        }
         EXPECT_DOUBLE_EQ(q.value(3).toDouble(), expected[i][3]);
-        if (expected[i][4] > 0)
+        if (expected[i][4] > 0) {
             EXPECT_DOUBLE_EQ(q.value(4).toDouble(), expected[i][4]);
+        }
         EXPECT_DOUBLE_EQ(q.value(5).toDouble(), expected[i][5]);
         ++i;
     }

@@ -9,6 +9,7 @@
 #include "bills/sourcepicks.h"
 #include "bills/ui/billformmessages.h"
 #include "bills/ui/tfrmorderlist.h"
+#include "bills/ui/stockformkit.h"
 #include "db/showmsg.h"
 #include "framework/lookup.h"
 #include "framework/ui/billopener.h"
@@ -20,6 +21,9 @@
 
 namespace zg::bills {
 
+using stockforms::lookup;
+using stockforms::plain;
+
 namespace {
 
 QString S(const char *s)
@@ -27,36 +31,9 @@ QString S(const char *s)
     return QString::fromUtf8(s);
 }
 
-using Finder = bool (*)(db::Connection &, const QString &, const QString &, framework::RowSet &);
-
-/// A head look-up over a master table: the chooser of `find` with nothing
-/// typed; the chosen record's id (`idColumn`), code and name.
-framework::EditField headLookup(const char *field, const char *caption, const char *idField, Finder find,
-                                const char *idColumn, int column)
-{
-    framework::EditField f = framework::EditField::of(S(field), S(caption), framework::EditKind::Lookup);
-    f.idField = S(idField);
-    f.column = column;
-    const QString id = S(idColumn);
-    f.pick = [find, id](QWidget *, db::Connection &c) -> std::optional<framework::LookupChoice> {
-        framework::RowSet found;
-        if (!find(c, S("Code"), QString(), found) || found.rowCount() == 0)
-            return std::nullopt;
-        return framework::LookupChoice{found.value(0, id), found.value(0, S("Code")).toString().trimmed(),
-                                       found.value(0, S("Name")).toString().trimmed()};
-    };
-    return f;
-}
-
 bool findClient(db::Connection &c, const QString &, const QString &text, framework::RowSet &out)
 {
     return framework::FindClient(c, text, out);
-}
-
-framework::EditField column(framework::EditField f, int column)
-{
-    f.column = column;
-    return f;
 }
 
 } // namespace
@@ -70,10 +47,10 @@ TfrmBuy::TfrmBuy(QWidget *parent) : TfrmBill(parent)
     setBillKind(S("Buy"));
     setTitle(S("进 货 单"));
     setHeadFields({
-        headLookup("SupplierName", "供 应 商：", "SupplierId", framework::FindSupplier, "SupplierId", 1),
-        headLookup("StoreName", "进货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
-        headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
-        column(framework::EditField::of(S("Memo"), S("备　　注：")), 2),
+        lookup("SupplierName", "供 应 商：", "SupplierId", framework::FindSupplier, "SupplierId", 1),
+        lookup("StoreName", "进货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
+        lookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
+        plain("Memo", "备　　注：", 2),
     });
     setPriceHistory(HistoryMode::Purchase);
     setSpareButton(0, S("选订单"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
@@ -158,11 +135,11 @@ TfrmSale1::TfrmSale1(QWidget *parent) : TfrmBill(parent)
     setBillKind(S("Sale1"));
     setTitle(S("销 售 单"));
     setHeadFields({
-        headLookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
-        headLookup("StoreName", "出货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
-        headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
-        column(framework::EditField::of(S("TermDays"), S("收款期限：")), 2),
-        column(framework::EditField::of(S("Memo"), S("备　　注：")), 2),
+        lookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
+        lookup("StoreName", "出货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
+        lookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
+        plain("TermDays", "收款期限：", 2),
+        plain("Memo", "备　　注：", 2),
     });
     setStockLimit(StockLimitKind::Sales);
     setSalesPriceChecks(true);
@@ -198,17 +175,11 @@ std::optional<TfrmBill::LineRefusal> TfrmSale1::CheckLine(int row, LineField cha
 
 namespace {
 
-framework::EditField plain(const char *field, const char *caption, int col,
-                           framework::EditKind kind = framework::EditKind::Auto)
-{
-    return column(framework::EditField::of(S(field), S(caption), kind), col);
-}
-
 /// The money fields of returns and cash sales: how and into which account.
 QList<framework::EditField> moneyFields(int col)
 {
-    return {headLookup("PayTypeName", "收款方式：", "PayTypeId", framework::FindPayType, "PayTypeId", col),
-            headLookup("BankName", "收款帐户：", "BankId", framework::FindBank, "BankId", col),
+    return {lookup("PayTypeName", "收款方式：", "PayTypeId", framework::FindPayType, "PayTypeId", col),
+            lookup("BankName", "收款帐户：", "BankId", framework::FindBank, "BankId", col),
             plain("CheckNo", "票　　号：", col)};
 }
 
@@ -224,11 +195,11 @@ TfrmBOrder::TfrmBOrder(QWidget *parent) : TfrmBill(parent)
     setTitle(S("进 货 订 单"));
     setPriceHistory(HistoryMode::Purchase);
     setHeadFields({
-        headLookup("SupplierName", "供 应 商：", "SupplierId", framework::FindSupplier, "SupplierId", 1),
+        lookup("SupplierName", "供 应 商：", "SupplierId", framework::FindSupplier, "SupplierId", 1),
         plain("DeliveryDate", "交货日期：", 1),
         plain("DPlace", "交货地点：", 1),
-        headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
-        headLookup("DptName", "部　　门：", "DptId", framework::FindDepartment, "DptId", 2),
+        lookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
+        lookup("DptName", "部　　门：", "DptId", framework::FindDepartment, "DptId", 2),
         plain("IsEnd", "订单终止执行", 2, framework::EditKind::Check),
         plain("Memo", "备　　注：", 2),
     });
@@ -249,9 +220,9 @@ TfrmBReturn::TfrmBReturn(QWidget *parent) : TfrmBuy(parent)
     setBillKind(S("BReturn"));
     setTitle(S("进 货 退 货 单"));
     setHeadFields(QList<framework::EditField>{
-                      headLookup("SupplierName", "供 应 商：", "SupplierId", framework::FindSupplier, "SupplierId", 1),
-                      headLookup("StoreName", "出货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
-                      headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1),
+                      lookup("SupplierName", "供 应 商：", "SupplierId", framework::FindSupplier, "SupplierId", 1),
+                      lookup("StoreName", "出货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
+                      lookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1),
                       plain("IsRCash", "退现款", 2, framework::EditKind::Check)}
                   + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
     setStockLimit(StockLimitKind::Sales);
@@ -329,10 +300,10 @@ TfrmSOrder::TfrmSOrder(QWidget *parent) : TfrmBill(parent)
     setBillKind(S("SOrder"));
     setTitle(S("销 售 订 单"));
     setHeadFields({
-        headLookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
+        lookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
         plain("DeliveryDate", "交货日期：", 1),
         plain("DPlace", "交货地点：", 1),
-        headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
+        lookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
         plain("IsEnd", "订单终止执行", 2, framework::EditKind::Check),
         plain("Memo", "备　　注：", 2),
     });
@@ -355,9 +326,9 @@ TfrmSale2::TfrmSale2(QWidget *parent) : TfrmBill(parent)
     setStockLimit(StockLimitKind::Sales);
     setSalesPriceChecks(true);
     setHeadFields(QList<framework::EditField>{
-                      headLookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
-                      headLookup("StoreName", "出货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
-                      headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1)}
+                      lookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
+                      lookup("StoreName", "出货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
+                      lookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1)}
                   + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
 }
 
@@ -386,9 +357,9 @@ TfrmSReturn::TfrmSReturn(QWidget *parent) : TfrmBill(parent)
     setBillKind(S("SReturn"));
     setTitle(S("销 售 退 货 单"));
     setHeadFields(QList<framework::EditField>{
-                      headLookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
-                      headLookup("StoreName", "进货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
-                      headLookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1),
+                      lookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
+                      lookup("StoreName", "进货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
+                      lookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1),
                       plain("IsRCash", "退现款", 2, framework::EditKind::Check)}
                   + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
     setSpareButton(0, S("选销售单"), [this] { takeSale(); }, 1, billformmsg::notEditingSales());
