@@ -618,9 +618,18 @@ TEST_P(PartnerFormsTest, ListOpensReadyForTheKeyboard)
         messages.texts.clear();
         QAction *design = empty->printMenu()->findChild<QAction *>(QStringLiteral("New"));
         ASSERT_NE(design, nullptr);
+        // Without the printing forms (none installed) the entry says so;
+        // with them it runs the installed handler. Either way it is never
+        // silent. Other tests in this process may have installed them.
+        setPrintHandler({});
         design->trigger();
         EXPECT_EQ(messages.texts, QStringList{QStringLiteral("模板打印和报表设计功能尚未提供。")});
         messages.texts.clear();
+        QString ran;
+        setPrintHandler([&ran](TfrmCommonBase &, QAction *item) { ran = item->objectName(); });
+        design->trigger();
+        EXPECT_EQ(ran, QStringLiteral("New"));
+        setPrintHandler({});
     }
     // Stored out of code order: both backends list them by code.
     c->exec(QStringLiteral("INSERT INTO B_Supplier (SupplierId, Code, Name) VALUES (1, '00021', '丰禾粮油'), "

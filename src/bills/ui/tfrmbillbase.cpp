@@ -264,8 +264,7 @@ bool TfrmBillBase::loadBill(const QString &billNo)
     m_isNew = false;
     showHead();
     BillShown();
-    if (m_state != 0)
-        SetBillState(0);
+    SetBillState(0);
     return true;
 }
 

@@ -129,6 +129,11 @@ private:
 
 DbGrid::DbGrid(QWidget *parent) : QTableView(parent), m_model(new GridModel(this)), m_footer(nullptr)
 {
+    // A cell is one line: a value wider than its column is cut with "…"
+    // instead of wrapping onto a second line the row is too low to show
+    // (which left long codes blank).
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideRight);
     auto *header = new SortHeader(this);
     setHorizontalHeader(header);
     header->setSectionsClickable(true);
