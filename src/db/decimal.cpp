@@ -107,10 +107,14 @@ QString unitsToText(std::int64_t units, int scale, int places)
     return s;
 }
 
-/// Decimal text to units at `scale`, extra places rounded half away.
-std::optional<std::int64_t> parseUnits(QStringView text, int scale)
+/// Digits kept by the 128-bit column decimals: far beyond any column, well
+/// inside 128 bits.
+constexpr int WideDigits = 36;
+
+/// Units of decimal text at `scale`; places beyond the scale are refused,
+/// or rounded half away from zero when `round` is set.
+std::optional<i128> wideUnits(QStringView text, int scale, bool round)
 {
-    text = text.trimmed();
     bool negative = false;
     if (!text.isEmpty() && (text.front() == QLatin1Char('-') || text.front() == QLatin1Char('+'))) {
         negative = text.front() == QLatin1Char('-');
@@ -118,6 +122,7 @@ std::optional<std::int64_t> parseUnits(QStringView text, int scale)
     }
     i128 units = 0;
     int places = -1; // -1 before the point
+    int wholeDigits = 0;
     bool digits = false;
     bool roundUp = false;
     for (QChar ch : text) {
@@ -132,28 +137,39 @@ std::optional<std::int64_t> parseUnits(QStringView text, int scale)
         digits = true;
         const int d = ch.unicode() - '0';
         if (places >= scale) {
+            if (!round)
+                return std::nullopt;
             // Only the first dropped digit decides a half-away rounding.
             if (places == scale)
                 roundUp = d >= 5;
             ++places;
             continue;
         }
-        units = addw(mul(units, 10), d);
-        if (units > std::numeric_limits<std::int64_t>::max())
+        // Whole digits beyond the limit do not fit; places never exceed the
+        // scale here.
+        if (places < 0 && (units != 0 || d != 0) && ++wholeDigits > WideDigits - scale)
             return std::nullopt;
+        units = units * 10 + d;
         if (places >= 0)
             ++places;
     }
     if (!digits)
         return std::nullopt;
-    const int have = std::max(places, 0);
-    if (have < scale)
-        units = mul(units, pow10w(scale - have));
+    for (int have = std::max(places, 0); have < scale; ++have)
+        units *= 10;
     if (roundUp)
         units += 1;
-    if (units > std::numeric_limits<std::int64_t>::max())
+    return negative ? -units : units;
+}
+
+/// Decimal text to units at `scale`, extra places rounded half away; nothing
+/// when it does not fit 64 bits.
+std::optional<std::int64_t> parseUnits(QStringView text, int scale)
+{
+    const std::optional<i128> units = wideUnits(text.trimmed(), scale, true);
+    if (!units || *units > std::numeric_limits<std::int64_t>::max() || *units < -std::numeric_limits<std::int64_t>::max())
         return std::nullopt;
-    return std::int64_t(negative ? -units : units);
+    return std::int64_t(*units);
 }
 
 std::int64_t doubleToUnits(double d, int scale)
@@ -405,65 +421,6 @@ std::optional<Price> priceBeforeTax(Price taxInclusive, Rate taxRate)
         return std::nullopt;
     return (taxInclusive.exact() * Exact::whole(100)).dividedBy(factor, Price::scale).toPrice();
 }
-
-namespace {
-
-/// Digits kept by the 128-bit column decimals: far beyond any column, well
-/// inside 128 bits.
-constexpr int WideDigits = 36;
-
-/// Units of decimal text at `scale`; places beyond the scale are refused,
-/// or rounded half away from zero when `round` is set.
-std::optional<i128> wideUnits(QStringView text, int scale, bool round)
-{
-    bool negative = false;
-    if (!text.isEmpty() && (text.front() == QLatin1Char('-') || text.front() == QLatin1Char('+'))) {
-        negative = text.front() == QLatin1Char('-');
-        text = text.mid(1);
-    }
-    i128 units = 0;
-    int places = -1; // -1 before the point
-    int wholeDigits = 0;
-    bool digits = false;
-    bool roundUp = false;
-    for (QChar ch : text) {
-        if (ch == QLatin1Char('.')) {
-            if (places >= 0)
-                return std::nullopt;
-            places = 0;
-            continue;
-        }
-        if (ch < QLatin1Char('0') || ch > QLatin1Char('9'))
-            return std::nullopt;
-        digits = true;
-        const int d = ch.unicode() - '0';
-        if (places >= scale) {
-            if (!round)
-                return std::nullopt;
-            // Only the first dropped digit decides a half-away rounding.
-            if (places == scale)
-                roundUp = d >= 5;
-            ++places;
-            continue;
-        }
-        // Whole digits beyond the limit do not fit; places never exceed the
-        // scale here.
-        if (places < 0 && (units != 0 || d != 0) && ++wholeDigits > WideDigits - scale)
-            return std::nullopt;
-        units = units * 10 + d;
-        if (places >= 0)
-            ++places;
-    }
-    if (!digits)
-        return std::nullopt;
-    for (int have = std::max(places, 0); have < scale; ++have)
-        units *= 10;
-    if (roundUp)
-        units += 1;
-    return negative ? -units : units;
-}
-
-} // namespace
 
 std::optional<__int128> decimalUnits(QStringView text, int scale)
 {
