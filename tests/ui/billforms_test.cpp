@@ -8,6 +8,11 @@
 #include "bills/check.h"
 #include "bills/ui/billforms.h"
 #include "bills/ui/billformmessages.h"
+#include "bills/ui/billtools.h"
+#include "framework/ui/tfrmbasedatabase.h"
+#include "bills/ui/tfrmbilllist.h"
+#include "bills/ui/checkforms.h"
+#include "bills/ui/register.h"
 #include "bills/ui/tfrmorderlist.h"
 #include "bills/sourcepicks.h"
 #include "masterdata/ui/tfrmselectgoods_new.h"
@@ -20,6 +25,12 @@
 #include "framework/ui/modules.h"
 
 #include <QPushButton>
+#include <cmath>
+#include <QFile>
+#include <QComboBox>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QToolButton>
 
@@ -73,11 +84,19 @@ protected:
         });
         appContext().WorkDate = QDate::currentDate();
         answer = true;
+        // The cost question of a goods without cost (sales forms): recorded
+        // and answered with costAnswer.
+        m_previousCost = bills::setCostPriceAsk([this](QWidget *, const QString &goods) {
+            costAsked << goods;
+            return costAnswer;
+        });
     }
     void TearDown() override
     {
-        if (m_chooserSet)
+        if (m_chooserSet) {
             setLookupChooser(m_previousChooser);
+            bills::setCostPriceAsk(m_previousCost);
+        }
         FormTest::TearDown();
     }
 
@@ -152,6 +171,9 @@ protected:
     MessageRecorder messages;
     LookupChooser m_previousChooser;
     bool m_chooserSet = true;
+    QStringList costAsked;
+    std::optional<Price> costAnswer;
+    bills::CostPriceAsk m_previousCost;
 };
 
 ZG_BOTH_BACKENDS(BillFormsTest);
@@ -641,6 +663,380 @@ TEST_P(BillFormsTest, RefusalsLeaveTheDatabaseAsItWas)
     answer = true;
     f->close();
     EXPECT_FALSE(f->isVisible());
+}
+
+TEST_P(BillFormsTest, TwentyLinePurchaseByCodeBarCodeFindCodeInPacksAndOddUnitsWithDiscounts)
+{
+    // Seventeen goods more: every third sold in boxes of 6.
+    for (int id = 4; id <= 20; ++id)
+        c->exec(S("INSERT INTO B_Goods (GoodsId, Code, Name, BarCode, FindCode, Unit1, Unit2, UnitRate, IsStock, IsUsed) "
+                  "VALUES (:id, :code, :name, :bar, :find, '个', :unit2, :rate, 1, 1)"),
+                {{S("id"), id},
+                 {S("code"), QString::asprintf("%04d", id)},
+                 {S("name"), S("货品%1").arg(id)},
+                 {S("bar"), QString::asprintf("69100000%05d", id)},
+                 {S("find"), QString::asprintf("HP%d", id)},
+                 {S("unit2"), id % 3 == 0 ? QVariant(S("箱")) : QVariant()},
+                 {S("rate"), id % 3 == 0 ? 6 : 0}});
+    struct Line
+    {
+        int goods;
+        QString typed;   // code, bar code or find code
+        int rate;        // pieces per box (0: no boxes)
+        int packs, odd;  // in boxes and pieces (goods with a unit rate)
+        int qty;         // else a quantity
+        int price;
+        int discount;    // 0: none
+    };
+    QList<Line> lines;
+    for (int i = 0; i < 20; ++i) {
+        const int goods = i + 1;
+        const QVariant rate = scalar(S("SELECT UnitRate FROM B_Goods WHERE GoodsId = %1").arg(goods));
+        const QString code = scalar(S("SELECT Code FROM B_Goods WHERE GoodsId = %1").arg(goods)).toString().trimmed();
+        const QString bar = scalar(S("SELECT BarCode FROM B_Goods WHERE GoodsId = %1").arg(goods)).toString().trimmed();
+        const QString find = scalar(S("SELECT FindCode FROM B_Goods WHERE GoodsId = %1").arg(goods)).toString().trimmed();
+        const QString typed = i % 3 == 0 ? code : i % 3 == 1 ? bar : find;
+        const bool packed = rate.toInt() > 0;
+        lines << Line{goods, typed, rate.toInt(), packed ? 2 : 0, packed ? (i % 5) : 0, packed ? 0 : i + 1, 10 + i, i % 4 == 3 ? 95 : 0};
+    }
+
+    auto f = open("frmBuy");
+    ASSERT_TRUE(f);
+    press(f.get(), Qt::Key_F2);
+    pick(f.get(), "SupplierName");
+    pick(f.get(), "StoreName");
+    EntryGrid *g = f->grid();
+    for (int i = 0; i < lines.size(); ++i) {
+        const Line &l = lines.at(i);
+        SCOPED_TRACE(l.typed.toStdString());
+        typeInCell(g, i, "Code", l.typed);
+        ASSERT_EQ(f->lines().value(i, S("GoodsId")).toInt(), l.goods);
+        if (l.packs > 0) {
+            typeInCell(g, i, "PackQty", QString::number(l.packs));
+            typeInCell(g, i, "OddmentQty", QString::number(l.odd));
+        } else {
+            typeInCell(g, i, "Quantity", QString::number(l.qty));
+        }
+        typeInCell(g, i, "Price", QString::number(l.price));
+        if (l.discount > 0)
+            typeInCell(g, i, "Discount", QString::number(l.discount));
+    }
+    messages.texts.clear();
+    press(f.get(), Qt::Key_F4);
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+
+    QSqlQuery q = c->exec(S("SELECT GoodsId, Quantity, PackQty, OddmentQty, Amount FROM I_BuyDetail WHERE BillNo = :n "
+                            "ORDER BY ItemNo"),
+                          {{S("n"), f->KeyValue()}});
+    double total = 0;
+    int i = 0;
+    while (q.next()) {
+        ASSERT_LT(i, lines.size());
+        const Line &l = lines.at(i);
+        SCOPED_TRACE(i);
+        const int qty = l.packs > 0 ? l.packs * l.rate + l.odd : l.qty;
+        const double amount = std::round(qty * l.price * (l.discount > 0 ? l.discount / 100.0 : 1) * 100) / 100;
+        EXPECT_EQ(q.value(0).toInt(), l.goods);
+        EXPECT_DOUBLE_EQ(q.value(1).toDouble(), qty);
+        if (l.packs > 0) {
+            EXPECT_DOUBLE_EQ(q.value(2).toDouble(), l.packs);
+            EXPECT_DOUBLE_EQ(q.value(3).toDouble(), l.odd);
+        }
+        EXPECT_DOUBLE_EQ(q.value(4).toDouble(), amount);
+        total += amount;
+        ++i;
+    }
+    q.finish();
+    EXPECT_EQ(i, 20);
+    EXPECT_NEAR(scalar(S("SELECT Amount FROM I_Buy")).toDouble(), total, 0.001);
+    EXPECT_NEAR(scalar(S("SELECT Payable FROM B_Supplier WHERE SupplierId = 1")).toDouble(), total, 0.001);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 6 AND StoreId = 1")).toDouble(), 2 * 6 + 0);
+    EXPECT_EQ(scalar(S("SELECT COUNT(*) FROM D_Stock WHERE StoreId = 1")).toInt(), 20);
+    expectConsistent();
+}
+
+TEST_P(BillFormsTest, BillToolsFindGoodsStockViewCollectorFilesExportAndQuickSearch)
+{
+    bills::registerBillListForms();
+    const QString stored = storedPurchase(5, "Buy", "SupplierId", 1, true);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // A collector's file: group 1 records by bar code and find code; one of
+    // group 2, one without a code, one whose count is no number, one with
+    // two fields only and a code no goods has.
+    const QString in = dir.filePath(S("collector.txt"));
+    {
+        QFile file(in);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("1,6900000000011,12\r\n2,6900000000028,4\r\n1 , HSY , 3.5\r\n1,,5\r\n1,0003,abc\r\n"
+                   "6900000000035,7\r\n1,NOSUCH,2\r\n");
+    }
+
+    auto f = open("frmBuy");
+    ASSERT_TRUE(f);
+    // Reading a collector's file needs the edit state.
+    messages.texts.clear();
+    press(f.get(), Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(messages.texts, QStringList{S("单据不是编辑状态！")});
+    press(f.get(), Qt::Key_F2);
+    pick(f.get(), "SupplierName");
+    pick(f.get(), "StoreName");
+    whenModal<bills::TfrmCheckDataFile>([&in](bills::TfrmCheckDataFile *d) {
+        QLineEdit *file = d->findChild<QLineEdit *>(S("edtFileName"));
+        QLineEdit *group = d->findChild<QLineEdit *>(S("edtGroupNo"));
+        QTest::keyClicks(file, in);
+        QTest::keyClicks(group, "1");
+        QTest::keyClick(group, Qt::Key_Return);
+    });
+    messages.texts.clear();
+    press(f.get(), Qt::Key_I, Qt::AltModifier);
+    EXPECT_EQ(f->lines().value(0, S("GoodsId")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Quantity")).toDouble(), 12);
+    EXPECT_EQ(f->lines().value(1, S("GoodsId")).toInt(), 2);
+    EXPECT_DOUBLE_EQ(f->lines().value(1, S("Quantity")).toDouble(), 3.5);
+    EXPECT_TRUE(f->lines().value(2, S("GoodsId")).isNull());
+    ASSERT_EQ(messages.texts.size(), 1);
+    EXPECT_TRUE(messages.texts.first().startsWith(S("已导入 2 条记录。"))) << messages.texts.first().toStdString();
+    EXPECT_TRUE(messages.texts.first().contains(S("NOSUCH")));
+    EXPECT_TRUE(messages.texts.first().contains(S("3 条记录"))) << "no code, no number, two fields";
+    typeInCell(f->grid(), 0, "Price", S("40"));
+    typeInCell(f->grid(), 1, "Price", S("80"));
+    typeInCell(f->grid(), 2, "Code", S("0003"));
+    typeInCell(f->grid(), 2, "Quantity", S("6"));
+
+    // "查找商品" on the names: the first line with "油"; "查找下一个" from
+    // the last filled line wraps to it again.
+    EntryGrid *g = f->grid();
+    g->setFocus();
+    g->setCurrentIndex(cellOf(g, 2, "Quantity"));
+    whenModal<bills::TfrmSearchGoodsInBill>([](bills::TfrmSearchGoodsInBill *d) {
+        d->fieldBox()->setCurrentIndex(d->fieldBox()->findText(S("货品名称")));
+        d->textEdit()->insert(S("油")); // typed through the input method
+        QTest::keyClick(d->textEdit(), Qt::Key_Return);
+    });
+    QTest::keyClick(g, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(g->currentIndex().row(), 1);
+    activate(f.get());
+    g->setCurrentIndex(cellOf(g, 2, "Quantity"));
+    QTest::keyClick(g, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(g->currentIndex().row(), 1);
+
+    // The stock of the current line's goods in each store, with its cost.
+    g->setCurrentIndex(cellOf(g, 1, "Name"));
+    QStringList stockRow;
+    whenModal<bills::TfrmDispStock>([&stockRow](bills::TfrmDispStock *d) {
+        for (int col = 0; col < d->table()->columnCount(); ++col)
+            stockRow << d->table()->item(0, col)->text();
+        QTest::keyClick(d, Qt::Key_Return);
+    });
+    QTest::keyClick(g, Qt::Key_K, Qt::ControlModifier);
+    EXPECT_EQ(stockRow, (QStringList{S("总仓"), S("1"), S("0.25"), S("10")}));
+
+    press(f.get(), Qt::Key_F4);
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    const QString no = f->KeyValue();
+
+    // The lines back out as a collector's file (goods without a bar code
+    // would have an empty code) and as a spreadsheet.
+    const QString out = dir.filePath(S("导出"));
+    const SaveFileChooser previous =
+        setSaveFileChooser([&out](QWidget *, const QString &, const QString &filter) {
+            return filter.contains(S("xlsx")) ? out + S("明细") : out;
+        });
+    c->exec(S("UPDATE B_Goods SET BarCode = NULL WHERE GoodsId = 3"));
+    whenModal<TfrmCommInput>([](TfrmCommInput *d) {
+        QTest::keyClicks(d->edit(), "A");
+        QTest::keyClick(d->edit(), Qt::Key_Return);
+    });
+    f->findChild<QAction *>(S("acExportCollector"))->trigger();
+    {
+        QFile file(out + S(".txt"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("A,6900000000011,12\r\nA,6900000000028,3.5\r\nA,,6\r\n"));
+    }
+    activate(f.get());
+    press(f.get(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_TRUE(QFile::exists(out + S("明细.xlsx")));
+    setSaveFileChooser(previous);
+
+    // "快速查找": a number typed at the title opens that bill.
+    activate(f.get());
+    press(f.get(), Qt::Key_L, Qt::ControlModifier);
+    QLineEdit *quick = f->findChild<QLineEdit *>(S("edtSearchBillNo"));
+    ASSERT_NE(quick, nullptr);
+    EXPECT_TRUE(quick->isVisible());
+    EXPECT_EQ(QApplication::focusWidget(), quick);
+    QTest::keyClicks(quick, stored);
+    QTest::keyClick(quick, Qt::Key_Return);
+    EXPECT_EQ(f->KeyValue(), stored);
+    EXPECT_FALSE(quick->isVisible());
+    EXPECT_EQ(f->lines().value(0, S("GoodsId")).toInt(), 1);
+
+    // "查找" (Ctrl+F outside the lines): the kind's bill list picks a bill.
+    f->headPanel()->editor(S("Memo"))->setFocus();
+    whenModal<bills::TfrmBillList>([&no](bills::TfrmBillList *d) {
+        EXPECT_TRUE(d->pickMode());
+        const int col = d->grid()->fieldColumn(S("BillNo"));
+        for (int r = 0; r < d->grid()->model()->rowCount(); ++r)
+            if (d->grid()->model()->index(r, col).data().toString().trimmed() == no)
+                d->grid()->setCurrentIndex(d->grid()->model()->index(r, col));
+        QTest::keyClick(d->grid(), Qt::Key_Return);
+    });
+    press(f.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(f->KeyValue(), no);
+    expectConsistent();
+}
+
+TEST_P(BillFormsTest, SaleAsksACostForGoodsWithoutOneAndPricesToATargetTotal)
+{
+    c->exec(S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES (1, 1, 100), (2, 1, 100)"));
+    c->exec(S("UPDATE B_Goods SET CPrice = 50 WHERE GoodsId = 2"));
+    auto f = open("frmSale1");
+    ASSERT_TRUE(f);
+    press(f.get(), Qt::Key_F2);
+    pick(f.get(), "ClientName");
+    pick(f.get(), "StoreName");
+    EntryGrid *g = f->grid();
+    // Goods 1 has no cost: the clerk's estimate goes on the line.
+    costAnswer = Price::fromDouble(30);
+    typeInCell(g, 0, "Code", S("0001"));
+    EXPECT_EQ(costAsked, QStringList{S("五常大米")});
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("CPrice")).toDouble(), 30);
+    typeInCell(g, 0, "Quantity", S("10"));
+    typeInCell(g, 1, "Code", S("0002"));
+    EXPECT_EQ(costAsked.size(), 1) << "a goods with a cost is not asked";
+    typeInCell(g, 1, "Quantity", S("10"));
+    // The head follows the lines' total.
+    typeInCell(g, 0, "Price", S("40"));
+    typeInCell(g, 1, "Price", S("60"));
+    EXPECT_EQ(textOf(f->headPanel()->editor(S("Amount"))), S("1000"));
+
+    // Target 1000 over a cost of 800: margin 20 %, prices 37.5 → 38 and
+    // 62.5 → 62 (halves to even), the lines add up to 1000.
+    f->headPanel()->editor(S("BillDate"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_T, Qt::ControlModifier);
+    auto *amount = qobject_cast<QLineEdit *>(f->headPanel()->editor(S("Amount")));
+    ASSERT_NE(amount, nullptr);
+    EXPECT_FALSE(amount->isReadOnly());
+    EXPECT_EQ(QApplication::focusWidget(), amount);
+    amount->selectAll();
+    QTest::keyClicks(amount, "1100");
+    QTest::keyClick(amount, Qt::Key_Return);
+    EXPECT_TRUE(amount->isReadOnly()) << "the total closes again";
+    // 1100 over 800: margin 27.27 %, prices 41.25 → 41 and 68.75 → 69; the
+    // first line takes the difference of 0.
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Price")).toDouble(), 41);
+    EXPECT_DOUBLE_EQ(f->lines().value(1, S("Price")).toDouble(), 69);
+    EXPECT_EQ(textOf(amount), S("1100"));
+
+    // A total the whole prices cannot reach: the first line's price takes
+    // the difference.
+    QTest::keyClick(amount, Qt::Key_T, Qt::ControlModifier);
+    amount->selectAll();
+    QTest::keyClicks(amount, "1005");
+    QTest::keyClick(amount, Qt::Key_Return);
+    // Margin 20.40 %: 37.69 → 38 and 62.81 → 63, sum 1010; the first
+    // line's price becomes (380 + 1005 − 1010) / 10 = 37.5.
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Price")).toDouble(), 37.5);
+    EXPECT_DOUBLE_EQ(f->lines().value(1, S("Price")).toDouble(), 63);
+    EXPECT_EQ(textOf(amount), S("1005"));
+
+    press(f.get(), Qt::Key_F4);
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Amount FROM O_Sale1")).toDouble(), 1005);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT CPrice FROM O_Sale1Detail WHERE GoodsId = 1")).toDouble(), 30);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT CPrice FROM B_Goods WHERE GoodsId = 1")).toDouble(), 0) << "the goods keeps none";
+    expectConsistent();
+}
+
+TEST_P(BillFormsTest, CostColumnsHiddenWithoutTheRightAndNegativePricesRefused)
+{
+    c->exec(S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES (2, 1, 100)"));
+    c->exec(S("UPDATE B_Goods SET CPrice = 50 WHERE GoodsId = 2"));
+    c->exec(S("INSERT INTO B_Operator (OperatorId, Code, Name, SysManager) VALUES (2, '02', '营业员', 0)"));
+    for (const char *right : {"001", "002", "003", "004", "005", "006", "007", "008", "009"})
+        c->exec(S("INSERT INTO S_UserRight (UserCode, ModuleCode, RightCode) VALUES ('02', 'frmSale1', :r)"),
+                {{S("r"), S(right)}});
+    c->exec(S("INSERT INTO S_UserRight (UserCode, ModuleCode, RightCode) VALUES ('02', 'LowPrice', '008')"));
+    login("02");
+    auto f = open("frmSale1");
+    ASSERT_TRUE(f);
+    press(f.get(), Qt::Key_F2);
+    ASSERT_EQ(f->billState(), 1);
+    pick(f.get(), "ClientName");
+    pick(f.get(), "StoreName");
+    EntryGrid *g = f->grid();
+    typeInCell(g, 0, "Code", S("0002"));
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("CPrice")).toDouble(), 50);
+    EXPECT_EQ(cellText(g, 0, "CPrice"), S("******"));
+    typeInCell(g, 0, "Quantity", S("2"));
+    // A negative price stays in the cell with the grid's hint; the line
+    // keeps its price.
+    const double before = f->lines().value(0, S("Price")).toDouble();
+    for (const char *field : {"Price", "TPrice"}) {
+        typeInCell(g, 0, field, S("-5"));
+        EXPECT_EQ(g->lastHint(), entrymsg::notNegative()) << field;
+        press(f.get(), Qt::Key_Escape);
+        EXPECT_DOUBLE_EQ(f->lines().value(0, S("Price")).toDouble(), before) << field;
+    }
+    f->setHeadValue(S("BillNo"), QVariant());
+    typeInCell(g, 0, "Price", S("60"));
+    press(f.get(), Qt::Key_F4);
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Price FROM O_Sale1Detail")).toDouble(), 60);
+    expectConsistent();
+}
+
+TEST_P(BillFormsTest, ReturnsChooseCashRefundOrOffsetOnceAndHideThePaymentFields)
+{
+    const QString bought = storedPurchase(10);
+    for (const char *module : {"frmBReturn", "frmSReturn"}) {
+        SCOPED_TRACE(module);
+        auto f = open(module);
+        ASSERT_TRUE(f);
+        press(f.get(), Qt::Key_F2);
+        EXPECT_EQ(f->headValue(S("IsRCash")).toInt(), 1) << "a new return refunds cash";
+        QWidget *choice = f->headPanel()->editor(S("IsRCash"));
+        ASSERT_NE(choice, nullptr);
+        EXPECT_TRUE(choice->isEnabled());
+        EXPECT_TRUE(f->headPanel()->editor(S("BankName"))->isVisible());
+        pick(f.get(), "BankName");
+        EXPECT_FALSE(f->headValue(S("BankId")).isNull());
+        // The offset: the payment fields go and are cleared.
+        auto *offset = choice->findChild<QRadioButton *>(choice->objectName() + S("1"));
+        ASSERT_NE(offset, nullptr);
+        offset->setFocus();
+        QTest::keyClick(offset, Qt::Key_Space);
+        EXPECT_EQ(f->headValue(S("IsRCash")).toInt(), 0);
+        EXPECT_FALSE(f->headPanel()->editor(S("BankName"))->isVisible());
+        EXPECT_TRUE(f->headValue(S("BankId")).isNull());
+        const bool purchase = QString::fromUtf8(module) == S("frmBReturn");
+        if (purchase) {
+            pick(f.get(), "SupplierName");
+        } else {
+            pick(f.get(), "ClientName");
+        }
+        pick(f.get(), "StoreName");
+        typeInCell(f->grid(), 0, "Code", S("0001"));
+        typeInCell(f->grid(), 0, "Quantity", S("2"));
+        typeInCell(f->grid(), 0, "Price", S("10"));
+        press(f.get(), Qt::Key_F4);
+        ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+        const char *table = purchase ? "I_BReturn" : "O_SReturn";
+        EXPECT_EQ(scalar(S("SELECT IsRCash FROM %1").arg(S(table))).toInt(), 0);
+        // A stored return keeps its choice, also while edited.
+        press(f.get(), Qt::Key_F3);
+        ASSERT_EQ(f->billState(), 1);
+        EXPECT_FALSE(choice->isEnabled());
+        EXPECT_FALSE(f->headPanel()->editor(S("BankName"))->isVisible());
+        press(f.get(), Qt::Key_Escape);
+        answer = true;
+    }
+    // Offsets reduce the balances instead of moving money.
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Payable FROM B_Supplier WHERE SupplierId = 1")).toDouble(), 100 - 20);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Receive FROM B_Client WHERE ClientId = 9")).toDouble(), -20);
+    Q_UNUSED(bought);
+    expectConsistent();
 }
 
 } // namespace

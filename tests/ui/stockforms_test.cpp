@@ -10,6 +10,7 @@
 #include "bills/stockcheck.h"
 #include "bills/ui/billforms.h"
 #include "bills/ui/checkforms.h"
+#include "bills/ui/billtools.h"
 #include "bills/ui/combineforms.h"
 #include "bills/ui/stockforms.h"
 #include "entrygrid_testkit.h"
@@ -105,6 +106,8 @@ protected:
         bills::setCombineDialogs(cd);
         appContext().WorkDate = QDate::currentDate();
         answer = true;
+        // Goods without a cost are sold at no estimated cost.
+        m_previousCost = bills::setCostPriceAsk([](QWidget *, const QString &) { return std::optional<Price>(); });
         m_set = true;
     }
     void TearDown() override
@@ -113,9 +116,12 @@ protected:
             setLookupChooser(m_previousChooser);
             bills::setCheckDialogs(m_checkDialogs);
             bills::setCombineDialogs(m_combineDialogs);
+            bills::setCostPriceAsk(m_previousCost);
         }
         FormTest::TearDown();
     }
+
+    bills::CostPriceAsk m_previousCost;
 
     std::unique_ptr<bills::TfrmBill> open(const char *module)
     {

@@ -139,11 +139,13 @@ TfrmSale1::TfrmSale1(QWidget *parent) : TfrmBill(parent)
         lookup("StoreName", "出货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
         lookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 2),
         plain("TermDays", "收款期限：", 2),
+        plain("Amount", "总 金 额：", 2, framework::EditKind::Number, true),
         plain("Memo", "备　　注：", 2),
     });
     setStockLimit(StockLimitKind::Sales);
     setSalesPriceChecks(true);
     setPriceHistory(HistoryMode::Sales);
+    enableTargetTotal();
     setSpareButton(0, S("取订单"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
     setSpareButton(2, S("收款"), [] { ShowMsg(billformmsg::paymentsNotYet(), MsgKind::Info); }, 0,
                    billformmsg::browseOnly());
@@ -176,11 +178,43 @@ std::optional<TfrmBill::LineRefusal> TfrmSale1::CheckLine(int row, LineField cha
 namespace {
 
 /// The money fields of returns and cash sales: how and into which account.
-QList<framework::EditField> moneyFields(int col)
+QList<framework::EditField> moneyFields(int col, bool paidOut = false)
 {
-    return {lookup("PayTypeName", "收款方式：", "PayTypeId", framework::FindPayType, "PayTypeId", col),
-            lookup("BankName", "收款帐户：", "BankId", framework::FindBank, "BankId", col),
+    return {lookup("PayTypeName", paidOut ? "付款方式：" : "收款方式：", "PayTypeId", framework::FindPayType, "PayTypeId", col),
+            lookup("BankName", paidOut ? "付款帐户：" : "收款帐户：", "BankId", framework::FindBank, "BankId", col),
             plain("CheckNo", "票　　号：", col)};
+}
+
+} // namespace
+
+namespace {
+
+/// "退现款" (1) or the other way of a return (0: it offsets the balance).
+framework::EditField refundChoice(const char *offset)
+{
+    framework::EditField f = plain("IsRCash", "退款方式：", 2, framework::EditKind::Radio);
+    f.items = QStringList{S("退现款"), S(offset)};
+    f.values = QVariantList{1, 0};
+    return f;
+}
+
+/// The payment fields show only for a cash refund; choosing the offset
+/// while editing clears them.
+void showRefundFields(TfrmBill *f, bool clear)
+{
+    const bool cash = f->headValue(S("IsRCash")).toInt() == 1;
+    for (const char *field : {"PayTypeName", "BankName", "CheckNo"})
+        f->headPanel()->setFieldVisible(S(field), cash);
+    if (cash || !clear || f->billState() != 1)
+        return;
+    for (const char *field : {"PayTypeId", "PayTypeName", "BankId", "BankName", "CheckNo"})
+        f->setHeadValue(S(field), QVariant());
+}
+
+/// The choice is made when the return is new and stays with it.
+void lockRefundChoice(TfrmBill *f)
+{
+    f->headPanel()->setFieldReadOnly(S("IsRCash"), !f->IsNewBill());
 }
 
 } // namespace
@@ -223,7 +257,7 @@ TfrmBReturn::TfrmBReturn(QWidget *parent) : TfrmBuy(parent)
                       lookup("SupplierName", "供 应 商：", "SupplierId", framework::FindSupplier, "SupplierId", 1),
                       lookup("StoreName", "出货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
                       lookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1),
-                      plain("IsRCash", "退现款", 2, framework::EditKind::Check)}
+                      refundChoice("冲应付款")}
                   + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
     setStockLimit(StockLimitKind::Sales);
     setSpareButton(0, S("选进货单"), [this] { takePurchase(); }, 1, billformmsg::notEditingBuys());
@@ -233,6 +267,26 @@ TfrmBReturn::TfrmBReturn(QWidget *parent) : TfrmBuy(parent)
 void TfrmBReturn::NewBillDefaults()
 {
     setHeadValue(S("IsRCash"), 1);
+    showRefundFields(this, false);
+}
+
+void TfrmBReturn::SetBillState(int state)
+{
+    TfrmBuy::SetBillState(state);
+    lockRefundChoice(this);
+}
+
+void TfrmBReturn::BillShown()
+{
+    TfrmBuy::BillShown();
+    showRefundFields(this, false);
+}
+
+void TfrmBReturn::headEdited(const QString &field, const QVariant &v)
+{
+    TfrmBuy::headEdited(field, v);
+    if (field == QLatin1String("IsRCash"))
+        showRefundFields(this, true);
 }
 
 namespace {
@@ -329,7 +383,10 @@ TfrmSale2::TfrmSale2(QWidget *parent) : TfrmBill(parent)
                       lookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
                       lookup("StoreName", "出货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
                       lookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1)}
-                  + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
+                  + moneyFields(2)
+                  + QList<framework::EditField>{plain("Amount", "总 金 额：", 3, framework::EditKind::Number, true),
+                                                plain("Memo", "备　　注：", 3)});
+    enableTargetTotal();
 }
 
 void TfrmSale2::NewBillDefaults()
@@ -360,14 +417,34 @@ TfrmSReturn::TfrmSReturn(QWidget *parent) : TfrmBill(parent)
                       lookup("ClientName", "客　　户：", "ClientId", findClient, "ClientId", 1),
                       lookup("StoreName", "进货仓库：", "StoreId", framework::FindStore, "StoreId", 1),
                       lookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1),
-                      plain("IsRCash", "退现款", 2, framework::EditKind::Check)}
-                  + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
+                      refundChoice("冲应收款")}
+                  + moneyFields(2, true) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
     setSpareButton(0, S("选销售单"), [this] { takeSale(); }, 1, billformmsg::notEditingSales());
 }
 
 void TfrmSReturn::NewBillDefaults()
 {
     setHeadValue(S("IsRCash"), 1);
+    showRefundFields(this, false);
+}
+
+void TfrmSReturn::SetBillState(int state)
+{
+    TfrmBill::SetBillState(state);
+    lockRefundChoice(this);
+}
+
+void TfrmSReturn::BillShown()
+{
+    TfrmBill::BillShown();
+    showRefundFields(this, false);
+}
+
+void TfrmSReturn::headEdited(const QString &field, const QVariant &v)
+{
+    TfrmBill::headEdited(field, v);
+    if (field == QLatin1String("IsRCash"))
+        showRefundFields(this, true);
 }
 
 void TfrmSReturn::takeSale()

@@ -36,7 +36,9 @@ protected:
 };
 
 /// The purchase return ("进货退货单", "frmBReturn"): a new return refunds
-/// cash ("退现款") unless the operator unticks it to reduce the payable.
+/// cash ("退现款") unless the operator chooses to reduce the payable
+/// ("冲应付款"), which hides the refund's payment fields; a stored return
+/// keeps its choice.
 class TfrmBReturn : public TfrmBuy
 {
     Q_OBJECT
@@ -47,6 +49,9 @@ public:
 
 protected:
     void NewBillDefaults() override;
+    void SetBillState(int state) override;
+    void BillShown() override;
+    void headEdited(const QString &field, const QVariant &v) override;
     std::optional<LineRefusal> CheckLine(int row, LineField changed, const QVariant &old) override;
 };
 
@@ -100,6 +105,9 @@ public:
 
 protected:
     void NewBillDefaults() override;
+    void SetBillState(int state) override;
+    void BillShown() override;
+    void headEdited(const QString &field, const QVariant &v) override;
     std::optional<LineRefusal> CheckLine(int row, LineField changed, const QVariant &old) override;
 };
 

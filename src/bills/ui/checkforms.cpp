@@ -367,8 +367,8 @@ TfrmCheckStock::TfrmCheckStock(QWidget *parent) : TfrmStockBill(parent)
     m_actDiff = menu->addAction(S("显示有盈亏货品(Alt+Y)"), this, &TfrmCheckStock::showDifferences);
     menu->setToolTipsVisible(true);
     m_btnLists->setMenu(menu);
-    // Alt+I is the form's import action.
-    connect(action(S("acImport")), &QAction::triggered, this, &TfrmCheckStock::importCollectorFile);
+    // Alt+I, the form's import action, reads the collector's file (the bill
+    // form connects it to importCollectorFile).
     for (const auto &[key, slot] : {std::pair{"Alt+U", &TfrmCheckStock::showUncounted},
                                     std::pair{"Alt+Y", &TfrmCheckStock::showDifferences}})
         connect(new QShortcut(QKeySequence(S(key)), this), &QShortcut::activated, this, slot);

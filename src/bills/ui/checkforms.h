@@ -123,7 +123,7 @@ public slots:
     void showDifferences();
     /// Counts from a data collector's file: each record's goods gets its
     /// count on a new line, or added to the line that has the goods.
-    void importCollectorFile();
+    void importCollectorFile() override;
 
 protected:
     void InitView() override;
@@ -131,6 +131,8 @@ protected:
     void BillShown() override;
     void goodsFilled(int row) override;
     void lineComputed(int row) override;
+    /// Counted quantities go to and come from a collector's file.
+    QString collectorQtyField() const override { return QStringLiteral("RealQty"); }
 
 private:
     bool shownIsOpen() const;

@@ -7,6 +7,11 @@
 #include "bills/prices.h"
 #include "bills/sourcepicks.h"
 #include "bills/ui/billformmessages.h"
+#include "bills/ui/billtools.h"
+#include "bills/ui/checkforms.h"
+#include "bills/stockcheck.h"
+#include "framework/ui/tfrmbasedatabase.h"
+#include "framework/xlsxexport.h"
 #include "bills/ui/tfrmhistoryprice.h"
 #include "framework/ui/tfrmcomminput.h"
 #include "masterdata/ui/tfrmselectgoods_new.h"
@@ -20,8 +25,15 @@
 #include "framework/ui/gridmodel.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QFile>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSaveFile>
 #include <QDateTime>
 #include <QTimer>
+
+#include <cmath>
 
 namespace zg::bills {
 
@@ -71,7 +83,65 @@ TfrmBill::TfrmBill(QWidget *parent) : TfrmBillBase(parent)
     m_historyAction = tool(S("acPriceHistory"), S("查看最近价格(Ctrl+B)"), QKeySequence(Qt::CTRL | Qt::Key_B));
     m_historyAction->setVisible(false);
     connect(m_historyAction, &QAction::triggered, this, &TfrmBill::showPriceHistory);
+
+    auto separator = [this] {
+        auto *a = new QAction(this);
+        a->setSeparator(true);
+        grid()->addAction(a);
+    };
+    separator();
+    // Ctrl+F and Ctrl+N in the lines are the grid's own (see eventFilter):
+    // elsewhere in the form Ctrl+F is "查找", the bill list.
+    connect(tool(S("acFindGoods"), S("查找商品(Ctrl+F)"), QKeySequence()), &QAction::triggered, this,
+            &TfrmBill::findGoods);
+    connect(tool(S("acFindNext"), S("查找下一个(Ctrl+N)"), QKeySequence()), &QAction::triggered, this,
+            &TfrmBill::findNextGoods);
+    m_stockAction = tool(S("acDispStock"), S("查看库存及成本价(Ctrl+K)"), QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(m_stockAction, &QAction::triggered, this, &TfrmBill::showGoodsStock);
+    separator();
+    connect(tool(S("acExportLines"), S("导出明细(Alt+E)"), QKeySequence()), &QAction::triggered, this,
+            &TfrmBill::exportLines);
+    connect(tool(S("acImportCollector"), S("导入数据采集器数据(Alt+I)"), QKeySequence()), &QAction::triggered, this,
+            &TfrmBill::importCollectorFile);
+    connect(tool(S("acExportCollector"), S("导出数据采集器文件"), QKeySequence()), &QAction::triggered, this,
+            &TfrmBill::exportCollectorFile);
+    // The form's export and import keys are the line tools here.
+    connect(action(S("acExport")), &QAction::triggered, this, &TfrmBill::exportLines);
+    connect(action(S("acImport")), &QAction::triggered, this, &TfrmBill::importCollectorFile);
+    connect(g, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.column() == grid()->fieldColumn(S("Name")))
+            showGoodsStock();
+    });
+    g->installEventFilter(this);
+    // Prices, discounts and tax rates are never negative; a return or a
+    // reversal is negative in its quantities.
+    for (const char *f : {"Price", "TPrice", "PPrice", "Discount", "TaxRate"})
+        g->setAllowNegative(S(f), false);
     grid()->setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+bool TfrmBill::eventFilter(QObject *o, QEvent *e)
+{
+    if (e->type() == QEvent::MouseButtonDblClick && m_targetTotal && o == headPanel()->labelOf(S("Amount"))) {
+        openTargetTotal();
+        return true;
+    }
+    if (o == grid() && (e->type() == QEvent::ShortcutOverride || e->type() == QEvent::KeyPress)) {
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool ctrlOnly = (k->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier;
+        if (ctrlOnly && (k->key() == Qt::Key_F || k->key() == Qt::Key_N)) {
+            // Taken by the grid before the form's shortcuts see it.
+            e->accept();
+            if (e->type() == QEvent::KeyPress) {
+                if (k->key() == Qt::Key_F)
+                    findGoods();
+                else
+                    findNextGoods();
+            }
+            return true;
+        }
+    }
+    return TfrmBillBase::eventFilter(o, e);
 }
 
 void TfrmBill::setScanMode(bool on)
@@ -140,6 +210,13 @@ TfrmBill::~TfrmBill() = default;
 void TfrmBill::InitView()
 {
     TfrmBillBase::InitView();
+    // Cost prices only for operators with the cost right.
+    if (connection() && lines().hasColumn(S("CPrice")) && !HasModuleRight(S("CPrice")))
+        grid()->gridModel()->setDisplayFormat(S("CPrice"), S("******"));
+    m_stockAction->setVisible(lines().hasColumn(S("GoodsId")));
+    if (m_targetTotal)
+        if (QLabel *label = headPanel()->labelOf(S("Amount")))
+            label->installEventFilter(this);
 }
 
 void TfrmBill::BillShown()
@@ -380,6 +457,14 @@ bool TfrmBill::fillGoods(int row, int goodsId)
         if (copiesCostPrice(ModuleCode()) && lines.hasColumn(S("CPrice")))
             m->setValue(row, S("CPrice"), goods.value(0, S("CPrice")));
     }
+    // A sale needs a cost for its margin: a goods without one gets the
+    // clerk's estimate on this line (the goods keeps none).
+    if (copiesCostPrice(ModuleCode()) && lines.hasColumn(S("CPrice"))
+        && Price::fromDb(goods.value(0, S("CPrice"))).isZero()) {
+        const std::optional<Price> cost = askCostPrice(this, goods.value(0, S("Name")).toString().trimmed());
+        framework::GridModel::HookGuard quiet(*m);
+        m->setValue(row, S("CPrice"), cost ? cost->toDb() : QVariant(0));
+    }
     // The suggested price of the form's family, then the arithmetic.
     std::optional<PriceSuggestion> price;
     try {
@@ -508,6 +593,271 @@ void TfrmBill::makeRed()
     showHead();
     setNewBill(true);
     SetBillState(2);
+}
+
+// ---------------------------------------------------------------- line tools
+
+void TfrmBill::findGoods()
+{
+    TfrmSearchGoodsInBill dlg(this);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    activateWindow();
+    m_findField = dlg.field();
+    m_findText = dlg.text();
+    const int row = FindGoodsLine(lines(), m_findField, m_findText, 0);
+    if (row >= 0)
+        grid()->setCurrentIndex(grid()->model()->index(row, qMax(0, grid()->currentIndex().column())));
+}
+
+void TfrmBill::findNextGoods()
+{
+    if (m_findField.isEmpty() || lines().rowCount() == 0)
+        return;
+    int from = grid()->currentIndex().row();
+    // Past the filled lines (or nowhere): again from the top.
+    if (from < 0 || from >= lines().rowCount() || lines().value(from, S("GoodsId")).isNull())
+        from = 0;
+    else
+        ++from;
+    int row = FindGoodsLine(lines(), m_findField, m_findText, from);
+    if (row >= 0 && lines().value(row, S("GoodsId")).isNull() && from > 0)
+        row = FindGoodsLine(lines(), m_findField, m_findText, 0); // wrap to the first match
+    if (row >= 0)
+        grid()->setCurrentIndex(grid()->model()->index(row, qMax(0, grid()->currentIndex().column())));
+}
+
+void TfrmBill::showGoodsStock()
+{
+    if (!connection() || !lines().hasColumn(S("GoodsId")))
+        return;
+    const int row = grid()->currentIndex().row();
+    const int goodsId = row >= 0 ? lines().value(row, S("GoodsId")).toInt() : 0;
+    if (goodsId <= 0)
+        return;
+    try {
+        TfrmDispStock dlg(*connection(), goodsId, HasModuleRight(S("CPrice")), HasModuleRight(S("StockQty")), this);
+        dlg.exec();
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+    }
+    activateWindow();
+}
+
+void TfrmBill::exportLines()
+{
+    const QList<int> filled = grid()->filledLines();
+    if (filled.isEmpty()) {
+        ShowMsg(S("没有可以导出的数据！"), MsgKind::Info);
+        return;
+    }
+    QString file = framework::chooseSaveFile(this, S("导出文件"), S("Excel Files(*.xlsx)"));
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(S(".xlsx"), Qt::CaseInsensitive))
+        file += S(".xlsx");
+    QList<QVariantList> rows;
+    for (int r : filled) {
+        QVariantList row;
+        for (int col = 0; col < lines().columnCount(); ++col)
+            row << lines().value(r, col);
+        rows << row;
+    }
+    framework::RowSet out;
+    out.setData(lines().columns(), rows);
+    QString error;
+    if (!framework::ExportDataSetToXls(file, true, out, grid()->currentFieldList(), {}, &error))
+        ShowMsg(S("导出数据失败！原因：") + error, MsgKind::Error);
+}
+
+void TfrmBill::importCollectorFile()
+{
+    if (!connection())
+        return;
+    if (billState() != 1) {
+        ShowMsgCaption(S("单据不是编辑状态！"), MsgKind::Info, framework::msg::kCaptionHint);
+        return;
+    }
+    TfrmCheckDataFile dlg(this);
+    const bool chosen = dlg.exec() == QDialog::Accepted && !dlg.fileName().isEmpty();
+    activateWindow();
+    if (!chosen)
+        return;
+    // The whole file first: a file that cannot be read adds nothing.
+    QFile file(dlg.fileName());
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        ShowMsg(S("导入数据失败！原因：") + file.errorString(), MsgKind::Error);
+        return;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        ShowMsg(S("导入数据失败！原因：") + file.errorString(), MsgKind::Error);
+        return;
+    }
+    int skipped = 0;
+    const QList<CollectorRecord> records = ReadCollectorRecords(QString::fromUtf8(bytes), dlg.groupNo(), &skipped);
+    const QString qtyField = collectorQtyField();
+    framework::GridModel *m = grid()->gridModel();
+    int imported = 0;
+    QStringList unknown;
+    try {
+        for (const CollectorRecord &r : records) {
+            const std::optional<int> goodsId = goodsOfTypedText(*connection(), r.code);
+            if (!goodsId) {
+                unknown << r.code;
+                continue;
+            }
+            const int row = grid()->lineForFill();
+            if (!fillGoods(row, *goodsId))
+                continue;
+            m->setValue(row, qtyField, r.quantity.toDb()); // the hook recomputes the line
+            ++imported;
+        }
+    } catch (const db::DbError &e) {
+        ShowMsg(S("导入数据失败！原因：") + e.text(), MsgKind::Error);
+    }
+    grid()->padLines();
+    QString note = S("已导入 %1 条记录。").arg(imported);
+    if (skipped > 0)
+        note += S("\n%1 条记录没有货品代码或数量不是数值，已跳过。").arg(skipped);
+    if (!unknown.isEmpty())
+        note += S("\n没有找到这些货品：") + unknown.join(S("，"));
+    ShowMsg(note, unknown.isEmpty() ? MsgKind::Info : MsgKind::Warning);
+}
+
+void TfrmBill::exportCollectorFile()
+{
+    if (!connection())
+        return;
+    const QList<int> filled = grid()->filledLines();
+    if (filled.isEmpty()) {
+        ShowMsg(S("没有可以导出的数据！"), MsgKind::Info);
+        return;
+    }
+    QString group;
+    if (!framework::TfrmCommInput::ask(this, S("数据采集器数据文件"), S("组  号："), &group))
+        return;
+    QString name = framework::chooseSaveFile(this, S("导出数据采集器文件"), S("文本文件(*.txt)"));
+    activateWindow();
+    if (name.isEmpty())
+        return;
+    if (!name.endsWith(S(".txt"), Qt::CaseInsensitive))
+        name += S(".txt");
+    const QString qtyField = collectorQtyField();
+    QStringList records;
+    try {
+        QList<int> ids;
+        for (int r : filled)
+            ids << lines().value(r, S("GoodsId")).toInt();
+        const QHash<int, QString> codes = GoodsBarCodes(*connection(), ids);
+        for (int r : filled)
+            records << CollectorRecordText(group.trimmed(), codes.value(lines().value(r, S("GoodsId")).toInt()),
+                                           Qty::fromDb(lines().value(r, qtyField)));
+    } catch (const db::DbError &e) {
+        ShowMsg(S("导出数据失败！原因：") + e.text(), MsgKind::Error);
+        return;
+    }
+    // Written whole through a temporary file: a failure leaves no half file.
+    QSaveFile out(name);
+    QByteArray text;
+    for (const QString &rec : records)
+        text += rec.toUtf8() + "\r\n";
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        ShowMsg(S("导出数据失败！原因：") + out.errorString(), MsgKind::Error);
+}
+
+// ---------------------------------------------------------------- target total
+
+void TfrmBill::enableTargetTotal()
+{
+    m_targetTotal = true;
+    auto *a = new QAction(S("目标总额(Ctrl+T)"), this);
+    a->setObjectName(S("acTargetTotal"));
+    a->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(a);
+    connect(a, &QAction::triggered, this, &TfrmBill::openTargetTotal);
+    connect(grid()->gridModel(), &QAbstractItemModel::dataChanged, this, [this] { showLinesTotal(); });
+    connect(grid(), &framework::EntryGrid::linesChanged, this, [this] { showLinesTotal(); });
+}
+
+void TfrmBill::showLinesTotal()
+{
+    if (!m_targetTotal || m_targetOpen || billState() == 0 || !lines().hasColumn(S("Amount")))
+        return;
+    Money sum;
+    for (int r = 0; r < lines().rowCount(); ++r)
+        if (!lines().value(r, S("GoodsId")).isNull())
+            sum = sum + Money::fromDb(lines().value(r, S("Amount")));
+    if (Money::fromDb(headValue(S("Amount"))) != sum || headValue(S("Amount")).isNull())
+        setHeadValue(S("Amount"), sum.toDb());
+}
+
+void TfrmBill::openTargetTotal()
+{
+    QWidget *edit = headPanel()->editor(S("Amount"));
+    if (!m_targetTotal || billState() != 1 || !edit)
+        return;
+    if (grid()->isEditing())
+        grid()->setFocus();
+    showLinesTotal();
+    auto *line = qobject_cast<QLineEdit *>(edit);
+    if (!line)
+        return;
+    m_targetOpen = true;
+    headPanel()->setFieldReadOnly(S("Amount"), false);
+    line->setFocus();
+    line->selectAll();
+    // Taken when the clerk leaves the field (Enter, Tab), then closed again.
+    connect(line, &QLineEdit::editingFinished, this, [this, line] {
+        if (!m_targetOpen)
+            return;
+        m_targetOpen = false;
+        headPanel()->setFieldReadOnly(S("Amount"), true);
+        const std::optional<Money> total = Money::parse(line->text().trimmed());
+        if (total && !total->isZero() && billState() == 1)
+            applyTargetTotal(*total);
+        showLinesTotal();
+    }, Qt::SingleShotConnection);
+}
+
+bool TfrmBill::applyTargetTotal(const Money &total)
+{
+    const framework::RowSet &rows = lines();
+    if (!rows.hasColumn(S("CPrice")) || !rows.hasColumn(S("Quantity")) || !rows.hasColumn(S("Price")))
+        return false;
+    QList<int> filled;
+    double cost = 0;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        if (!rows.value(r, S("GoodsId")).isNull()) {
+            filled << r;
+            cost += rows.value(r, S("CPrice")).toDouble() * rows.value(r, S("Quantity")).toDouble();
+        }
+    if (filled.isEmpty())
+        return false;
+    const double t = total.toDouble();
+    const double margin = (t - cost) / t;
+    if (margin >= 1)
+        return true; // no cost to price from
+    framework::GridModel *m = grid()->gridModel();
+    for (int r : filled) {
+        const double q = rows.value(r, S("Quantity")).toDouble();
+        if (Qty::fromDb(q).isZero()) {
+            ShowMsg(S("明细中有数量为0的记录！"), MsgKind::Info);
+            return false;
+        }
+        // Whole prices, halves to even.
+        const double price = std::nearbyint(rows.value(r, S("CPrice")).toDouble() * q / (1 - margin) / q);
+        m->setValue(r, S("Price"), price); // the hook runs the arithmetic
+    }
+    Money sum;
+    for (int r : filled)
+        sum = sum + Money::fromDb(rows.value(r, S("Amount")));
+    const int first = filled.first();
+    const Money firstAmount = Money::fromDb(rows.value(first, S("Amount")));
+    const double q = rows.value(first, S("Quantity")).toDouble();
+    m->setValue(first, S("Price"), Price::fromDouble((firstAmount + total - sum).toDouble() / q).toDb());
+    return true;
 }
 
 } // namespace zg::bills

@@ -66,9 +66,33 @@ public slots:
     void deleteBill() override;
     void makeRed() override;
 
+    // The line tools of the grid's menu.
+    /// "导入数据采集器数据" (Alt+I): a collector's file read whole first, then
+    /// each record's code resolved and put on the next free line with its
+    /// quantity; records of another group, without a code or with a
+    /// quantity that is no number are skipped, codes no goods has are
+    /// listed. Only while editing.
+    virtual void importCollectorFile();
+    /// "导出数据采集器文件": one record per filled line (group, the goods' bar
+    /// code, the quantity) into a ".txt" file, CR LF ended.
+    void exportCollectorFile();
+    /// "查找商品" (Ctrl+F in the lines): the first line from the top whose
+    /// chosen field contains the text.
+    void findGoods();
+    /// "查找下一个" (Ctrl+N): the next such line, wrapping to the top.
+    void findNextGoods();
+    /// "查看库存及成本价" (Ctrl+K, double click on the name): the current
+    /// line's goods in every store.
+    void showGoodsStock();
+    /// "导出明细" (Alt+E): the filled lines as an .xlsx file.
+    void exportLines();
+
 protected:
     void InitView() override;
     void BillShown() override;
+    bool eventFilter(QObject *o, QEvent *e) override;
+    /// The quantity column a collector's file reads and writes.
+    virtual QString collectorQtyField() const { return QStringLiteral("Quantity"); }
     /// The head's partner for the price suggestion (0 when none).
     virtual int supplierId() const;
     virtual int clientId() const;
@@ -85,6 +109,16 @@ protected:
     void setPriceHistory(HistoryMode mode);
     /// After the line arithmetic of a line (derived columns of a kind).
     virtual void LineCalculated(int row) { Q_UNUSED(row); }
+    /// The head's "Amount" field shows the lines' total as they change, and
+    /// a double click on its caption or Ctrl+T opens it for a target total:
+    /// the prices are set from the costs so that the lines add up to it.
+    void enableTargetTotal();
+    /// Prices from costs for a target total T: the margin r = (T − cost) / T
+    /// over the filled lines, each price cost / (1 − r) rounded to a whole
+    /// number, and the first line's price taking the difference so that the
+    /// amounts add up to T. False (with the message shown) when a line has
+    /// no quantity; nothing changes when r ≥ 1.
+    bool applyTargetTotal(const Money &total);
 
     /// A kind's refusal of a typed line value: the message, and the value
     /// the field gets back (the old one, or a limit).
@@ -121,6 +155,13 @@ private:
     bool m_scan = false;
     QAction *m_scanAction = nullptr;
     QAction *m_historyAction = nullptr;
+    QAction *m_stockAction = nullptr;
+    QString m_findField; ///< what "查找商品" looked for last
+    QString m_findText;
+    bool m_targetTotal = false; ///< the head shows and takes a total
+    bool m_targetOpen = false;  ///< the total is open for typing
+    void openTargetTotal();
+    void showLinesTotal();
     QString m_readVersion; ///< the stored bill's version when it was shown
 };
 

@@ -5,6 +5,7 @@
 #include "bills/billkind.h"
 #include "bills/billrowsets.h"
 #include "bills/ui/billformmessages.h"
+#include "bills/ui/tfrmbilllist.h"
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "db/showmsg.h"
@@ -14,16 +15,20 @@
 #include "framework/messages.h"
 #include "framework/ui/entrygrid.h"
 #include "framework/ui/gridmodel.h"
+#include "framework/ui/modules.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace zg::bills {
 
@@ -90,7 +95,21 @@ TfrmBillBase::TfrmBillBase(QWidget *parent) : framework::TfrmCommonBase(parent)
     big.setBold(true);
     m_title->setFont(big);
     m_title->setAlignment(Qt::AlignCenter);
-    headLayout->addWidget(m_title);
+    // "快速查找" (Ctrl+L): a bill number typed at the title's right, Enter
+    // opens it.
+    auto *titleRow = new QHBoxLayout;
+    m_quickSearch = new QLineEdit(headFrame);
+    m_quickSearch->setObjectName(S("edtSearchBillNo"));
+    m_quickSearch->setPlaceholderText(S("单据编号，回车打开"));
+    m_quickSearch->setMaximumWidth(180);
+    m_quickSearch->hide();
+    auto *quickSpacer = new QWidget(headFrame);
+    quickSpacer->setFixedWidth(180);
+    titleRow->addWidget(quickSpacer);
+    titleRow->addWidget(m_title, 1);
+    titleRow->addWidget(m_quickSearch);
+    headLayout->addLayout(titleRow);
+    m_quickSearch->installEventFilter(this);
     m_panel = new framework::FieldPanel(headFrame);
     m_panel->setObjectName(S("pnlHeadFields"));
     m_panel->setSource([this](const QString &field) { return headValue(field); });
@@ -119,6 +138,13 @@ TfrmBillBase::TfrmBillBase(QWidget *parent) : framework::TfrmCommonBase(parent)
     connect(action(S("acNext")), &QAction::triggered, this, &TfrmBillBase::nextBill);
     connect(action(S("acSearch")), &QAction::triggered, this, &TfrmBillBase::searchBill);
     connect(action(S("acPrint")), &QAction::triggered, this, &TfrmBillBase::printBill);
+
+    auto *quick = new QAction(S("快速查找(Ctrl+L)"), this);
+    quick->setObjectName(S("acQuickSearch"));
+    quick->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    quick->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(quick);
+    connect(quick, &QAction::triggered, this, &TfrmBillBase::quickSearch);
 }
 
 TfrmBillBase::~TfrmBillBase() = default;
@@ -299,6 +325,10 @@ void TfrmBillBase::SetBillState(int state)
     setActionState(S("acDelLine"), edit, browse ? browsing : billformmsg::reversalLinesFixed());
     for (const char *a : {"acPrevious", "acNext", "acSearch"})
         setActionState(S(a), browse, editing);
+    // The line tools: exporting the lines and importing a collector's file
+    // (which itself says when the bill is not being edited).
+    for (const char *a : {"acExport", "acImport"})
+        setActionState(S(a), true, QString());
     setActionState(S("acPrint"), browse && granted("acPrint"),
                    !granted("acPrint") ? framework::msg::kNoRightForAction : editing);
     for (int i = 0; i < m_spare.size(); ++i) {
@@ -398,13 +428,82 @@ void TfrmBillBase::nextBill()
 
 void TfrmBillBase::searchBill()
 {
-    bool ok = false;
-    const QString no = QInputDialog::getText(this, S("查找单据"), S("单据编号："), QLineEdit::Normal, QString(), &ok).trimmed();
-    if (!ok || no.isEmpty())
+    if (m_state != 0 || !connection())
+        return;
+    // The kind's bill list, picking; its condition is kept for the next time.
+    const BillListDef *list = nullptr;
+    for (const BillListDef &d : billLists())
+        if (d.formModule == ModuleCode() && framework::Modules::isBuilt(d.moduleCode)) {
+            list = &d;
+            break;
+        }
+    QString no;
+    if (list) {
+        std::unique_ptr<framework::TfrmCommonBase> form(framework::Modules::create(list->moduleCode, connection(), this));
+        auto *picker = dynamic_cast<TfrmBillList *>(form.get());
+        if (!picker)
+            return;
+        picker->setPickMode(true);
+        if (m_searchCondition)
+            picker->setListCondition(*m_searchCondition, m_searchRows);
+        picker->exec();
+        m_searchCondition = picker->listCondition();
+        m_searchRows = picker->conditionRows();
+        no = picker->PickedBillNo().trimmed();
+        activateWindow();
+    } else {
+        bool ok = false;
+        no = QInputDialog::getText(this, S("查找单据"), S("单据编号："), QLineEdit::Normal, QString(), &ok).trimmed();
+        if (!ok)
+            return;
+    }
+    if (no.isEmpty())
         return;
     if (!loadBill(no))
         ShowMsg(billformmsg::noSuchBill(no), MsgKind::Info);
     SetBillState(0);
+}
+
+void TfrmBillBase::quickSearch()
+{
+    if (m_state != 0) {
+        ShowMsg(billformmsg::finishEditFirst(), MsgKind::Info);
+        return;
+    }
+    m_quickSearch->clear();
+    m_quickSearch->show();
+    m_quickSearch->setFocus();
+}
+
+void TfrmBillBase::quickSearchEntered()
+{
+    const QString no = m_quickSearch->text().trimmed();
+    m_quickSearch->hide();
+    m_grid->setFocus();
+    if (no.isEmpty() || m_state != 0)
+        return;
+    // A number that does not exist shows an empty bill.
+    loadBill(no);
+    SetBillState(0);
+}
+
+bool TfrmBillBase::eventFilter(QObject *o, QEvent *e)
+{
+    // Enter opens the bill typed, Esc drops the quick search (not the
+    // window); the form's key navigation never sees either.
+    if (o == m_quickSearch && e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            quickSearchEntered();
+            return true;
+        }
+        if (key == Qt::Key_Escape) {
+            m_quickSearch->hide();
+            m_grid->setFocus();
+            return true;
+        }
+    }
+    return framework::TfrmCommonBase::eventFilter(o, e);
 }
 
 void TfrmBillBase::printBill()

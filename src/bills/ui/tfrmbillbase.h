@@ -1,12 +1,15 @@
 #pragma once
 
+#include "bills/billlists.h"
 #include "framework/rowset.h"
 #include "framework/ui/fieldpanel.h"
 #include "framework/ui/tfrmcommonbase.h"
 
 #include <functional>
+#include <optional>
 
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QHBoxLayout;
 class QPushButton;
@@ -94,6 +97,8 @@ public slots:
     virtual void nextBill();
     /// Asks for a bill number and opens that bill.
     virtual void searchBill();
+    /// "快速查找" (Ctrl+L): the bill number edit at the title's right.
+    void quickSearch();
     virtual void printBill();
     virtual void saveBill() {}
     virtual void deleteBill() {}
@@ -102,6 +107,7 @@ public slots:
 protected:
     void InitView() override;
     void done(int r) override;
+    bool eventFilter(QObject *o, QEvent *e) override;
     /// Reloads the bill; none: "没有可打印的数据！ "; otherwise prints it.
     void PrintMenuClick(QAction *item) override;
     /// The stored bill's lines without filler lines, its head, the company.
@@ -127,6 +133,7 @@ protected:
 
 private:
     bool openViews();
+    void quickSearchEntered();
     void stepTo(const QString &sql, bool previous);
 
     const BillKind *m_kind = nullptr;
@@ -150,6 +157,11 @@ private:
     };
     QList<Spare> m_spareDefs;
     QMenu *m_printMenu = nullptr;
+    QLineEdit *m_quickSearch = nullptr;
+    /// The condition of the bill list "查找" picks from, kept between
+    /// openings.
+    std::optional<ListCondition> m_searchCondition;
+    framework::ConditionRows m_searchRows;
 };
 
 } // namespace zg::bills

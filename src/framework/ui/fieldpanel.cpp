@@ -8,18 +8,21 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDateTime>
 #include <QDoubleValidator>
 #include <QFormLayout>
+#include <QLabel>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -291,6 +294,25 @@ QWidget *FieldPanel::makeEditor(const EditField &f, const Built &b)
         w = e;
         break;
     }
+    case EditKind::Radio: {
+        auto *box = new QWidget(this);
+        auto *h = new QHBoxLayout(box);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto *group = new QButtonGroup(box);
+        for (int i = 0; i < f.items.size(); ++i) {
+            auto *b = new QRadioButton(f.items.at(i), box);
+            b->setObjectName(editorName(f.field) + QString::number(i));
+            group->addButton(b, i);
+            h->addWidget(b);
+        }
+        h->addStretch(1);
+        box->setEnabled(!f.readOnly);
+        const QVariantList values = f.values;
+        connect(group, &QButtonGroup::idClicked, this,
+                [this, field, values](int id) { report(field, values.value(id)); });
+        w = box;
+        break;
+    }
     case EditKind::Lookup: {
         auto *box = new QWidget(this);
         auto *h = new QHBoxLayout(box);
@@ -526,9 +548,35 @@ void FieldPanel::showValues()
             cb->setChecked(f.inverted ? (!v.isNull() && v.toInt() == 0) : v.toInt() == 1);
         } else if (auto *co = qobject_cast<QComboBox *>(w)) {
             co->setCurrentIndex(co->findText(v.toString().trimmed()));
+        } else if (kind == EditKind::Radio) {
+            auto *group = w->findChild<QButtonGroup *>();
+            if (!group)
+                continue;
+            // None ticked when the value matches no button.
+            group->setExclusive(false);
+            for (int i = 0; i < f.values.size(); ++i)
+                if (QAbstractButton *b = group->button(i))
+                    b->setChecked(!v.isNull() && v.toString().trimmed() == f.values.at(i).toString());
+            group->setExclusive(true);
         }
     }
     m_showing = false;
+}
+
+void FieldPanel::setFieldReadOnly(const QString &field, bool readOnly)
+{
+    for (EditField &f : m_fields)
+        if (f.field.compare(field, Qt::CaseInsensitive) == 0)
+            f.readOnly = readOnly;
+    setEditable(m_editable, m_whyReadOnly);
+}
+
+QLabel *FieldPanel::labelOf(const QString &field) const
+{
+    const QString key = field.toLower();
+    QFormLayout *form = m_formOf.value(key);
+    QWidget *row = m_rowOf.value(key);
+    return form && row ? qobject_cast<QLabel *>(form->labelForField(row)) : nullptr;
 }
 
 void FieldPanel::setEditable(bool editable, const QString &why)

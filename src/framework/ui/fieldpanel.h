@@ -12,6 +12,7 @@
 class QFormLayout;
 class QGroupBox;
 class QHBoxLayout;
+class QLabel;
 class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -33,6 +34,7 @@ enum class EditKind {
     DateTime, ///< a date with a calendar and a time (HH:MM:SS); no date is NULL
     Check,    ///< a check box storing 1 or 0 (0 or 1 when inverted)
     Choice,   ///< a drop-down of fixed words; the word is stored
+    Radio,    ///< one of `items` as radio buttons side by side; its entry of `values` is stored
     Lookup,   ///< a chosen record: its name shown, its id and code bound too
     Hidden,   ///< bound to the record, never shown
 };
@@ -56,7 +58,8 @@ struct EditField
     QString field;
     QString caption;
     EditKind kind = EditKind::Auto;
-    QStringList items;     ///< the words of a Choice
+    QStringList items;     ///< the words of a Choice, the captions of a Radio
+    QVariantList values;   ///< what each Radio button stores
     bool readOnly = false; ///< shown, never typed into
     QString tab;           ///< the tab page; the dialog has tabs when any field names one
     QString group;         ///< a titled box of the page
@@ -128,6 +131,11 @@ public:
     /// Reports empty values for a look-up's name, id and code.
     void clearLookup(const QString &field);
     void setFieldVisible(const QString &field, bool visible);
+    /// Changes a field's declared read-only flag (a figure a key opens for
+    /// typing, then closes again); takes effect while the panel is editable.
+    void setFieldReadOnly(const QString &field, bool readOnly);
+    /// The caption label of a field; nullptr for a hidden or unknown field.
+    QLabel *labelOf(const QString &field) const;
     QTabWidget *tabs() const { return m_tabs; }
     QGroupBox *group(const QString &name) const { return m_groups.value(name); }
     /// The form of the fields without tab and group (the first page's).
