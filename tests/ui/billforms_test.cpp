@@ -1040,3 +1040,4 @@ TEST_P(BillFormsTest, ReturnsChooseCashRefundOrOffsetOnceAndHideThePaymentFields
 }
 
 } // namespace
+

@@ -23,12 +23,15 @@
 #include "tfrmoperator.h"
 #include "tfrmuserlogin.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QTimer>
+
+#include <memory>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
@@ -335,40 +338,58 @@ void openStartTarget(const QString &target, db::Connection &c, QWidget *parent)
 void typeStartKeys(const QString &keys, bool waitForForm)
 {
     // Checked every 100 ms: the form opened by --open is the modal widget
-    // once it is shown.
+    // once it is shown. Then one key every 200 ms, each to the window and
+    // widget that has the focus by then (a key may have opened a dialog or
+    // moved the focus).
     auto *timer = new QTimer(qApp);
     timer->setInterval(100);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, keys, waitForForm] {
+    const QStringList list = keys.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    auto next = std::make_shared<int>(-1);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, list, waitForForm, next] {
         QWidget *top = QApplication::activeModalWidget();
         if (!top)
             top = QApplication::activeWindow();
-        if (!top || !top->isVisible() || (waitForForm && !QApplication::activeModalWidget()))
-            return;
-        timer->stop();
-        timer->deleteLater();
-        top->activateWindow();
-        for (const QString &k : keys.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-            const QKeySequence seq = QKeySequence::fromString(k.trimmed());
-            // A key that is the shortcut of one of the form's actions
-            // triggers it; any other goes to the focused widget. Both are
-            // posted: one that opens a modal dialog must not block the rest.
-            QAction *action = nullptr;
-            for (QAction *a : top->findChildren<QAction *>())
-                if (a->shortcut() == seq && a->isEnabled())
-                    action = a;
-            if (action) {
-                QTimer::singleShot(0, action, [action] { action->trigger(); });
-                continue;
-            }
-            const QKeyCombination key = seq[0];
-            // Without a window manager the form may not be the active
-            // window: its own focus widget then.
-            QWidget *to = QApplication::focusWidget();
-            if (!to || to->window() != top)
-                to = top->focusWidget() ? top->focusWidget() : top;
-            QApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key.key(), key.keyboardModifiers()));
-            QApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key.key(), key.keyboardModifiers()));
+        if (*next < 0) {
+            if (!top || !top->isVisible() || (waitForForm && !QApplication::activeModalWidget()))
+                return;
+            *next = 0;
+            timer->setInterval(200);
         }
+        if (*next >= list.size() || !top) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        top->activateWindow();
+        const QKeySequence seq = QKeySequence::fromString(list.at((*next)++).trimmed());
+        // A key that is the shortcut of one of the window's actions
+        // triggers it; any other goes to the focused widget. Both are
+        // posted: one that opens a modal dialog must not block the rest.
+        QAction *action = nullptr;
+        for (QAction *a : top->findChildren<QAction *>())
+            if (a->shortcut() == seq && a->isEnabled())
+                action = a;
+        if (action) {
+            QTimer::singleShot(0, action, [action] { action->trigger(); });
+            return;
+        }
+        // A button's mnemonic (Alt and its underlined letter) clicks it.
+        for (QAbstractButton *b : top->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->isEnabled() && QKeySequence::mnemonic(b->text()) == seq) {
+                QTimer::singleShot(0, b, [b] { b->click(); });
+                return;
+            }
+        const QKeyCombination key = seq[0];
+        // Without a window manager the window may not be the active one:
+        // its own focus widget then.
+        QWidget *to = QApplication::focusWidget();
+        if (!to || to->window() != top)
+            to = top->focusWidget() ? top->focusWidget() : top;
+        const QString text = key.keyboardModifiers() == Qt::NoModifier && seq.toString().size() == 1
+                                 ? seq.toString().toLower()
+                                 : QString();
+        QApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, key.key(), key.keyboardModifiers(), text));
+        QApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, key.key(), key.keyboardModifiers(), text));
     });
     timer->start();
 }

@@ -53,7 +53,7 @@ TfrmBuy::TfrmBuy(QWidget *parent) : TfrmBill(parent)
         plain("Memo", "备　　注：", 2),
     });
     setPriceHistory(HistoryMode::Purchase);
-    setSpareButton(0, S("选订单"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
+    setSpareButton(0, S("选订单(&O)"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
     setSpareButton(1, S("付款"), [] { ShowMsg(billformmsg::paymentsNotYet(), MsgKind::Info); }, 0,
                    billformmsg::browseOnly());
 }
@@ -146,7 +146,7 @@ TfrmSale1::TfrmSale1(QWidget *parent) : TfrmBill(parent)
     setSalesPriceChecks(true);
     setPriceHistory(HistoryMode::Sales);
     enableTargetTotal();
-    setSpareButton(0, S("取订单"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
+    setSpareButton(0, S("取订单(&O)"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
     setSpareButton(2, S("收款"), [] { ShowMsg(billformmsg::paymentsNotYet(), MsgKind::Info); }, 0,
                    billformmsg::browseOnly());
 }
@@ -260,7 +260,7 @@ TfrmBReturn::TfrmBReturn(QWidget *parent) : TfrmBuy(parent)
                       refundChoice("冲应付款")}
                   + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
     setStockLimit(StockLimitKind::Sales);
-    setSpareButton(0, S("选进货单"), [this] { takePurchase(); }, 1, billformmsg::notEditingBuys());
+    setSpareButton(0, S("选进货单(&B)"), [this] { takePurchase(); }, 1, billformmsg::notEditingBuys());
     setSpareButton(1, QString(), {});
 }
 
@@ -419,7 +419,7 @@ TfrmSReturn::TfrmSReturn(QWidget *parent) : TfrmBill(parent)
                       lookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1),
                       refundChoice("冲应收款")}
                   + moneyFields(2, true) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
-    setSpareButton(0, S("选销售单"), [this] { takeSale(); }, 1, billformmsg::notEditingSales());
+    setSpareButton(0, S("选销售单(&B)"), [this] { takeSale(); }, 1, billformmsg::notEditingSales());
 }
 
 void TfrmSReturn::NewBillDefaults()

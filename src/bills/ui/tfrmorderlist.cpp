@@ -5,6 +5,7 @@
 #include "framework/dictionary.h"
 #include "framework/ui/datelineedit.h"
 #include "framework/ui/dbgrid.h"
+#include "framework/ui/gridmodel.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -63,6 +64,7 @@ void TfrmPickBill::showRows(const framework::FieldList &fields)
 {
     m_grid->setRowSet(&m_rows);
     m_grid->BuildGridColumns(fields);
+    m_grid->gridModel()->setDisplayFormat(S("Amount"), S("0.00"));
     if (m_rows.rowCount() > 0)
         m_grid->setCurrentIndex(m_grid->model()->index(0, 0));
 }

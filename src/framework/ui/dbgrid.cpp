@@ -387,6 +387,11 @@ void DbGrid::setFooterDef(const QString &field, FooterKind kind, const QVariant 
     recomputeFooter();
     if (!shown) {
         m_footer->show();
+        // The footer's margin and the fitted scroll range would otherwise
+        // show and hide the vertical scroll bar in turn for ever when the
+        // rows nearly fit: each showing narrows the viewport, which lays the
+        // grid out again. A bar that is always there never changes it.
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         updateGeometries();
     }
 }
@@ -491,7 +496,8 @@ void DbGrid::updateGeometries()
     if (m_footer && hasFooter()) {
         const QMargins m = viewportMargins();
         const int h = fontMetrics().height() + 6;
-        setViewportMargins(m.left(), m.top(), m.right(), h);
+        if (m.bottom() != h)
+            setViewportMargins(m.left(), m.top(), m.right(), h);
         // The row numbers end where the rows end: at the last page the
         // header aligns the last row with its own bottom.
         QHeaderView *rows = verticalHeader();
