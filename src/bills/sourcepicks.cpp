@@ -3,6 +3,10 @@
 #include "db/connection.h"
 #include "framework/condition.h"
 
+#include <QDate>
+
+#include <cmath>
+
 namespace zg::bills {
 
 namespace {
@@ -49,6 +53,45 @@ framework::RowSet orderLinesToTake(db::Connection &c, OrderKind kind, const QStr
                       "WHERE a.BillNo = :BillNo AND a.Quantity > COALESCE(a.TakeQty, 0) ORDER BY a.ItemNo"),
               {{S("BillNo"), orderNo}});
     return rows;
+}
+
+framework::RowSet salesOrderLinesToBuy(db::Connection &c, const QString &orderNo)
+{
+    framework::RowSet rows;
+    rows.load(c,
+              S("SELECT a.ItemNo, a.GoodsId, ") + S(GoodsColumns)
+                  + S(", a.Quantity, a.Price, a.Price * (COALESCE(a.TaxRate, 0) / 100 + 1) AS TPrice, a.Discount, "
+                      "a.TaxRate FROM O_SOrderDetail a LEFT JOIN B_Goods b ON a.GoodsId = b.GoodsId "
+                      "WHERE a.BillNo = :BillNo ORDER BY a.ItemNo"),
+              {{S("BillNo"), orderNo}});
+    return rows;
+}
+
+framework::RowSet supplierGoods(db::Connection &c, int supplierId, const QDate &today)
+{
+    // Sales of the 30 days up to today, today included, compared bare with
+    // the first day and the day after today.
+    framework::RowSet rows;
+    rows.load(c,
+              S("SELECT g.GoodsId, g.Code, g.BarCode, g.Name, g.Unit1, g.Model, "
+                "(SELECT SUM(s.Quantity) FROM D_Stock s WHERE s.GoodsId = g.GoodsId) AS StockQty, "
+                "(SELECT SUM(e.Quantity) FROM vSale e WHERE e.GoodsId = g.GoodsId "
+                "AND e.BillDate >= :SoldFrom AND e.BillDate < :SoldTo) AS SoldQty "
+                "FROM B_Goods g WHERE g.GoodsId IN (SELECT d.GoodsId FROM I_BuyDetail d "
+                "JOIN I_Buy b ON b.BillNo = d.BillNo WHERE b.SupplierId = :SupplierId) ORDER BY g.Code"),
+              {{S("SupplierId"), supplierId},
+               {S("SoldFrom"), today.addDays(-30).toString(S("yyyy-MM-dd"))},
+               {S("SoldTo"), today.addDays(1).toString(S("yyyy-MM-dd"))}});
+    return rows;
+}
+
+PurchaseSuggestion suggestPurchase(const Qty &stock, double dayQty, int days)
+{
+    PurchaseSuggestion s;
+    if (dayQty != 0)
+        s.daysOnHand = int(std::nearbyint(stock.toDouble() / dayQty));
+    s.buyQty = Qty::fromDouble(dayQty * days - stock.toDouble());
+    return s;
 }
 
 framework::RowSet orderSalesman(db::Connection &c, OrderKind kind, const QString &orderNo)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/decimal.h"
 #include "framework/rowset.h"
 #include "posting.h"
 
@@ -45,6 +46,27 @@ framework::RowSet billsToReturn(db::Connection &c, ReturnSource source, int part
 /// line, Amount the source line's amount recomputed for that quantity by
 /// the caller.
 framework::RowSet linesToReturn(db::Connection &c, ReturnSource source, const QString &billNo);
+
+/// Every line of a sales order (not only the open ones), with the goods'
+/// columns, TPrice from the price and tax rate: to order the goods in.
+framework::RowSet salesOrderLinesToBuy(db::Connection &c, const QString &orderNo);
+
+/// The goods a supplier delivered (on any of its purchases), one row each:
+/// GoodsId, Code, BarCode, Name, Unit1, Model, StockQty (over every store)
+/// and DayQty (sales per day over the 30 days up to `today`, both sales
+/// kinds); by code.
+framework::RowSet supplierGoods(db::Connection &c, int supplierId, const QDate &today);
+
+/// What the stock of a goods lasts and what to buy for `days` of stock:
+/// days on hand = stock / sales per day rounded to a whole number (halves to
+/// even; 0 without sales) and the quantity = sales per day × days − stock
+/// (negative when the stock lasts longer).
+struct PurchaseSuggestion
+{
+    int daysOnHand = 0;
+    Qty buyQty;
+};
+PurchaseSuggestion suggestPurchase(const Qty &stock, double dayQty, int days);
 
 } // namespace zg::bills
 

@@ -9,6 +9,7 @@
 #include "bills/ui/billforms.h"
 #include "bills/ui/billformmessages.h"
 #include "bills/ui/billtools.h"
+#include "bills/ui/tfrmsuppliergoods.h"
 #include "framework/ui/tfrmbasedatabase.h"
 #include "bills/ui/tfrmbilllist.h"
 #include "bills/ui/checkforms.h"
@@ -30,6 +31,7 @@
 #include <QComboBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -1039,5 +1041,75 @@ TEST_P(BillFormsTest, ReturnsChooseCashRefundOrOffsetOnceAndHideThePaymentFields
     expectConsistent();
 }
 
-} // namespace
+TEST_P(BillFormsTest, PurchaseOrderFromSupplierGoodsAndASalesOrderWithStamps)
+{
+    // 250 bought, 150 sold within the last 30 days: 100 in stock, 5 a day.
+    const QString bought = storedPurchase(250, "Buy", "SupplierId", 1, true);
+    storedPurchase(150, "Sale1", "ClientId", 9);
+    const QString ordered = storedPurchase(7, "SOrder", "ClientId", 9, true);
 
+    auto f = open("frmBOrder");
+    ASSERT_TRUE(f);
+    press(f.get(), Qt::Key_F2);
+    // "查供货" needs the supplier first.
+    messages.texts.clear();
+    press(f.get(), Qt::Key_G, Qt::AltModifier);
+    EXPECT_EQ(messages.texts, QStringList{S("请选择供应商！")});
+    pick(f.get(), "SupplierName");
+    pick(f.get(), "DptName");
+    QStringList suggested;
+    whenModal<bills::TfrmSupplierGoods>([&suggested](bills::TfrmSupplierGoods *d) {
+        framework::RowSet &rows = d->rows();
+        for (int r = 0; r < rows.rowCount(); ++r)
+            suggested << S("%1:%2/%3/%4")
+                             .arg(rows.value(r, S("Code")).toString().trimmed())
+                             .arg(rows.value(r, S("StockQty")).toDouble())
+                             .arg(rows.value(r, S("DaysNum")).toInt())
+                             .arg(rows.value(r, S("BuyQty")).toDouble());
+        // 40 days of stock: 5 × 40 − 100 = 100 to buy.
+        d->daysEdit()->setFocus();
+        d->daysEdit()->selectAll();
+        QTest::keyClicks(d->daysEdit(), "40");
+        QTest::keyClick(d->daysEdit(), Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(rows.value(0, S("BuyQty")).toDouble(), 100);
+        QTest::keyClick(d->grid(), Qt::Key_Return); // the current row, goods 0001
+    });
+    press(f.get(), Qt::Key_G, Qt::AltModifier);
+    // Fifteen days: the stock lasts 20, so −25 (shown as it is).
+    EXPECT_EQ(suggested, (QStringList{S("0001:100/20/-25"), S("0002:1/0/-1")}));
+    EXPECT_EQ(f->lines().value(0, S("GoodsId")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Quantity")).toDouble(), 100);
+
+    // "销售订单": every line of a client's order, to order it in.
+    activate(f.get());
+    whenModal<bills::TfrmOrderList>([&ordered](bills::TfrmOrderList *d) {
+        ASSERT_GT(d->rows().rowCount(), 0);
+        EXPECT_EQ(d->rows().value(0, S("BillNo")).toString().trimmed(), ordered);
+        QTest::keyClick(d->grid(), Qt::Key_Return);
+    });
+    press(f.get(), Qt::Key_O, Qt::AltModifier);
+    EXPECT_EQ(f->lines().value(1, S("GoodsId")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(f->lines().value(1, S("Quantity")).toDouble(), 7);
+    EXPECT_EQ(f->lines().value(2, S("GoodsId")).toInt(), 2);
+    press(f.get(), Qt::Key_F4);
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_EQ(scalar(S("SELECT COUNT(*) FROM I_BOrderDetail")).toInt(), 3);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT SUM(Quantity) FROM I_BOrderDetail")).toDouble(), 108);
+    EXPECT_FALSE(f->markLabel()->isVisible()) << "nothing delivered yet";
+    expectConsistent();
+    f->close();
+
+    // A purchase settled in full shows its stamp; one that is not, none.
+    c->exec(S("UPDATE I_Buy SET TakeAmount = Amount WHERE BillNo = :n"), {{S("n"), bought}});
+    auto b = open("frmBuy", bought);
+    ASSERT_TRUE(b);
+    EXPECT_TRUE(b->markLabel()->isVisible());
+    EXPECT_EQ(b->markLabel()->text(), S("已付清"));
+    c->exec(S("UPDATE I_Buy SET TakeAmount = 1 WHERE BillNo = :n"), {{S("n"), bought}});
+    press(b.get(), Qt::Key_L, Qt::ControlModifier); // read again by number
+    QTest::keyClicks(QApplication::focusWidget(), bought);
+    press(b.get(), Qt::Key_Return);
+    EXPECT_FALSE(b->markLabel()->isVisible());
+}
+
+} // namespace

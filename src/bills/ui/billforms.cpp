@@ -9,6 +9,7 @@
 #include "bills/sourcepicks.h"
 #include "bills/ui/billformmessages.h"
 #include "bills/ui/tfrmorderlist.h"
+#include "bills/ui/tfrmsuppliergoods.h"
 #include "bills/ui/stockformkit.h"
 #include "db/showmsg.h"
 #include "framework/lookup.h"
@@ -53,7 +54,7 @@ TfrmBuy::TfrmBuy(QWidget *parent) : TfrmBill(parent)
         plain("Memo", "备　　注：", 2),
     });
     setPriceHistory(HistoryMode::Purchase);
-    setSpareButton(0, S("选订单(&O)"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
+    setSpareButton(0, S("选订单(Alt+O)"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
     setSpareButton(1, S("付款"), [] { ShowMsg(billformmsg::paymentsNotYet(), MsgKind::Info); }, 0,
                    billformmsg::browseOnly());
 }
@@ -90,6 +91,29 @@ void takeOrderInto(Form *f, OrderKind kind, int partnerId)
 }
 
 } // namespace
+
+namespace {
+
+/// The stamp of a bill whose amount after returns is settled in full.
+QString settledMark(const TfrmBill *f, const char *text)
+{
+    const Money amount = Money::fromDb(f->headValue(S("Amount")));
+    const Money settled = Money::fromDb(f->headValue(S("TakeAmount")));
+    const Money returned = Money::fromDb(f->headValue(S("ReturnAmount")));
+    return !amount.isZero() && amount - returned == settled ? S(text) : QString();
+}
+
+} // namespace
+
+QString TfrmBuy::MarkText() const
+{
+    return settledMark(this, "已付清");
+}
+
+QString TfrmSale1::MarkText() const
+{
+    return settledMark(this, "已收清");
+}
 
 void TfrmBuy::takeOrder()
 {
@@ -146,7 +170,7 @@ TfrmSale1::TfrmSale1(QWidget *parent) : TfrmBill(parent)
     setSalesPriceChecks(true);
     setPriceHistory(HistoryMode::Sales);
     enableTargetTotal();
-    setSpareButton(0, S("取订单(&O)"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
+    setSpareButton(0, S("取订单(Alt+O)"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
     setSpareButton(2, S("收款"), [] { ShowMsg(billformmsg::paymentsNotYet(), MsgKind::Info); }, 0,
                    billformmsg::browseOnly());
 }
@@ -237,6 +261,64 @@ TfrmBOrder::TfrmBOrder(QWidget *parent) : TfrmBill(parent)
         plain("IsEnd", "订单终止执行", 2, framework::EditKind::Check),
         plain("Memo", "备　　注：", 2),
     });
+    setSpareButton(0, S("查供货(Alt+G)"), [this] { supplierGoods(); });
+    setSpareButton(1, S("销售订单(Alt+O)"), [this] { copySalesOrder(); });
+}
+
+void TfrmBOrder::supplierGoods()
+{
+    if (billState() != 1) {
+        ShowMsg(billformmsg::notEditing(), MsgKind::Info);
+        return;
+    }
+    const int supplier = headValue(S("SupplierId")).toInt();
+    if (supplier <= 0) {
+        ShowMsg(S("请选择供应商！"), MsgKind::Info);
+        if (QWidget *e = headPanel()->editor(S("SupplierName")))
+            e->setFocus();
+        return;
+    }
+    TfrmSupplierGoods dlg(supplier, this);
+    dlg.SetConnection(connection());
+    const bool taken = dlg.exec() == QDialog::Accepted;
+    activateWindow();
+    if (!taken)
+        return;
+    grid()->removeEmptyLines();
+    framework::GridModel *m = grid()->gridModel();
+    for (const TfrmSupplierGoods::Choice &c : dlg.Chosen()) {
+        const int row = grid()->lineForFill();
+        if (!fillGoods(row, c.goodsId))
+            continue;
+        // Nothing to buy is no order quantity: such a goods comes with 0.
+        m->setValue(row, S("Quantity"), c.quantity.isNegative() ? QVariant(0) : c.quantity.toDb());
+    }
+    grid()->padLines();
+}
+
+void TfrmBOrder::copySalesOrder()
+{
+    if (!readyToTake(billformmsg::notEditingOrders(), S("SupplierId"), billformmsg::supplierFirst()))
+        return;
+    TfrmOrderList list(OrderKind::Sales, 0, this);
+    list.SetConnection(connection());
+    list.exec();
+    activateWindow();
+    const QString order = list.PickedBillNo();
+    if (order.isEmpty())
+        return;
+    try {
+        takeLines(salesOrderLinesToBuy(*connection(), order), order, {});
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+    }
+}
+
+QString TfrmBOrder::MarkText() const
+{
+    if (headValue(S("IsEnd")).toInt() == 1)
+        return S("已终止");
+    return headValue(S("IsFinish")).toInt() == 1 ? S("已完成") : QString();
 }
 
 void TfrmBOrder::NewBillDefaults()
@@ -260,7 +342,7 @@ TfrmBReturn::TfrmBReturn(QWidget *parent) : TfrmBuy(parent)
                       refundChoice("冲应付款")}
                   + moneyFields(2) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
     setStockLimit(StockLimitKind::Sales);
-    setSpareButton(0, S("选进货单(&B)"), [this] { takePurchase(); }, 1, billformmsg::notEditingBuys());
+    setSpareButton(0, S("选进货单(Alt+B)"), [this] { takePurchase(); }, 1, billformmsg::notEditingBuys());
     setSpareButton(1, QString(), {});
 }
 
@@ -363,6 +445,13 @@ TfrmSOrder::TfrmSOrder(QWidget *parent) : TfrmBill(parent)
     });
 }
 
+QString TfrmSOrder::MarkText() const
+{
+    if (headValue(S("IsEnd")).toInt() == 1)
+        return S("已终止");
+    return headValue(S("IsFinish")).toInt() == 1 ? S("已完成") : QString();
+}
+
 void TfrmSOrder::NewBillDefaults()
 {
     for (const char *f : {"IsEnd", "IsFinish", "IsSent", "IsChecked"})
@@ -419,7 +508,7 @@ TfrmSReturn::TfrmSReturn(QWidget *parent) : TfrmBill(parent)
                       lookup("ExeManName", "业 务 员：", "ExeManId", framework::FindExeMan, "EmployId", 1),
                       refundChoice("冲应收款")}
                   + moneyFields(2, true) + QList<framework::EditField>{plain("Memo", "备　　注：", 3)});
-    setSpareButton(0, S("选销售单(&B)"), [this] { takeSale(); }, 1, billformmsg::notEditingSales());
+    setSpareButton(0, S("选销售单(Alt+B)"), [this] { takeSale(); }, 1, billformmsg::notEditingSales());
 }
 
 void TfrmSReturn::NewBillDefaults()

@@ -21,6 +21,8 @@ public:
 protected:
     void LineCalculated(int row) override;
     std::optional<LineRefusal> CheckLine(int row, LineField changed, const QVariant &old) override;
+    /// "已付清" when what is owed after returns is paid.
+    QString MarkText() const override;
 };
 
 /// The purchase order ("进货订单", "frmBOrder"): supplier, delivery date
@@ -30,9 +32,15 @@ class TfrmBOrder : public TfrmBill
     Q_OBJECT
 public:
     explicit TfrmBOrder(QWidget *parent = nullptr);
+    /// "查供货": goods the supplier delivered, with their stock, sales per
+    /// day and a suggested quantity; the rows chosen become lines.
+    void supplierGoods();
+    /// "销售订单": the lines of a client's sales order, to order them in.
+    void copySalesOrder();
 
 protected:
     void NewBillDefaults() override;
+    QString MarkText() const override;
 };
 
 /// The purchase return ("进货退货单", "frmBReturn"): a new return refunds
@@ -53,6 +61,7 @@ protected:
     void BillShown() override;
     void headEdited(const QString &field, const QVariant &v) override;
     std::optional<LineRefusal> CheckLine(int row, LineField changed, const QVariant &old) override;
+    QString MarkText() const override { return {}; }
 };
 
 /// The sales bill on account ("销售单", module "frmSale1"): client, store,
@@ -68,6 +77,8 @@ public:
 
 protected:
     std::optional<LineRefusal> CheckLine(int row, LineField changed, const QVariant &old) override;
+    /// "已收清" when what is owed after returns is received.
+    QString MarkText() const override;
 };
 
 /// The sales order ("销售订单", "frmSOrder").
@@ -79,6 +90,7 @@ public:
 
 protected:
     void NewBillDefaults() override;
+    QString MarkText() const override;
 };
 
 /// The cash sale ("现款销售单", "frmSale2"): a new one is for the walk-in

@@ -221,6 +221,7 @@ void TfrmBill::InitView()
 
 void TfrmBill::BillShown()
 {
+    setMark(KeyValue().isEmpty() || IsNewBill() ? QString() : MarkText());
     m_readVersion.clear();
     if (KeyValue().isEmpty() || !connection())
         return;

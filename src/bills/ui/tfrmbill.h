@@ -107,6 +107,9 @@ protected:
     void setSalesPriceChecks(bool on) { m_salesPrices = on; }
     /// The price history of the kind's family (Ctrl+B).
     void setPriceHistory(HistoryMode mode);
+    /// The stamp of the bill shown (a paid purchase, a finished order);
+    /// empty for none.
+    virtual QString MarkText() const { return {}; }
     /// After the line arithmetic of a line (derived columns of a kind).
     virtual void LineCalculated(int row) { Q_UNUSED(row); }
     /// The head's "Amount" field shows the lines' total as they change, and

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -77,6 +78,7 @@ TfrmBillBase::TfrmBillBase(QWidget *parent) : framework::TfrmCommonBase(parent)
         });
         m_spare << spare;
         m_spareDefs << Spare{};
+        m_spareKeys << nullptr;
         bar->addWidget(spare);
     }
     bar->addStretch(1);
@@ -107,6 +109,12 @@ TfrmBillBase::TfrmBillBase(QWidget *parent) : framework::TfrmCommonBase(parent)
     quickSpacer->setFixedWidth(180);
     titleRow->addWidget(quickSpacer);
     titleRow->addWidget(m_title, 1);
+    // The bill's stamp ("已付清", "已完成"), at the title's right.
+    m_mark = new QLabel(headFrame);
+    m_mark->setObjectName(S("lblMark"));
+    m_mark->setStyleSheet(S("QLabel { color: #c00000; border: 2px solid #c00000; padding: 1px 6px; font-weight: bold; }"));
+    m_mark->hide();
+    titleRow->addWidget(m_mark);
     titleRow->addWidget(m_quickSearch);
     headLayout->addLayout(titleRow);
     m_quickSearch->installEventFilter(this);
@@ -172,6 +180,26 @@ void TfrmBillBase::setSpareButton(int i, const QString &caption, std::function<v
     m_spareDefs[i] = Spare{std::move(run), state, whyNot};
     m_spare[i]->setText(caption);
     m_spare[i]->setVisible(!caption.isEmpty());
+    // A key in the caption ("选订单(Alt+O)") presses the button.
+    static const QRegularExpression keyInCaption(S("\\(((?:Alt|Ctrl)\\+[A-Z0-9]|F[0-9]{1,2})\\)$"));
+    const QRegularExpressionMatch m = keyInCaption.match(caption);
+    QAction *&key = m_spareKeys[i];
+    if (!m.hasMatch()) {
+        delete key;
+        key = nullptr;
+        return;
+    }
+    if (!key) {
+        key = new QAction(this);
+        key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(key);
+        QPushButton *button = m_spare[i];
+        connect(key, &QAction::triggered, button, [button] {
+            if (button->isVisible() && button->isEnabled())
+                button->click();
+        });
+    }
+    key->setShortcut(QKeySequence(m.captured(1)));
 }
 
 void TfrmBillBase::setTitle(const QString &title)
@@ -462,6 +490,12 @@ void TfrmBillBase::searchBill()
     if (!loadBill(no))
         ShowMsg(billformmsg::noSuchBill(no), MsgKind::Info);
     SetBillState(0);
+}
+
+void TfrmBillBase::setMark(const QString &text)
+{
+    m_mark->setText(text);
+    m_mark->setVisible(!text.isEmpty());
 }
 
 void TfrmBillBase::quickSearch()

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -78,8 +79,13 @@ public:
     /// Shows spare button `i` (0 to 2) with a caption and a handler, usable
     /// in one state only (`state` 0 browse or 1 edit; -1 any); off in the
     /// other states with `whyNot` as its tool tip. An empty caption hides it.
+    /// A key at the caption's end ("选订单(Alt+O)") presses the button.
     void setSpareButton(int i, const QString &caption, std::function<void()> run, int state = -1,
                         const QString &whyNot = {});
+
+    /// The bill's stamp at the title's right ("已付清"); empty hides it.
+    void setMark(const QString &text);
+    QLabel *markLabel() const { return m_mark; }
 
     /// The print menu of the print button (filled when it drops down).
     QMenu *printMenu();
@@ -156,8 +162,10 @@ private:
         QString whyNot;
     };
     QList<Spare> m_spareDefs;
+    QList<QAction *> m_spareKeys; ///< the key a spare button's caption names
     QMenu *m_printMenu = nullptr;
     QLineEdit *m_quickSearch = nullptr;
+    QLabel *m_mark = nullptr;
     /// The condition of the bill list "查找" picks from, kept between
     /// openings.
     std::optional<ListCondition> m_searchCondition;
