@@ -893,10 +893,14 @@ TEST_P(BillFormsTest, SaleAsksACostForGoodsWithoutOneAndPricesToATargetTotal)
 {
     c->exec(S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES (1, 1, 100), (2, 1, 100)"));
     c->exec(S("UPDATE B_Goods SET CPrice = 50 WHERE GoodsId = 2"));
+    c->exec(S("UPDATE B_Client SET ClientTermDays = 45 WHERE ClientId = 9"));
     auto f = open("frmSale1");
     ASSERT_TRUE(f);
     press(f.get(), Qt::Key_F2);
     pick(f.get(), "ClientName");
+    // The client brings its days until payment and shows what it owes.
+    EXPECT_EQ(f->headValue(S("TermDays")).toInt(), 45);
+    EXPECT_EQ(f->infoLabel()->text(), S("客户欠款：0.00"));
     pick(f.get(), "StoreName");
     EntryGrid *g = f->grid();
     // Goods 1 has no cost: the clerk's estimate goes on the line.
@@ -946,6 +950,7 @@ TEST_P(BillFormsTest, SaleAsksACostForGoodsWithoutOneAndPricesToATargetTotal)
     press(f.get(), Qt::Key_F4);
     ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
     EXPECT_DOUBLE_EQ(scalar(S("SELECT Amount FROM O_Sale1")).toDouble(), 1005);
+    EXPECT_EQ(f->infoLabel()->text(), S("客户欠款：1005.00"));
     EXPECT_DOUBLE_EQ(scalar(S("SELECT CPrice FROM O_Sale1Detail WHERE GoodsId = 1")).toDouble(), 30);
     EXPECT_DOUBLE_EQ(scalar(S("SELECT CPrice FROM B_Goods WHERE GoodsId = 1")).toDouble(), 0) << "the goods keeps none";
     expectConsistent();

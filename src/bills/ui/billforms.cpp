@@ -175,6 +175,45 @@ TfrmSale1::TfrmSale1(QWidget *parent) : TfrmBill(parent)
                    billformmsg::browseOnly());
 }
 
+void TfrmSale1::BillShown()
+{
+    TfrmBill::BillShown();
+    showArrears();
+}
+
+void TfrmSale1::headEdited(const QString &field, const QVariant &v)
+{
+    TfrmBill::headEdited(field, v);
+    if (field.compare(S("ClientId"), Qt::CaseInsensitive) != 0)
+        return;
+    showArrears();
+    if (billState() != 1 || !connection() || v.isNull())
+        return;
+    try {
+        setHeadValue(S("TermDays"), connection()->scalar(S("SELECT ClientTermDays FROM B_Client WHERE ClientId = :ClientId"),
+                                                         {{S("ClientId"), v}}));
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+    }
+}
+
+void TfrmSale1::showArrears()
+{
+    const QVariant client = headValue(S("ClientId"));
+    if (client.isNull() || !connection()) {
+        setInfo(QString());
+        return;
+    }
+    try {
+        const QVariant owed = connection()->scalar(
+            S("SELECT COALESCE(Receive, 0) - COALESCE(PreReceive, 0) FROM B_Client WHERE ClientId = :ClientId"),
+            {{S("ClientId"), client}});
+        setInfo(S("客户欠款：") + Money::fromDb(owed).toString(2));
+    } catch (const db::DbError &) {
+        setInfo(QString()); // the figure is information only
+    }
+}
+
 void TfrmSale1::takeOrder()
 {
     if (readyToTake(billformmsg::notEditingOrders(), S("ClientId"), billformmsg::clientFirst()))

@@ -79,6 +79,13 @@ protected:
     std::optional<LineRefusal> CheckLine(int row, LineField changed, const QVariant &old) override;
     /// "已收清" when what is owed after returns is received.
     QString MarkText() const override;
+    /// The client's arrears at the title; a client chosen while editing
+    /// brings its days until payment.
+    void BillShown() override;
+    void headEdited(const QString &field, const QVariant &v) override;
+
+private:
+    void showArrears();
 };
 
 /// The sales order ("销售订单", "frmSOrder").

@@ -105,9 +105,11 @@ TfrmBillBase::TfrmBillBase(QWidget *parent) : framework::TfrmCommonBase(parent)
     m_quickSearch->setPlaceholderText(S("单据编号，回车打开"));
     m_quickSearch->setMaximumWidth(180);
     m_quickSearch->hide();
-    auto *quickSpacer = new QWidget(headFrame);
-    quickSpacer->setFixedWidth(180);
-    titleRow->addWidget(quickSpacer);
+    // A line of information at the title's left ("客户欠款：").
+    m_info = new QLabel(headFrame);
+    m_info->setObjectName(S("lblInfo"));
+    m_info->setFixedWidth(220);
+    titleRow->addWidget(m_info);
     titleRow->addWidget(m_title, 1);
     // The bill's stamp ("已付清", "已完成"), at the title's right.
     m_mark = new QLabel(headFrame);
@@ -490,6 +492,11 @@ void TfrmBillBase::searchBill()
     if (!loadBill(no))
         ShowMsg(billformmsg::noSuchBill(no), MsgKind::Info);
     SetBillState(0);
+}
+
+void TfrmBillBase::setInfo(const QString &text)
+{
+    m_info->setText(text);
 }
 
 void TfrmBillBase::setMark(const QString &text)

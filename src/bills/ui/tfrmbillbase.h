@@ -83,6 +83,9 @@ public:
     void setSpareButton(int i, const QString &caption, std::function<void()> run, int state = -1,
                         const QString &whyNot = {});
 
+    /// A line of information at the title's left ("客户欠款：120.00").
+    void setInfo(const QString &text);
+    QLabel *infoLabel() const { return m_info; }
     /// The bill's stamp at the title's right ("已付清"); empty hides it.
     void setMark(const QString &text);
     QLabel *markLabel() const { return m_mark; }
@@ -166,6 +169,7 @@ private:
     QMenu *m_printMenu = nullptr;
     QLineEdit *m_quickSearch = nullptr;
     QLabel *m_mark = nullptr;
+    QLabel *m_info = nullptr;
     /// The condition of the bill list "查找" picks from, kept between
     /// openings.
     std::optional<ListCondition> m_searchCondition;
