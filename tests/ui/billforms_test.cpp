@@ -1117,4 +1117,58 @@ TEST_P(BillFormsTest, PurchaseOrderFromSupplierGoodsAndASalesOrderWithStamps)
     EXPECT_FALSE(b->markLabel()->isVisible());
 }
 
+TEST_P(BillFormsTest, OrdersKeepDeliveredLinesAndTillClosingSalesStayAsTheyAre)
+{
+    // An order line goods were delivered against cannot go; orders have no
+    // reversal.
+    const QString order = storedPurchase(5, "BOrder", "SupplierId", 1, true);
+    c->exec(S("UPDATE I_BOrderDetail SET TakeQty = 2 WHERE BillNo = :n AND GoodsId = 1"), {{S("n"), order}});
+    auto o = open("frmBOrder", order);
+    ASSERT_TRUE(o);
+    EXPECT_FALSE(o->findChild<QPushButton *>(S("btnMakeRed"))->isVisible());
+    press(o.get(), Qt::Key_F3);
+    ASSERT_EQ(o->billState(), 1);
+    o->grid()->setFocus();
+    o->grid()->setCurrentIndex(cellOf(o->grid(), 0, "Quantity"));
+    messages.texts.clear();
+    press(o.get(), Qt::Key_L, Qt::AltModifier);
+    EXPECT_EQ(messages.texts, QStringList{S("已发生了收货业务,不能删除！ ")});
+    EXPECT_EQ(o->lines().value(0, S("GoodsId")).toInt(), 1);
+    // The undelivered line goes.
+    o->grid()->setCurrentIndex(cellOf(o->grid(), 1, "Quantity"));
+    press(o.get(), Qt::Key_L, Qt::AltModifier);
+    EXPECT_TRUE(o->lines().value(1, S("GoodsId")).isNull());
+    press(o.get(), Qt::Key_Escape); // 撤消
+    o->close();
+
+    // A cash sale made by the till's closing is not edited in the window.
+    c->exec(S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES (1, 1, 10)"));
+    bills::Bill b(bills::billKind(S("Sale2")));
+    b.isNew = true;
+    b.head.setValue(S("BillDate"), QDate::currentDate());
+    b.head.setValue(S("ClientId"), 9);
+    b.head.setValue(S("StoreId"), 1);
+    b.head.setValue(S("BankId"), scalar(S("SELECT MIN(BankId) FROM B_Bank")));
+    bills::BillRow l;
+    l.setValue(S("ItemNo"), 1);
+    l.setValue(S("GoodsId"), 1);
+    l.setValue(S("Quantity"), 2);
+    l.setValue(S("Price"), 10);
+    l.setValue(S("TPrice"), 10);
+    l.setValue(S("Amount"), 20);
+    b.lines << l;
+    bills::BillEngine engine(*c);
+    const bills::BillResult res = engine.SaveBill(b);
+    ASSERT_TRUE(res.ok()) << res.message.toStdString();
+    c->exec(S("UPDATE O_Sale2 SET Checker = 'POS日结' WHERE BillNo = :n"), {{S("n"), res.billNo}});
+    auto s2 = open("frmSale2", res.billNo);
+    ASSERT_TRUE(s2);
+    messages.texts.clear();
+    press(s2.get(), Qt::Key_F3);
+    EXPECT_EQ(messages.texts, QStringList{S("POS日结单不能修改！")});
+    EXPECT_EQ(s2->billState(), 0);
+    c->exec(S("UPDATE I_BOrderDetail SET TakeQty = 0")); // the delivery was made up
+    expectConsistent();
+}
+
 } // namespace

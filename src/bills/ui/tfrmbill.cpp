@@ -542,6 +542,37 @@ void TfrmBill::saveBill()
     SetBillState(0);
 }
 
+void TfrmBill::editBill()
+{
+    if (KeyValue().isEmpty() || !connection())
+        return;
+    if (!billKind().editRefusals.isEmpty()) {
+        const Bill shown = billFromRows(billKind(), head(), lines(), false);
+        try {
+            for (const BillCheck &check : billKind().editRefusals)
+                if (check.fails(*connection(), shown)) {
+                    ShowMsgCaption(check.message, MsgKind::Info, framework::msg::kCaptionHint);
+                    return;
+                }
+        } catch (const db::DbError &e) {
+            ShowMsg(e.text(), MsgKind::Error);
+            return;
+        }
+    }
+    TfrmBillBase::editBill();
+}
+
+void TfrmBill::deleteLine()
+{
+    const int row = grid()->currentIndex().row();
+    if (billState() == 1 && row >= 0 && lines().hasColumn(S("TakeQty"))
+        && Qty::fromDb(lines().value(row, S("TakeQty"))).isPositive()) {
+        ShowMsg(S("已发生了收货业务,不能删除！ "), MsgKind::Info);
+        return;
+    }
+    TfrmBillBase::deleteLine();
+}
+
 void TfrmBill::deleteBill()
 {
     if (KeyValue().isEmpty() || !connection())

@@ -65,6 +65,11 @@ public slots:
     void saveBill() override;
     void deleteBill() override;
     void makeRed() override;
+    /// The kind's refusals of an edit ("POS日结单不能修改！") before the bill
+    /// opens for editing.
+    void editBill() override;
+    /// An order line goods were already delivered against stays.
+    void deleteLine() override;
 
     // The line tools of the grid's menu.
     /// "导入数据采集器数据" (Alt+I): a collector's file read whole first, then
