@@ -453,9 +453,13 @@ TEST_P(BillFormsTest, SalesReturnTakesTheLinesOfAStoredSaleUpToWhatWasSold)
     EXPECT_EQ(messages.texts, QStringList{bills::billformmsg::returnAboveSold()});
     EXPECT_DOUBLE_EQ(f->lines().value(0, S("Quantity")).toDouble(), 5);
     typeInCell(f->grid(), 0, "Quantity", S("3"));
+    // The sale's price stays: a typed one is ignored.
+    typeInCell(f->grid(), 0, "Price", S("99"));
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Price")).toDouble(), 10);
     press(f.get(), Qt::Key_F4);
     ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString() << questions.join(S("|")).toStdString();
     EXPECT_DOUBLE_EQ(scalar(S("SELECT ReturnQty FROM O_Sale1Detail")).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(scalar(S("SELECT Amount FROM O_SReturn")).toDouble(), 30);
     EXPECT_DOUBLE_EQ(scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = 1")).toDouble(), 98);
     expectConsistent();
 }

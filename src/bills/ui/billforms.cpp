@@ -598,6 +598,9 @@ std::optional<TfrmBill::LineRefusal> TfrmSReturn::CheckLine(int row, LineField c
     Q_UNUSED(old);
     const framework::RowSet &rows = *grid()->rowSet();
     const QString sale = lineText(rows, row, "SaleBillNo");
+    // A line taken from a sale keeps the sale's price.
+    if (!sale.isEmpty() && changed == LineField::Price)
+        return LineRefusal{QString(), old};
     if (changed != LineField::Quantity || sale.isEmpty() || !connection())
         return std::nullopt;
     const Qty allowed = returnable(*connection(), S("O_Sale1Detail"), S("O_SReturnDetail"), sale,

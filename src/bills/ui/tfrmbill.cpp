@@ -286,7 +286,8 @@ void TfrmBill::calcLine(int row, LineField changed, const QVariant &old)
                 framework::GridModel::HookGuard quiet(*grid()->gridModel());
                 grid()->gridModel()->setValue(row, lineFieldName(changed), refusal->value);
             }
-            ShowMsg(refusal->message, MsgKind::Info);
+            if (!refusal->message.isEmpty())
+                ShowMsg(refusal->message, MsgKind::Info);
             if (refusal->value == old)
                 return;
             line = lineValues(row);

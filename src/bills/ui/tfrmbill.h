@@ -128,8 +128,9 @@ protected:
     /// no quantity; nothing changes when r ≥ 1.
     bool applyTargetTotal(const Money &total);
 
-    /// A kind's refusal of a typed line value: the message, and the value
-    /// the field gets back (the old one, or a limit).
+    /// A kind's refusal of a typed line value: the message (none: the value
+    /// is quietly ignored), and the value the field gets back (the old one,
+    /// or a limit).
     struct LineRefusal
     {
         QString message;
