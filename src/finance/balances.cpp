@@ -61,7 +61,10 @@ const char *const BalanceSign = "CASE %1 WHEN '应付款' THEN -1 WHEN '预付�
 const char *const AccountSign = "CASE %1 WHEN '应付款' THEN -1 WHEN '预付款' THEN -1 WHEN '直接付款' THEN -1 "
                                 "WHEN '应收款' THEN 1 WHEN '预收款' THEN 1 WHEN '直接收款' THEN 1 ELSE 0 END";
 
-db::ResultSet balances(db::Connection &c, const QString &sql, const QDate &start, std::optional<int> id)
+/// Runs one of the statements; the columns are named as the routine
+/// promises them (PostgreSQL hands them back in lower case).
+db::ResultSet balances(db::Connection &c, const QString &sql, const QDate &start, std::optional<int> id,
+                       const QStringList &columns)
 {
     QVariantMap p{{S("Start"), start}};
     QString text = sql;
@@ -69,7 +72,9 @@ db::ResultSet balances(db::Connection &c, const QString &sql, const QDate &start
     if (id)
         p.insert(S("Id"), *id);
     QSqlQuery q = c.exec(text, p);
-    return readAll(q);
+    db::ResultSet r = readAll(q);
+    r.columns = columns;
+    return r;
 }
 
 } // namespace
@@ -86,7 +91,8 @@ db::ResultSet PayTotal(db::Connection &c, const QDate &start, const QDate &, con
         + S(" * Amount FROM I_Pay WHERE BillDate < :Start"
             ") x WHERE x.p = m.Id), 0) AS Amount_Start "
             "FROM (SELECT SupplierId AS Id, Code, Name, FirstPay FROM B_Supplier) m WHERE 1=1%ID% ORDER BY m.Code");
-    return balances(c, sql, start, conditionId(condition, S("SupplierId")));
+    return balances(c, sql, start, conditionId(condition, S("SupplierId")),
+                    {S("SupplierId"), S("SupplierCode"), S("SupplierName"), S("Amount_Start")});
 }
 
 db::ResultSet ChargeTotal(db::Connection &c, const QDate &start, const QDate &, const QString &condition)
@@ -101,7 +107,8 @@ db::ResultSet ChargeTotal(db::Connection &c, const QDate &start, const QDate &, 
         + S(" * Amount FROM O_Charge WHERE BillDate < :Start"
             ") x WHERE x.p = m.Id), 0) AS Amount_Start "
             "FROM (SELECT ClientId AS Id, Code, Name, FirstReceive FROM B_Client) m WHERE 1=1%ID% ORDER BY m.Code");
-    return balances(c, sql, start, conditionId(condition, S("ClientId")));
+    return balances(c, sql, start, conditionId(condition, S("ClientId")),
+                    {S("ClientId"), S("ClientCode"), S("ClientName"), S("Amount_Start")});
 }
 
 db::ResultSet BankInOut(db::Connection &c, const QDate &start, const QDate &, const QString &condition)
@@ -122,7 +129,8 @@ db::ResultSet BankInOut(db::Connection &c, const QDate &start, const QDate &, co
             "  UNION ALL SELECT InBankId, Amount FROM C_BankInOut WHERE BillDate < :Start"
             ") x WHERE x.p = m.Id), 0) AS Amount_Start "
             "FROM (SELECT BankId AS Id, Code, Name, FirstAmount FROM B_Bank) m WHERE 1=1%ID% ORDER BY m.Code");
-    return balances(c, sql, start, conditionId(condition, S("BankId")));
+    return balances(c, sql, start, conditionId(condition, S("BankId")),
+                    {S("BankId"), S("BankCode"), S("BankName"), S("Amount_Start")});
 }
 
 void registerBalanceProcedures()

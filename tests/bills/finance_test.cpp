@@ -5,7 +5,10 @@
 #include "bills/billmessages.h"
 #include "bills/financekinds.h"
 #include "bills/financemessages.h"
+#include "db/procedures.h"
 #include "enginefixture.h"
+#include "finance/balances.h"
+#include "finance/settlement.h"
 
 using namespace zg;
 using namespace zg::bills;
@@ -423,6 +426,84 @@ TEST_P(FinanceTest, StylesOfBothSidesAreListedInOrder)
     EXPECT_EQ(taken("I_Buy", b1), Money());
     EXPECT_FALSE(no.isEmpty());
     expectConsistent();
+}
+
+TEST_P(FinanceTest, BalancesAtAStartDateFromOpeningBalancesAndEveryBillBefore)
+{
+    c->execBatch(S("UPDATE B_Supplier SET FirstPay = 40, Payable = 40 WHERE SupplierId = 11;"
+                   "UPDATE B_Bank SET FirstAmount = 1000, Amount = 1000 WHERE BankId = 11;"));
+    Bill early = bill("Buy", {{S("SupplierId"), Supplier}, {S("StoreId"), Store1}, {S("BillDate"), S("2026-11-01")}},
+                      {line(Pen, 30, 10)});
+    const QString b1 = save(early);
+    Bill paid = money(true, "应付款", "100", {{1, b1, "100"}});
+    paid.head.setValue(S("BillDate"), S("2026-11-05"));
+    save(paid);
+    Bill late = money(true, "直接付款", "50", {});
+    late.head.setValue(S("BillDate"), S("2026-12-10")); // after the start: not counted
+    save(late);
+    Bill sale1 = bill("Sale1", {{S("ClientId"), Client}, {S("StoreId"), Store1}, {S("BillDate"), S("2026-11-02")}},
+                      {line(Service, 2, 100)});
+    save(sale1);
+    Bill advance = money(false, "预收款", "30", {});
+    advance.head.setValue(S("BillDate"), S("2026-11-03"));
+    save(advance);
+    Bill t = bill("BankInOut", {{S("OutBankId"), Bank}, {S("InBankId"), Bank2}, {S("Amount"), 70}, {S("BillDate"), S("2026-11-04")}}, {});
+    save(t);
+
+    auto startOf = [](const db::ResultSet &r, int id) {
+        for (const QVariantList &row : r.rows)
+            if (row.value(0).toInt() == id)
+                return Money::fromDb(row.value(3));
+        return Money::whole(-999999);
+    };
+    const QDate start(2026, 12, 1), end(2026, 12, 31);
+    const db::ResultSet pay = finance::PayTotal(*c, start, end, S("1=1"));
+    EXPECT_EQ(pay.columns, (QStringList{S("SupplierId"), S("SupplierCode"), S("SupplierName"), S("Amount_Start")}));
+    EXPECT_EQ(startOf(pay, Supplier), Money::whole(40 + 300 - 100));
+    EXPECT_EQ(startOf(pay, Supplier2), Money());
+    EXPECT_EQ(finance::PayTotal(*c, start, end, S("SupplierId=11")).rows.size(), 1);
+    EXPECT_EQ(startOf(finance::ChargeTotal(*c, start, end, S("1=1")), Client), Money::whole(200));
+    const db::ResultSet banks = db::Procedures::run(*c, S("exec BankInOut '2026-12-01','2026-12-31','a.BankId=11'"));
+    ASSERT_EQ(banks.rows.size(), 1);
+    EXPECT_EQ(startOf(banks, Bank), Money::whole(1000 - 100 + 30 - 70));
+    EXPECT_EQ(startOf(finance::BankInOut(*c, start, end, S("1=1")), Bank2), Money::whole(70));
+    // On the last day everything counts, and the figures are the stored ones.
+    EXPECT_EQ(startOf(finance::PayTotal(*c, QDate(2027, 1, 1), end, S("1=1")), Supplier), payable());
+    EXPECT_EQ(startOf(finance::BankInOut(*c, QDate(2027, 1, 1), end, S("1=1")), Bank), bank());
+
+    // Conditions are an id or all; other text is refused.
+    for (const char *bad : {"SupplierId=1 OR 1=1", "ClientId=11", "1=1; DELETE FROM I_Buy", "SupplierId='11'"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_THROW(finance::PayTotal(*c, start, end, S(bad)), db::DbError);
+    }
+    EXPECT_EQ(count(S("I_Buy")), 1);
+}
+
+TEST(SettlementRules, AutoAllocationAndTheLineCheck)
+{
+    using finance::AutoAllocate;
+    const std::optional<Money> none;
+    // 500 over open amounts 300, 400, a line without a bill, 100.
+    const auto share = AutoAllocate(Money::whole(500), {Money::whole(300), Money::whole(400), none, Money::whole(100)});
+    ASSERT_EQ(share.size(), 4);
+    EXPECT_EQ(share[0], Money::whole(300));
+    EXPECT_EQ(share[1], Money::whole(200));
+    EXPECT_FALSE(share[2]) << "a line without a bill is not touched";
+    EXPECT_EQ(share[3], Money());
+    EXPECT_EQ(AutoAllocate(Money(), {Money::whole(10)})[0], Money());
+
+    struct Case
+    {
+        const char *open, *amount;
+        bool exceeds;
+    };
+    const Case cases[] = {{"100", "100", false}, {"100", "100.01", true}, {"100", "-5", false},
+                          {"-50", "-50", false}, {"-50", "-60", true},    {"-50", "10", false},
+                          {"0", "0.01", true}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.open) + " / " + k.amount);
+        EXPECT_EQ(finance::ExceedsOpenAmount(M(k.open), M(k.amount)), k.exceeds);
+    }
 }
 
 ZG_BOTH_BACKENDS(FinanceTest);

@@ -191,14 +191,15 @@ TEST_P(FinanceFormsTest, PaymentSettlesThreePurchasesPickedAllocatedAndCorrected
         EXPECT_EQ(d->rows().rowCount(), 3);
         for (int i = 0; i < 3; ++i)
             QTest::keyClick(d->grid(), Qt::Key_Space);
+        EXPECT_EQ(gridColumn(d->grid(), "IsSelected"), (QStringList{S("√"), S("√"), S("√")}));
         QTest::keyClick(d->grid(), Qt::Key_Return);
     });
-    spare(f.get(), "tbAA")->click();
+    press(Qt::Key_X, Qt::AltModifier, f.get());
     EntryGrid *g = f->grid();
     EXPECT_EQ(gridColumn(g, "RBillNo").mid(0, 3), (QStringList{b1, b2, b3}));
 
     // 550 spread in order: 300, 200, 50.
-    spare(f.get(), "tbBB")->click();
+    press(Qt::Key_F, Qt::AltModifier, f.get());
     EXPECT_EQ(Money::fromDb(f->lines().value(0, S("Amount"))), Money::whole(300));
     EXPECT_EQ(Money::fromDb(f->lines().value(1, S("Amount"))), Money::whole(200));
     EXPECT_EQ(Money::fromDb(f->lines().value(2, S("Amount"))), Money::whole(50));

@@ -96,9 +96,11 @@ TfrmSettleBill::TfrmSettleBill(bool payment, QWidget *parent) : bills::TfrmBill(
     grid()->gridModel()->setEditHook(S("Amount"), [this](int row, const QString &, const QVariant &old) {
         lineAmountEdited(row, old);
     });
-    setSpareButton(0, payment ? S("选进货单") : S("选销售单"), [this] { pickBills(); }, 1,
+    setSpareButton(0, payment ? S("选进货单(Alt+X)") : S("选销售单(Alt+X)"), [this] { pickBills(); }, 1,
                    payment ? bills::billformmsg::notEditingBuys() : bills::billformmsg::notEditingSales());
-    setSpareButton(1, S("自动分配"), [this] { autoAllocate(); }, 1, bills::billformmsg::notEditing());
+    setSpareButton(1, S("自动分配(Alt+F)"), [this] { autoAllocate(); }, 1, bills::billformmsg::notEditing());
+    spareButton(0)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
+    spareButton(1)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
 }
 
 QString TfrmSettleBill::styleColumn() const
@@ -146,6 +148,10 @@ void TfrmSettleBill::SetupFooter()
     for (const QString &c : {S("Amount"), S("TotalAmount"), S("TakeAmount"), openColumn()})
         if (g->fieldColumn(c) >= 0)
             g->setFooterSum(c);
+    // The settled bill's figures are computed by the view: money, as the
+    // line's own amount is shown.
+    for (const QString &c : {S("TotalAmount"), S("TakeAmount"), openColumn()})
+        g->gridModel()->setDisplayFormat(c, S("#,##0.00"));
 }
 
 void TfrmSettleBill::SetBillState(int state)
@@ -371,6 +377,8 @@ void TfrmNotPayBillList::InitView()
                               framework::fieldOf(S("TakeAmount"), m_payment ? S("已付金额") : S("已收金额"), 100),
                               framework::fieldOf(open, m_payment ? S("未付金额") : S("未收金额"), 100),
                               framework::fieldOf(S("IsSelected"), S("选择"), 50)});
+    for (const QString &c : {S("TotalAmount"), S("TakeAmount"), open})
+        m_grid->gridModel()->setDisplayFormat(c, S("#,##0.00"));
     if (m_rows.rowCount() > 0)
         m_grid->setCurrentIndex(m_grid->model()->index(0, 0));
     m_grid->setFocus();
@@ -557,6 +565,9 @@ TfrmBankInOut::TfrmBankInOut(QWidget *parent) : bills::TfrmBill(parent)
         plain("Memo", "备　　注：", 2),
     });
     hideRedReversal(this);
+    // No lines: the head keeps its height and the space below stays empty.
+    if (auto *box = qobject_cast<QVBoxLayout *>(layout()))
+        box->addStretch(1);
 }
 
 void TfrmBankInOut::NewBillDefaults()
