@@ -2,6 +2,7 @@
 // settle sales, advances are paid and used, expenses, other income and
 // transfers move the accounts. Every story ends with the consistency check.
 #include "bills/billengine.h"
+#include "bills/billjson.h"
 #include "bills/billmessages.h"
 #include "bills/financekinds.h"
 #include "bills/financemessages.h"
@@ -477,6 +478,31 @@ TEST_P(FinanceTest, BalancesAtAStartDateFromOpeningBalancesAndEveryBillBefore)
         EXPECT_THROW(finance::PayTotal(*c, start, end, S(bad)), db::DbError);
     }
     EXPECT_EQ(count(S("I_Buy")), 1);
+}
+
+TEST_P(FinanceTest, MoneyBillsFromAFileAreTypedAsTheWindowTypesThem)
+{
+    const QString b1 = buy(30);
+    BillEngine e = engine();
+    BillJson json(e);
+    const QByteArray text = QStringLiteral(
+        R"([{"BillID": "Pay", "head": {"BillDate": "2026-12-02", "SupplierCode": "GYS1", "PayStyle": "应付款",
+             "BankCode": "B11", "Amount": 120.5},
+            "lines": [{"BillType": 1, "RBillNo": "%1", "Amount": 120.5}]},
+           {"BillID": "BankInOut", "head": {"BillDate": "2026-12-03", "OutBankCode": "B11", "InBankCode": "B12",
+             "Amount": 20}}])").arg(b1).toUtf8();
+    for (const QJsonObject &o : BillJson::parseDocument(text)) {
+        Bill b = json.toBill(o);
+        save(b);
+    }
+    EXPECT_EQ(taken("I_Buy", b1), M("120.5"));
+    EXPECT_EQ(bank(), M("-140.5"));
+    EXPECT_EQ(bank(Bank2), Money::whole(20));
+    // A goods bill's amount is still the lines' sum, never given.
+    const QByteArray buyText = R"({"BillID": "Buy", "head": {"SupplierCode": "GYS1", "StoreCode": "S1", "Amount": 5},
+                                   "lines": [{"Code": "G11", "Quantity": 1, "Price": 5}]})";
+    EXPECT_THROW(json.toBill(BillJson::parseDocument(buyText).first()), BillJsonError);
+    expectConsistent();
 }
 
 TEST(SettlementRules, AutoAllocationAndTheLineCheck)

@@ -43,6 +43,7 @@ protected:
         bills::registerBillForms();
         finance::registerFinanceForms();
         c->execBatch(S("INSERT INTO B_Supplier (SupplierId, Code, Name) VALUES (5, '005', '鲁花粮油');"
+                       "INSERT INTO B_Client (ClientId, Code, Name) VALUES (9, '009', '惠民便利');"
                        "INSERT INTO B_Store (StoreId, Code, Name) VALUES (1, '01', '总仓');"
                        "INSERT INTO B_PayType (PayTypeId, Code, Name) VALUES (1, '01', '转帐');"
                        "INSERT INTO B_IEType (Code, Name, Flag) VALUES ('002001', '房租', 0), ('002002', '水电费', 0);"
@@ -52,6 +53,8 @@ protected:
             switch (r.kind) {
             case SelectKind::Supplier:
                 return S("005");
+            case SelectKind::Client:
+                return S("009");
             case SelectKind::Bank:
                 return bankCode;
             case SelectKind::PayType:
@@ -336,6 +339,49 @@ TEST_P(FinanceFormsTest, ExpenseOverTwoCategoriesSumsIntoTheHead)
     EXPECT_EQ(money(S("SELECT Amount FROM C_Expense")), *Money::parse(S("150.5")));
     EXPECT_EQ(c->scalar(S("SELECT COUNT(*) FROM C_ExpenseDetail")).toInt(), 2);
     EXPECT_EQ(bank(1), -*Money::parse(S("150.5")));
+    expectConsistent();
+}
+
+TEST_P(FinanceFormsTest, ReceiptStyleShowsTheAccountOnlyWhereItMoves)
+{
+    auto f = open("frmCharge");
+    ASSERT_TRUE(f);
+    press(Qt::Key_F2, {}, f.get());
+    EXPECT_EQ(f->headValue(S("ChargeStyle")).toString(), S("应收款"));
+    pick(f.get(), "ClientName");
+    pick(f.get(), "BankName");
+    ASSERT_EQ(f->headValue(S("BankId")).toInt(), 2);
+    QWidget *bankEditor = f->headPanel()->editor(S("BankName"));
+    EXPECT_TRUE(bankEditor->isVisible());
+
+    // Down three times: "应收转预收", which moves no account.
+    auto *style = qobject_cast<QComboBox *>(f->headPanel()->editor(S("ChargeStyle")));
+    ASSERT_NE(style, nullptr);
+    style->setFocus();
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(style, Qt::Key_Down);
+    QApplication::processEvents();
+    EXPECT_EQ(f->headValue(S("ChargeStyle")).toString(), S("应收转预收"));
+    EXPECT_FALSE(bankEditor->isVisible());
+    EXPECT_TRUE(f->headValue(S("BankId")).isNull());
+
+    typeHead(f.get(), "Amount", S("80"));
+    press(Qt::Key_F4, {}, f.get());
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_EQ(money(S("SELECT Receive FROM B_Client WHERE ClientId = 9")), Money::whole(80));
+    EXPECT_EQ(money(S("SELECT PreReceive FROM B_Client WHERE ClientId = 9")), Money::whole(80));
+    EXPECT_TRUE(c->scalar(S("SELECT BankId FROM O_Charge")).isNull());
+    EXPECT_EQ(bank(2), Money());
+
+    // Its red reversal takes both back under a new number.
+    press(Qt::Key_R, Qt::AltModifier, f.get());
+    ASSERT_EQ(f->billState(), 2);
+    EXPECT_EQ(Money::fromDb(f->headValue(S("Amount"))), Money::whole(-80));
+    press(Qt::Key_F4, {}, f.get());
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_EQ(c->scalar(S("SELECT COUNT(*) FROM O_Charge")).toInt(), 2);
+    EXPECT_EQ(money(S("SELECT Receive FROM B_Client WHERE ClientId = 9")), Money());
+    EXPECT_EQ(money(S("SELECT PreReceive FROM B_Client WHERE ClientId = 9")), Money());
     expectConsistent();
 }
 

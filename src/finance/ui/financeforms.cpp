@@ -18,6 +18,7 @@
 #include "framework/ui/modules.h"
 #include "masterdata/ui/tfrmietype.h"
 
+#include <QAction>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -99,8 +100,22 @@ TfrmSettleBill::TfrmSettleBill(bool payment, QWidget *parent) : bills::TfrmBill(
     setSpareButton(0, payment ? S("选进货单(Alt+X)") : S("选销售单(Alt+X)"), [this] { pickBills(); }, 1,
                    payment ? bills::billformmsg::notEditingBuys() : bills::billformmsg::notEditingSales());
     setSpareButton(1, S("自动分配(Alt+F)"), [this] { autoAllocate(); }, 1, bills::billformmsg::notEditing());
-    spareButton(0)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_X));
-    spareButton(1)->setShortcut(QKeySequence(Qt::ALT | Qt::Key_F));
+    // Their keys, as the form's other tools have them.
+    const struct
+    {
+        const char *name;
+        QKeyCombination key;
+        void (TfrmSettleBill::*run)();
+    } keys[] = {{"acPickBills", Qt::ALT | Qt::Key_X, &TfrmSettleBill::pickBills},
+                {"acAutoAllocate", Qt::ALT | Qt::Key_F, &TfrmSettleBill::autoAllocate}};
+    for (const auto &k : keys) {
+        auto *a = new QAction(this);
+        a->setObjectName(S(k.name));
+        a->setShortcut(QKeySequence(k.key));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(a);
+        connect(a, &QAction::triggered, this, k.run);
+    }
 }
 
 QString TfrmSettleBill::styleColumn() const
