@@ -235,7 +235,7 @@ void TfrmSettleBill::pickBills()
         ShowMsg(bills::finmsg::nothingToSettle(m_payment), MsgKind::Info);
         return;
     }
-    TfrmNotPayBillList list(m_payment, partner, this);
+    TfrmNotPayBillList list(m_payment, this);
     list.rows() = open;
     list.SetConnection(connection());
     list.exec();
@@ -341,8 +341,8 @@ TfrmCharge::TfrmCharge(QWidget *parent) : TfrmSettleBill(false, parent) {}
 
 // ---------------------------------------------------------------- the open-bill pick list
 
-TfrmNotPayBillList::TfrmNotPayBillList(bool payment, int partnerId, QWidget *parent)
-    : framework::TfrmDialogBase(parent), m_payment(payment), m_partner(partnerId)
+TfrmNotPayBillList::TfrmNotPayBillList(bool payment, QWidget *parent)
+    : framework::TfrmDialogBase(parent), m_payment(payment)
 {
     setObjectName(payment ? S("frmNotPayBillList") : S("frmNotChargeBillList"));
     setWindowTitle(payment ? S("未付款单据") : S("未收款单据"));
@@ -381,7 +381,6 @@ TfrmNotPayBillList::TfrmNotPayBillList(bool payment, int partnerId, QWidget *par
 void TfrmNotPayBillList::InitView()
 {
     TfrmDialogBase::InitView();
-    Q_UNUSED(m_partner);
     for (int r = 0; r < m_rows.rowCount(); ++r)
         m_rows.setValue(r, S("IsSelected"), QString());
     const QString open = m_payment ? S("NotPayAmount") : S("NotChargeAmount");

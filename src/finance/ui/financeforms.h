@@ -88,7 +88,8 @@ class TfrmNotPayBillList : public framework::TfrmDialogBase
 {
     Q_OBJECT
 public:
-    TfrmNotPayBillList(bool payment, int partnerId, QWidget *parent = nullptr);
+    /// `rows()` are filled by the opener (OpenBillsToSettle) before it shows.
+    explicit TfrmNotPayBillList(bool payment, QWidget *parent = nullptr);
 
     framework::DbGrid *grid() const { return m_grid; }
     framework::RowSet &rows() { return m_rows; }
@@ -106,7 +107,6 @@ private:
     void confirm();
 
     bool m_payment;
-    int m_partner;
     framework::RowSet m_rows;
     framework::RowSet m_picked;
     framework::DbGrid *m_grid;
