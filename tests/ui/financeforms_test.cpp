@@ -8,6 +8,8 @@
 #include "bills/check.h"
 #include "bills/financemessages.h"
 #include "bills/ui/billforms.h"
+#include "bills/ui/register.h"
+#include "bills/ui/tfrmbilllist.h"
 #include "entrygrid_testkit.h"
 #include "finance/ui/financeforms.h"
 #include "formtest.h"
@@ -41,6 +43,7 @@ protected:
             return;
         openAccountSet(S("financeforms"));
         bills::registerBillForms();
+        bills::registerBillListForms();
         finance::registerFinanceForms();
         c->execBatch(S("INSERT INTO B_Supplier (SupplierId, Code, Name) VALUES (5, '005', '鲁花粮油');"
                        "INSERT INTO B_Client (ClientId, Code, Name) VALUES (9, '009', '惠民便利');"
@@ -383,6 +386,43 @@ TEST_P(FinanceFormsTest, ReceiptStyleShowsTheAccountOnlyWhereItMoves)
     EXPECT_EQ(money(S("SELECT Receive FROM B_Client WHERE ClientId = 9")), Money());
     EXPECT_EQ(money(S("SELECT PreReceive FROM B_Client WHERE ClientId = 9")), Money());
     expectConsistent();
+}
+
+TEST_P(FinanceFormsTest, FindPicksAStoredPaymentFromItsList)
+{
+    const QString b1 = purchase(10);
+    bills::BillEngine e(*c, S("系统管理员"), false);
+    bills::Bill pay(bills::billKind(S("Pay")));
+    pay.head.setValue(S("BillDate"), QDate::currentDate());
+    pay.head.setValue(S("SupplierId"), 5);
+    pay.head.setValue(S("PayStyle"), S("应付款"));
+    pay.head.setValue(S("BankId"), 2);
+    pay.head.setValue(S("Amount"), 100);
+    bills::BillRow &l = pay.addLine();
+    l.setValue(S("BillType"), 1);
+    l.setValue(S("RBillNo"), b1);
+    l.setValue(S("Amount"), 100);
+    const bills::BillResult saved = e.SaveBill(pay);
+    ASSERT_TRUE(saved.ok()) << saved.message.toStdString();
+
+    auto f = open("frmPay");
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->KeyValue().isEmpty());
+    whenModal<bills::TfrmBillList>([](bills::TfrmBillList *list) {
+        EXPECT_TRUE(list->pickMode());
+        EXPECT_EQ(list->rows().rowCount(), 1);
+        list->grid()->setFocus();
+        list->grid()->setCurrentIndex(list->grid()->model()->index(0, 0));
+        QTest::keyClick(list->grid(), Qt::Key_Return);
+        if (list->isVisible()) { // not picked: close it rather than wait
+            ADD_FAILURE() << "Enter did not pick the bill";
+            list->reject();
+        }
+    });
+    press(Qt::Key_F, Qt::ControlModifier, f.get());
+    EXPECT_EQ(f->KeyValue(), saved.billNo);
+    EXPECT_EQ(f->lines().value(0, S("RBillNo")).toString(), b1);
+    EXPECT_EQ(f->billState(), 0);
 }
 
 } // namespace

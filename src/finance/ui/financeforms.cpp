@@ -5,6 +5,7 @@
 #include "bills/financemessages.h"
 #include "bills/ui/billformmessages.h"
 #include "bills/ui/stockformkit.h"
+#include "bills/ui/tfrmbilllist.h"
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "db/decimal.h"
@@ -68,9 +69,33 @@ void hideRedReversal(QWidget *form)
 
 } // namespace
 
+// ---------------------------------------------------------------- finding a bill
+
+void BillFinder::find(bills::TfrmBill *form)
+{
+    if (!form->connection())
+        return;
+    std::unique_ptr<framework::TfrmCommonBase> created(framework::Modules::create(m_listModule, form->connection(), form));
+    auto *list = dynamic_cast<bills::TfrmBillList *>(created.get());
+    if (!list)
+        return;
+    list->setPickMode(true);
+    if (m_condition)
+        list->setListCondition(*m_condition, m_rows);
+    list->exec();
+    m_condition = list->listCondition();
+    m_rows = list->conditionRows();
+    const QString picked = list->PickedBillNo();
+    created.reset();
+    form->activateWindow();
+    if (!picked.isEmpty() && !form->loadBill(picked))
+        ShowMsg(bills::billformmsg::noSuchBill(picked), MsgKind::Info);
+}
+
 // ---------------------------------------------------------------- payments and receipts
 
-TfrmSettleBill::TfrmSettleBill(bool payment, QWidget *parent) : bills::TfrmBill(parent), m_payment(payment)
+TfrmSettleBill::TfrmSettleBill(bool payment, QWidget *parent)
+    : bills::TfrmBill(parent), m_payment(payment), m_finder(payment ? S("frmPayBillList") : S("frmChargeBillList"))
 {
     const QString name = payment ? S("frmPay") : S("frmCharge");
     setObjectName(name);
@@ -456,7 +481,8 @@ CategoryPicker setCategoryPicker(CategoryPicker picker)
     return old;
 }
 
-TfrmCashBill::TfrmCashBill(bool income, QWidget *parent) : bills::TfrmBill(parent), m_income(income)
+TfrmCashBill::TfrmCashBill(bool income, QWidget *parent)
+    : bills::TfrmBill(parent), m_income(income), m_finder(income ? S("frmIncomeBillList") : S("frmExpenseBillList"))
 {
     const QString name = income ? S("frmIncome") : S("frmExpense");
     setObjectName(name);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "bills/billlists.h"
 #include "bills/ui/tfrmbill.h"
+#include "framework/condition.h"
 #include "framework/ui/tfrmcommonbase.h"
 
 #include <functional>
@@ -10,6 +12,21 @@ class DbGrid;
 }
 
 namespace zg::finance {
+
+/// "查找" (Ctrl+F) of the money windows: the kind's bill list picks a bill
+/// (its date range and condition kept between calls) and the window shows
+/// it.
+class BillFinder
+{
+public:
+    explicit BillFinder(const QString &listModule) : m_listModule(listModule) {}
+    void find(bills::TfrmBill *form);
+
+private:
+    QString m_listModule;
+    std::optional<bills::ListCondition> m_condition;
+    framework::ConditionRows m_rows;
+};
 
 /// A payment ("付款单", `TfrmPay`) or receipt ("收款单", `TfrmCharge`): the
 /// partner, the settlement style, how and from (into) which account, the
@@ -42,6 +59,7 @@ public:
     void pickBills();
     /// "自动分配".
     void autoAllocate();
+    void searchBill() override { m_finder.find(this); }
 
 protected:
     void InitView() override;
@@ -63,6 +81,7 @@ private:
 
     bool m_payment;
     QString m_source;
+    BillFinder m_finder;
 };
 
 class TfrmPay : public TfrmSettleBill
@@ -124,6 +143,7 @@ public:
     TfrmCashBill(bool income, QWidget *parent = nullptr);
     /// Opens the category tree for a line and writes the chosen category.
     void chooseCategory(int row);
+    void searchBill() override { m_finder.find(this); }
 
 protected:
     void SetupFooter() override;
@@ -133,6 +153,7 @@ protected:
 private:
     void linesEdited();
     bool m_income;
+    BillFinder m_finder;
 };
 
 class TfrmExpense : public TfrmCashBill
@@ -156,9 +177,13 @@ class TfrmBankInOut : public bills::TfrmBill
     Q_OBJECT
 public:
     explicit TfrmBankInOut(QWidget *parent = nullptr);
+    void searchBill() override { m_finder.find(this); }
 
 protected:
     void NewBillDefaults() override;
+
+private:
+    BillFinder m_finder{QStringLiteral("frmBankInOutList")};
 };
 
 /// How tests answer the category tree; by default the tree itself opens.
