@@ -359,6 +359,10 @@ std::optional<Bill> BillEngine::MakeRed(const Bill &shown, QString *refusal) con
     Bill red(k);
     red.head = shown.head;
     red.head.setValue(S("BillNo"), QVariant());
+    // A typed head amount (payments, receipts) is not summed from the
+    // lines at the save: it is negated with them.
+    if (k.headAmount == HeadAmount::Typed && !red.head.isEmpty(S("Amount")))
+        red.head.setValue(S("Amount"), -red.head.money(S("Amount")));
     for (const char *c : LinkedHeadColumns)
         if (red.head.has(S(c)))
             red.head.setValue(S(c), 0);

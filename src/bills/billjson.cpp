@@ -323,7 +323,9 @@ void BillJson::applyHead(Bill &bill, const QJsonObject &head)
             throw BillJsonError(S("%1的表头没有栏目 %2").arg(bill.kind().moduleName, key));
         if (col->name == S("BillNo"))
             continue; // taken as the number of the stored bill
-        if (isOneOf(col->name, MaintainedHead, std::size(MaintainedHead)))
+        // A payment's amount is typed, not computed.
+        const bool typedAmount = bill.kind().headAmount == HeadAmount::Typed && col->name == S("Amount");
+        if (!typedAmount && isOneOf(col->name, MaintainedHead, std::size(MaintainedHead)))
             throw BillJsonError(S("表头的 %1 由系统计算，不能在文件中给出").arg(col->name));
         const QString alias = codeKey(t.name, col->name);
         if (!alias.isEmpty())
@@ -348,11 +350,21 @@ void BillJson::applyLine(const BillKind &kind, BillRow &line, const QJsonObject 
         const db::ColumnDef *col = t.column(key);
         if (!col)
             throw BillJsonError(S("%1的明细没有栏目 %2").arg(kind.moduleName, key));
+        if (kind.lineKey != LineKey::Goods) {
+            // Settlement and category lines are taken as given.
+            line.setValue(col->name, columnValue(*col, it.value(), where));
+            continue;
+        }
         if (col->name == S("GoodsId"))
             throw BillJsonError(S("%1的货品请用 Code 给出货品代码").arg(where));
         if (isOneOf(col->name, MaintainedLine, std::size(MaintainedLine)))
             throw BillJsonError(S("%1的栏目 %2 由系统维护，不能在文件中给出").arg(where, col->name));
         line.setValue(col->name, columnValue(*col, it.value(), where));
+    }
+    if (kind.lineKey != LineKey::Goods) {
+        if (line.isEmpty(kind.lineKeyColumn()))
+            throw BillJsonError(S("%1没有 %2").arg(where, kind.lineKeyColumn()));
+        return;
     }
     if (line.isEmpty(S("GoodsId")))
         throw BillJsonError(S("%1没有货品代码 Code").arg(where));

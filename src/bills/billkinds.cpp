@@ -3,6 +3,7 @@
 #include "bill.h"
 #include "billkind.h"
 #include "billmessages.h"
+#include "financekinds.h"
 #include "db/connection.h"
 #include "posting.h"
 #include "sourcelines.h"
@@ -505,6 +506,7 @@ QHash<QString, BillKind> makeKinds()
         kind.detailView = kind.masterView + S("Detail");
     }
     k[S("DrawItem")].detailView = S("frmDrawDetail");
+    addFinanceKinds(k);
     return k;
 }
 

@@ -11,6 +11,7 @@
 #include "bills/prices.h"
 #include "bills/stockcheck.h"
 #include "db/connection.h"
+#include "finance/settlement.h"
 #include "framework/billno.h"
 
 #include <QDate>
@@ -115,6 +116,19 @@ private:
     void saveModel(const QString &productName);
     void lossOut();
     void checkShop();
+    /// The money of the day: payments, receipts, advances, expenses, other
+    /// income and transfers on fixed days. They touch neither goods nor
+    /// stock, and the credit room of the sales is left as the sales alone
+    /// make it, so the goods business is the same with or without them.
+    void moneyDay();
+    /// Pays (receipts: collects) the partner's oldest open bills: all of
+    /// `bills` of them, or `share` of their open total spread in order.
+    void settleOldest(bool payment, int partnerId, int bills, double share, const char *style, int bankId);
+    void advance(bool payment, int partnerId, double amount);
+    void cashBill(const char *kind, int bankId, const QList<QPair<const char *, double>> &lines, const QString &memo);
+    void bankTransfer(int outBank, int inBank, double amount, const QString &memo);
+    /// The partner with the largest (rank 0) or next largest open balance.
+    int largestBalance(bool supplier, int rank) const;
 
     // ------------------------------------------------------------ helpers
     QString save(Bill &b);
@@ -156,7 +170,7 @@ private:
     QList<Client> m_clients; ///< trade clients, in id order
     int m_walkIn = 0;
     int m_mainStore = 0, m_shop = 0, m_branch = 0;
-    int m_cashBank = 0, m_icbc = 0;
+    int m_cashBank = 0, m_icbc = 0, m_ccb = 0;
     int m_payCash = 0, m_payTransfer = 0, m_payWeChat = 0, m_payAlipay = 0;
     int m_buyingDpt = 0;
     QList<int> m_buyers, m_shopStaff, m_storeKeepers;
@@ -268,6 +282,7 @@ void Trader::load()
     m_branch = idOf("B_Store", "StoreId", S("03"));
     m_cashBank = idOf("B_Bank", "BankId", S("01"));
     m_icbc = idOf("B_Bank", "BankId", S("02"));
+    m_ccb = idOf("B_Bank", "BankId", S("03"));
     m_payCash = idOf("B_PayType", "PayTypeId", S("01"));
     m_payTransfer = idOf("B_PayType", "PayTypeId", S("03"));
     m_payWeChat = idOf("B_PayType", "PayTypeId", S("05"));
@@ -1092,6 +1107,151 @@ void Trader::checkShop()
 
 // ---------------------------------------------------------------- the plan
 
+// ---------------------------------------------------------------- money
+
+int Trader::largestBalance(bool supplier, int rank) const
+{
+    QSqlQuery q = m_c.exec(supplier ? S("SELECT SupplierId FROM B_Supplier WHERE Payable > 0 ORDER BY Payable DESC, SupplierId")
+                                    : S("SELECT ClientId FROM B_Client WHERE Receive > 0 ORDER BY Receive DESC, ClientId"));
+    int id = 0;
+    for (int i = 0; i <= rank && q.next(); ++i)
+        if (i == rank)
+            id = q.value(0).toInt();
+    q.finish();
+    return id;
+}
+
+void Trader::settleOldest(bool payment, int partnerId, int bills, double share, const char *style, int bankId)
+{
+    if (partnerId <= 0)
+        return;
+    const framework::RowSet open = finance::OpenBillsToSettle(m_c, payment, partnerId);
+    const QString openColumn = payment ? S("NotPayAmount") : S("NotChargeAmount");
+    Bill b(bills::billKind(payment ? S("Pay") : S("Charge")));
+    QList<std::optional<Money>> opens;
+    for (int r = 0; r < open.rowCount() && r < bills; ++r) {
+        const Money n = Money::fromDb(open.value(r, openColumn));
+        if (!n.isPositive())
+            continue;
+        BillRow &l = b.addLine();
+        l.setValue(S("BillType"), open.value(r, S("BillType")));
+        l.setValue(S("RBillNo"), open.value(r, S("BillNo")));
+        opens << n;
+    }
+    if (opens.isEmpty())
+        return;
+    Money total;
+    for (const auto &n : opens)
+        total += *n;
+    const Money amount = share >= 1 ? total : Money::fromDouble(total.toDouble() * share).roundedTo(2);
+    const QList<std::optional<Money>> parts = finance::AutoAllocate(amount, opens);
+    for (int i = 0; i < parts.size(); ++i)
+        b.lines[i].setValue(S("Amount"), parts.at(i)->toDb());
+    b.head.setValue(payment ? S("SupplierId") : S("ClientId"), partnerId);
+    b.head.setValue(payment ? S("PayStyle") : S("ChargeStyle"), S(style));
+    if (bankId > 0) {
+        b.head.setValue(S("BankId"), bankId);
+        b.head.setValue(S("PayTypeID"), bankId == m_cashBank ? m_payCash : m_payTransfer);
+    }
+    b.head.setValue(S("Amount"), amount.toDb());
+    b.head.setValue(S("Memo"), payment ? S("结算货款") : S("收回货款"));
+    save(b);
+}
+
+void Trader::advance(bool payment, int partnerId, double amount)
+{
+    if (partnerId <= 0)
+        return;
+    Bill b(bills::billKind(payment ? S("Pay") : S("Charge")));
+    b.head.setValue(payment ? S("SupplierId") : S("ClientId"), partnerId);
+    b.head.setValue(payment ? S("PayStyle") : S("ChargeStyle"), payment ? S("预付款") : S("预收款"));
+    b.head.setValue(S("BankId"), m_icbc);
+    b.head.setValue(S("PayTypeID"), m_payTransfer);
+    b.head.setValue(S("Amount"), Money::fromDouble(amount).toDb());
+    b.head.setValue(S("Memo"), payment ? S("预付下季度货款") : S("客户预付货款"));
+    save(b);
+}
+
+void Trader::cashBill(const char *kind, int bankId, const QList<QPair<const char *, double>> &lines, const QString &memo)
+{
+    Bill b(bills::billKind(S(kind)));
+    b.head.setValue(S("BankId"), bankId);
+    b.head.setValue(S("PayTypeId"), bankId == m_cashBank ? m_payCash : m_payTransfer);
+    b.head.setValue(S("Memo"), memo);
+    for (const auto &[code, amount] : lines) {
+        BillRow &l = b.addLine();
+        l.setValue(S("IETypeCode"), S(code));
+        l.setValue(S("Amount"), Money::fromDouble(amount).toDb());
+    }
+    save(b);
+}
+
+void Trader::bankTransfer(int outBank, int inBank, double amount, const QString &memo)
+{
+    Bill b(bills::billKind(S("BankInOut")));
+    b.head.setValue(S("OutBankId"), outBank);
+    b.head.setValue(S("InBankId"), inBank);
+    b.head.setValue(S("Amount"), Money::fromDouble(amount).toDb());
+    b.head.setValue(S("Memo"), memo);
+    save(b);
+}
+
+void Trader::moneyDay()
+{
+    switch (m_day) {
+    case 12: cashBill("Expense", m_icbc, {{"002001", 8000}}, S("门市部房租")); break;
+    case 26: {
+        // The supplier with the most purchases still to pay: its two oldest.
+        QSqlQuery q = m_c.exec(S("SELECT SupplierId FROM vPayBuyBill WHERE NotPayAmount > 0 GROUP BY SupplierId "
+                                 "ORDER BY COUNT(*) DESC, SupplierId"));
+        const int supplier = q.next() ? q.value(0).toInt() : 0;
+        q.finish();
+        settleOldest(true, supplier, 2, 1, "应付款", m_icbc);
+        break;
+    }
+    case 33: advance(true, largestBalance(true, 1), 5000); break;
+    case 40: settleOldest(false, largestBalance(false, 0), 2, 1, "应收款", m_icbc); break;
+    case 45: cashBill("Expense", m_icbc, {{"002002", 1260.5}, {"002006", 399}}, S("水电费和电话费")); break;
+    case 50: bankTransfer(m_icbc, m_cashBank, 3000, S("从工商银行提取备用金")); break;
+    case 57: cashBill("Income", m_cashBank, {{"001003", 320}}, S("纸箱废品")); break;
+    case 64: {
+        // The advance of day 33 settles that supplier's oldest purchases.
+        QSqlQuery q = m_c.exec(S("SELECT SupplierId, PrePay FROM B_Supplier WHERE PrePay > 0 ORDER BY SupplierId"));
+        const bool found = q.next();
+        const int supplier = found ? q.value(0).toInt() : 0;
+        const double prePay = found ? q.value(1).toDouble() : 0;
+        q.finish();
+        if (found) {
+            const framework::RowSet open = finance::OpenBillsToSettle(m_c, true, supplier);
+            double openTotal = 0;
+            for (int r = 0; r < open.rowCount() && r < 3; ++r)
+                openTotal += std::max(0.0, open.value(r, S("NotPayAmount")).toDouble());
+            if (openTotal > 0)
+                settleOldest(true, supplier, 3, std::min(1.0, prePay / openTotal), "预付冲应付", 0);
+        }
+        break;
+    }
+    case 68: advance(false, largestBalance(false, 2), 3000); break;
+    case 70: settleOldest(false, largestBalance(false, 1), 4, 0.5, "应收款", m_icbc); break;
+    case 78: {
+        Bill b(bills::billKind(S("Pay")));
+        const int supplier = largestBalance(true, 2);
+        if (supplier <= 0)
+            break;
+        b.head.setValue(S("SupplierId"), supplier);
+        b.head.setValue(S("PayStyle"), S("直接付款"));
+        b.head.setValue(S("BankId"), m_icbc);
+        b.head.setValue(S("PayTypeID"), m_payTransfer);
+        b.head.setValue(S("Amount"), Money::whole(2000).toDb());
+        b.head.setValue(S("Memo"), S("支付部分欠款"));
+        save(b);
+        break;
+    }
+    case 84: bankTransfer(m_icbc, m_ccb, 50000, S("工行转建行")); break;
+    default: break;
+    }
+}
+
 QMap<QString, int> Trader::run()
 {
     load();
@@ -1137,6 +1297,7 @@ QMap<QString, int> Trader::run()
             saleOnAccount();
         if (m_day % 2 == 0)
             cashSale();
+        moneyDay();
     }
     return m_counts;
 }

@@ -12,6 +12,7 @@
 #include "printing/ui/printingforms.h"
 #include "framework/ui/lookupchooser.h"
 #include "bills/ui/billforms.h"
+#include "finance/ui/financeforms.h"
 #include "framework/ui/modules.h"
 #include "framework/ui/tfrmshowmessage.h"
 #include "framework/ui/tsysview.h"
@@ -247,6 +248,7 @@ void registerAppDialogs()
     masterdata::registerMasterDataForms();
     bills::registerBillForms();
     bills::registerBillListForms();
+    finance::registerFinanceForms();
     printing::registerPrinting();
     framework::Modules::add(QStringLiteral("frmChangePass"),
                             [](QWidget *parent) { return new TfrmChangePass(parent); });

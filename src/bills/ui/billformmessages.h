@@ -35,7 +35,6 @@ inline QString saleBelowReturned() { return QStringLiteral("销售数量不能�
 inline QString saleAboveOrdered() { return QStringLiteral("销售数量已大于订货数量！ "); }
 inline QString orderBelowTaken() { return QStringLiteral("订货数量不能小于已收货数量！ "); }
 inline QString browseOnly() { return QStringLiteral("请先保存单据。"); }
-inline QString paymentsNotYet() { return QStringLiteral("付款和收款单将在收付款功能中提供，请先在付款单或收款单中录入。"); }
 inline QString saved(const QString &no) { return QStringLiteral("单据已保存，单号：%1").arg(no); }
 
 } // namespace zg::bills::billformmsg

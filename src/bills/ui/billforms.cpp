@@ -2,6 +2,9 @@
 
 #include "bills/ui/stockforms.h"
 
+#include "bills/financemessages.h"
+#include "finance/settlement.h"
+
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "db/decimal.h"
@@ -39,6 +42,32 @@ bool findClient(db::Connection &c, const QString &, const QString &text, framewo
     return framework::FindClient(c, text, out);
 }
 
+/// "付款" of a purchase, "收款" of a sale on account: the payment (receipt)
+/// window opened for the bill shown, which is read again afterwards.
+void openSettlement(TfrmBill *f, bool payment)
+{
+    if (f->KeyValue().isEmpty() || f->billState() != 0 || !f->connection()) {
+        ShowMsg(finmsg::notSavedForSettlement(payment), MsgKind::Info);
+        return;
+    }
+    try {
+        if (!finance::IsOpenForSettlement(*f->connection(), payment, f->KeyValue())) {
+            ShowMsg(finmsg::settledInFull(payment), MsgKind::Info);
+            return;
+        }
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+        return;
+    }
+    std::unique_ptr<framework::TfrmCommonBase> form(
+        framework::Modules::create(payment ? S("frmPay") : S("frmCharge"), f->connection(), f));
+    form->setProperty("SourceBillNo", f->KeyValue());
+    form->exec();
+    form.reset();
+    f->activateWindow();
+    f->loadBill(f->KeyValue());
+}
+
 } // namespace
 
 TfrmBuy::TfrmBuy(QWidget *parent) : TfrmBill(parent)
@@ -57,8 +86,7 @@ TfrmBuy::TfrmBuy(QWidget *parent) : TfrmBill(parent)
     });
     setPriceHistory(HistoryMode::Purchase);
     setSpareButton(0, S("选订单(Alt+O)"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
-    setSpareButton(1, S("付款"), [] { ShowMsg(billformmsg::paymentsNotYet(), MsgKind::Info); }, 0,
-                   billformmsg::browseOnly());
+    setSpareButton(1, S("付款(Alt+P)"), [this] { openSettlement(this, true); }, 0, billformmsg::browseOnly());
 }
 
 namespace {
@@ -173,8 +201,7 @@ TfrmSale1::TfrmSale1(QWidget *parent) : TfrmBill(parent)
     setPriceHistory(HistoryMode::Sales);
     enableTargetTotal();
     setSpareButton(0, S("取订单(Alt+O)"), [this] { takeOrder(); }, 1, billformmsg::notEditingOrders());
-    setSpareButton(2, S("收款"), [] { ShowMsg(billformmsg::paymentsNotYet(), MsgKind::Info); }, 0,
-                   billformmsg::browseOnly());
+    setSpareButton(2, S("收款(Alt+P)"), [this] { openSettlement(this, false); }, 0, billformmsg::browseOnly());
 }
 
 void TfrmSale1::BillShown()

@@ -251,10 +251,15 @@ bool TfrmBillBase::openViews()
         return false;
     const framework::Dictionary dict(*connection());
     m_masterSql = dict.GetViewSql(m_kind->masterView);
-    m_detailSql = dict.GetViewSql(m_kind->detailView);
-    if (m_masterSql.isEmpty() || m_detailSql.isEmpty()) {
+    // A kind without lines (the bank transfer) has no detail view.
+    m_detailSql = m_kind->detailView.isEmpty() ? QString() : dict.GetViewSql(m_kind->detailView);
+    if (m_masterSql.isEmpty() || (m_detailSql.isEmpty() && !m_kind->detailView.isEmpty())) {
         ShowMsgCaption(billformmsg::dictionarySqlError(), MsgKind::Error, framework::msg::kCaptionError);
         return false;
+    }
+    if (m_detailSql.isEmpty()) {
+        m_grid->hide();
+        return true;
     }
     framework::FieldList fields = dict.LoadFieldList(m_kind->detailView);
     m_grid->BuildGridColumns(fields);
@@ -289,9 +294,11 @@ void TfrmBillBase::clearRows()
     const QString none = S("1=2");
     m_head.load(*connection(), framework::substituteCondition(m_masterSql, none));
     m_head.appendRow();
-    m_lines.load(*connection(), framework::substituteCondition(m_detailSql, none));
-    m_grid->refresh();
-    m_grid->padLines();
+    if (!m_detailSql.isEmpty()) {
+        m_lines.load(*connection(), framework::substituteCondition(m_detailSql, none));
+        m_grid->refresh();
+        m_grid->padLines();
+    }
     showHead();
     BillShown();
 }
@@ -315,8 +322,10 @@ bool TfrmBillBase::loadBill(const QString &billNo)
     m_keyValue = billNo;
     m_head = rows.head;
     m_lines = rows.lines;
-    m_grid->setRowSet(&m_lines);
-    m_grid->padLines();
+    if (!m_detailSql.isEmpty()) {
+        m_grid->setRowSet(&m_lines);
+        m_grid->padLines();
+    }
     m_isNew = false;
     showHead();
     BillShown();
@@ -391,7 +400,8 @@ void TfrmBillBase::editBill()
     if (m_keyValue.isEmpty())
         return;
     m_isNew = false;
-    m_grid->padLines();
+    if (!m_detailSql.isEmpty())
+        m_grid->padLines();
     SetBillState(1);
     if (QWidget *w = m_panel->editor(S("BillDate")))
         w->setFocus();
