@@ -6,8 +6,9 @@
 // (商品销售汇总表, default: the last 30 days) it prints, as the median of
 // several openings:
 // - first screen: from creating the form to its first paint (view, first
-//   rows, columns and the footer totals over the whole condition);
-// - all rows: until every row of the condition is read;
+//   rows, columns);
+// - all rows: until every row of the condition is read and the footer
+//   totals over the whole condition are shown;
 // with the default condition and with the whole year. The reference line
 // reads the same 10 days of lines straight from the tables in the same run.
 //
@@ -97,7 +98,7 @@ void measure(const char *backend, const char *module, bool wholeYear, db::Connec
         f->show();
         report->grid()->viewport()->repaint();
         first.push_back(double(t.nsecsElapsed()) / 1e6);
-        while (!report->rows().isComplete())
+        while (!report->rows().isComplete() || report->totalsPending())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
         all.push_back(double(t.nsecsElapsed()) / 1e6);
         rows = report->rows().rowCount();

@@ -68,6 +68,12 @@ QList<ReportDef> makeDefs()
          drillTo("frmRptGoodsBuy_D", "GoodsId", "GoodsName", "货品"), purchaseBillTypes());
     pair(out, "frmRptExeManBuy_T", "frmRptExeManBuy_D", "ExeManName", three,
          drillTo("frmRptExeManBuy_D", "ExeManId", "ExeManName", "业务员"), purchaseBillTypes());
+    out << simple("frmRptBOrder_T", 10, "GoodsCode", L({"Quantity", "Amount"}));
+    out << simple("frmRptBOrder_D", 10, "SupplierName", L({"Quantity", "NotTakeQty", "TakeQty"}));
+    out.last().billTypes = L({"进货订单"});
+    out << simple("frmRptBOrderAlert", kUntilToday, "", {});
+    out.last().dateColumn = S("s.DeliveryDate");
+    out.last().billTypes = L({"进货订单"});
     out << simple("frmRptNotPay_Buy", 30, "SupplierName", L({"Amount", "TakeAmount", "NotPayAmount"}));
     out.last().billTypes = L({"进货开单"});
     out << simple("frmRptSupplierGoods_T", 30, "SupplierName", qtyAmount);
@@ -99,6 +105,19 @@ QList<ReportDef> makeDefs()
     out.last().costFields = L({"CostAmount", "ProfitAmount"});
     out << simple("frmRptNotPay_Sale", 30, "ClientName", L({"Amount", "TakeAmount", "NotPayAmount"}));
     out.last().billTypes = L({"销售开单"});
+    out << simple("frmRptGoodsType_T", 30, "TypeName", four);
+    out << simple("frmRptSaleBill", 0, "BillNo", L({"Amount"}));
+    out << simple("frmRptClientBuy_D", 10, "", {});
+    out.last().dateColumn = S("s.BuyDate");
+    out.last().billTypes = L({"客户购买登记"});
+    out << simple("frmRptSOrder_D", 10, "ClientName", L({"Quantity", "TakeQty", "NotTakeQty"}));
+    out.last().billTypes = L({"销售订单"});
+    out << simple("frmRptSOrderAlert", kUntilToday, "", {});
+    out.last().dateColumn = S("s.DeliveryDate");
+    out.last().billTypes = L({"销售订单"});
+    out << simple("frmRptChargeExpiry", kUntilToday, "BillDate", L({"TakeAmount", "ReturnAmount", "Amount"}));
+    out.last().dateColumn = S("s.DueDate");
+    out.last().billTypes = L({"销售开单"});
     out << simple("frmRptClientGoods_T", 30, "ClientName", qtyAmount);
     out << simple("frmRptStoreGoods_ST", 30, "StoreName", qtyAmount);
     out << simple("frmRptExeManGoods_ST", 30, "ExeManName", qtyAmount);
@@ -110,6 +129,24 @@ QList<ReportDef> makeDefs()
         out << simple(code, -1, "GoodsCode", L({"Quantity", "DownQty", "LackQty"}));
     out << simple("frmRptStockOver_T", -1, "GoodsCode", L({"Quantity", "TopQty", "OverQty"}));
     out << simple("frmRptStockOver_D", -1, "GoodsCode", L({"Quantity", "TopQty"}));
+    out << simple("frmRptMove_T", 30, "OutStoreName", qtyAmount);
+    out.last().drill = ReportDrill{S("frmRptMove_D"), S("GoodsId"), S("d.GoodsId"), S("GoodsName"), S("货品"), true};
+    out << simple("frmRptMove_D", 10, "OutStoreName", qtyAmount);
+    out.last().billTypes = L({"仓库调拨"});
+    out << simple("frmRptCheckStock_D", 10, "", {});
+    out.last().billTypes = L({"库存盘点"});
+    out << simple("frmRptStockInOut_T", 30, "", {});
+    out << simple("frmRptStockInOut_D", 10, "", {});
+    out.last().billTypes = L({"其他入库", "其他出库"});
+    out.last().costFields = L({"CPrice", "Amount"});
+    out << simple("frmRptDrawMaterial_T", 30, "", {});
+    out << simple("frmRptDrawMaterial_D", 10, "", {});
+    out.last().billTypes = L({"领料单"});
+    out << simple("frmRptInOutItem_T", 30, "GoodsName",
+                  L({"StockQty_S", "BuyQty", "BReturnQty", "Sale1Qty", "Sale2Qty", "SReturnQty", "CheckQty", "MoveInQty",
+                     "MoveOutQty", "CombineAddQty", "CombineDecQty", "DisassembleAddQty", "DisassembleDecQty", "OtherInQty",
+                     "OtherOutQty", "StockQty_E"}));
+    out.last().rangeInView = true;
     out << simple("frmRptGoodsInOut_T", 30, "GoodsName",
                   L({"StockQty_S", "InQty", "OutQty", "StockQty_E", "StockAmt_S", "InAmount", "OutAmount", "StockAmt_E"}));
     out.last().rangeInView = true;
@@ -133,6 +170,14 @@ QList<ReportDef> makeDefs()
     out << simple("frmRptChargeDetail", 10, "ClientName", L({"SAmount", "RAmount", "CAmount"}));
     out.last().rangeInView = true;
     out.last().billTypes = L({"销售开单", "销售退货", "销售收款"});
+    out << simple("frmRptBank_T", 30, "BankName", L({"Amount_Start", "Amount_Add", "Amount_Dec", "Amount_End"}));
+    out.last().rangeInView = true;
+    out.last().drill = ReportDrill{S("frmRptBank_D"), S("BankId"), S("p.BankId"), S("BankName"), S("帐户"), true};
+    out << simple("frmRptBank_D", 10, "", {});
+    out.last().rangeInView = true;
+    out.last().billTypes = L({"进货付款", "进货退货", "费用开支", "销售收款", "现款销售", "销售退货", "其它收入", "帐户转出", "帐户转入"});
+    out << simple("frmRptProfitTotal", 30, "", {});
+    out.last().rangeInView = true;
     out << simple("frmRptExpense_T", 30, "ExpenseName", L({"Amount"}));
     out << simple("frmInCome_T", 30, "InComeName", L({"Amount"}));
     return out;
@@ -184,6 +229,8 @@ QString billFormOfType(const QString &billType)
         {"领料单", "frmDrawItem"},    {"其他入库", "frmStockInOut"}, {"其他出库", "frmStockInOut"},
         {"进货付款", "frmPay"},       {"费用开支", "frmExpense"},   {"销售收款", "frmCharge"},
         {"其它收入", "frmIncome"},    {"帐户转出", "frmBankInOut"}, {"帐户转入", "frmBankInOut"},
+        {"仓库调拨", "frmMove"},      {"进货订单", "frmBOrder"},    {"销售订单", "frmSOrder"},
+        {"客户购买登记", "frmClientBuy"},
     };
     const QString t = billType.trimmed();
     for (const auto &row : table)

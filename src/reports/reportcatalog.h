@@ -19,6 +19,9 @@ struct ReportDrill
     bool skipsNull = false; ///< a row without id opens nothing (else: the rows without one)
 };
 
+/// rangeDays of the alerts: the date column up to and including today.
+inline constexpr int kUntilToday = -2;
+
 /// One report of the catalogue. The report's SQL is its dictionary view
 /// (view id = module code, src/reports/dict/<ModuleCode>.view); this
 /// declaration holds what the form adds: the default condition, the footer,
@@ -27,7 +30,8 @@ struct ReportDef
 {
     QString moduleCode;
     /// Days before today the default date range starts (0: today only);
-    /// -1: the report has no date range and opens on all rows.
+    /// -1: the report has no date range and opens on all rows;
+    /// kUntilToday: everything up to today (alerts: due on or before today).
     int rangeDays = -1;
     /// The date column of the condition, as the query definition names it.
     QString dateColumn = QStringLiteral("s.BillDate");

@@ -59,6 +59,12 @@ framework::ConditionRow dateRangeRow(const QString &column, const QDate &from, c
 
 ReportCondition defaultReportCondition(const ReportDef &def, const QDate &today)
 {
+    if (def.rangeDays == kUntilToday) {
+        // Alerts: everything dated up to today, as a range the dialog shows.
+        ConditionResult r = reportConditionFromRows(def, {dateRangeRow(def.dateColumn, QDate(1900, 1, 1), today)});
+        r.condition.caption = S("[ 截止日期: %1 ]").arg(dayText(today));
+        return r.condition;
+    }
     if (def.rangeDays < 0)
         return {};
     const QDate from = today.addDays(-def.rangeDays);

@@ -38,7 +38,8 @@ struct ReportCondition
 framework::ConditionRow dateRangeRow(const QString &column, const QDate &from, const QDate &to);
 
 /// The condition a report opens with: the last `rangeDays` days up to
-/// `today` (caption "[ 时间段: FROM至TO ]"), or all rows ("1=1", empty
+/// `today` (caption "[ 时间段: FROM至TO ]"); for an alert everything dated
+/// up to today (caption "[ 截止日期: TODAY ]"); all rows ("1=1", empty
 /// caption) for a report without a date range.
 ReportCondition defaultReportCondition(const ReportDef &def, const QDate &today);
 

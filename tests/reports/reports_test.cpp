@@ -300,6 +300,55 @@ TEST_P(ReportsTest, HostileTextMatchesLiterallyAndReversedDatesAreRefused)
     EXPECT_EQ(noDate.message, reports::reportmsg::chooseStartDate());
 }
 
+
+TEST_P(ReportsTest, BankBookAndLedgerEndOnEveryAccountsBalance)
+{
+    const ReportCondition cond = range("frmRptBank_T", QDate(2026, 12, 4), kToday);
+    const framework::RowSet book = open("frmRptBank_T", cond);
+    ASSERT_GE(book.rowCount(), 1);
+    for (int r = 0; r < book.rowCount(); ++r) {
+        const QVariant id = book.value(r, S("BankId"));
+        EXPECT_DOUBLE_EQ(book.value(r, S("Amount_End")).toDouble(),
+                         num(S("SELECT Amount FROM B_Bank WHERE BankId = :id"), {{S("id"), id}}))
+            << id.toInt();
+    }
+    const int bank = rowOf(book, S("BankId"), Bank);
+    EXPECT_DOUBLE_EQ(book.value(bank, S("Amount_Start")).toDouble(), 90); // the cash sale of 12-03
+    EXPECT_DOUBLE_EQ(book.value(bank, S("Amount_Dec")).toDouble(), 200);  // the payment of 12-05
+    const framework::RowSet ledger =
+        open("frmRptBank_D", reports::drillCondition(*def("frmRptBank_T").drill, cond, Bank, S("建设银行")));
+    ASSERT_EQ(ledger.rowCount(), 2);
+    EXPECT_EQ(ledger.value(0, S("BillType")).toString(), S("期初结存"));
+    EXPECT_DOUBLE_EQ(ledger.value(1, S("EndAmount")).toDouble(), -110);
+}
+
+TEST_P(ReportsTest, ProfitStatementSalesMinusCostIsTheSumOverTheLines)
+{
+    const framework::RowSet rows = open("frmRptProfitTotal", range("frmRptProfitTotal", QDate(2026, 12, 1), kToday));
+    ASSERT_EQ(rows.rowCount(), 6);
+    const double sales = rows.value(0, S("Amount")).toDouble(), cost = rows.value(1, S("Amount")).toDouble();
+    const double lines = num(S("SELECT (SELECT SUM(Amount) FROM O_Sale1Detail) + (SELECT SUM(Amount) FROM O_Sale2Detail)"
+                               " - (SELECT SUM(Amount) FROM O_SReturnDetail)"));
+    const double lineCost = num(S("SELECT (SELECT SUM(Quantity * CPrice) FROM O_Sale1Detail)"
+                                  " + (SELECT SUM(Quantity * CPrice) FROM O_Sale2Detail)"
+                                  " - (SELECT SUM(Quantity * CPrice) FROM O_SReturnDetail)"));
+    EXPECT_DOUBLE_EQ(sales, lines); // no tax in the fixture
+    EXPECT_NEAR(cost, lineCost, 0.005 * 4);
+    EXPECT_DOUBLE_EQ(rows.value(2, S("Amount")).toDouble(), sales - cost);
+    EXPECT_DOUBLE_EQ(rows.value(5, S("Amount")).toDouble(), sales - cost);
+}
+
+TEST_P(ReportsTest, AlertsOpenOnEverythingUpToToday)
+{
+    c->exec(S("INSERT INTO O_SOrder (BillNo, BillDate, ClientId, DeliveryDate, Amount) VALUES "
+              "('DD1', '2026-12-01', 11, '2026-12-09', 10), ('DD2', '2026-12-01', 11, '2026-12-20', 10)"));
+    const ReportCondition cond = reports::defaultReportCondition(def("frmRptSOrderAlert"), kToday);
+    EXPECT_EQ(cond.caption, S("[ 截止日期: 2026-12-10 ]"));
+    const framework::RowSet rows = open("frmRptSOrderAlert", cond);
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, S("BillNo")).toString(), S("DD1"));
+}
+
 ZG_BOTH_BACKENDS(ReportsTest);
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -113,7 +114,13 @@ void TfrmReportBase::InitView()
         return;
     m_conditionText->setText(m_condition.caption.trimmed().isEmpty() ? QStringLiteral("全部") : m_condition.caption);
     applyFormats();
-    RefreshTotals();
+    // The totals run over every row of the condition: the first screen of
+    // rows shows first, the footer right after it.
+    m_totalsPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_totalsPending)
+            RefreshTotals();
+    });
 }
 
 void TfrmReportBase::applyFormats()
@@ -132,6 +139,7 @@ void TfrmReportBase::applyFormats()
 
 void TfrmReportBase::RefreshTotals()
 {
+    m_totalsPending = false;
     framework::DbGrid *g = grid();
     g->clearFooter();
     if (!m_def || m_def->footerLabel.isEmpty())

@@ -33,6 +33,9 @@ public:
     QLabel *conditionLabel() const { return m_conditionText; }
     /// True when the cost columns are masked for the operator.
     bool costHidden() const { return m_costHidden; }
+    /// True from showing until the footer totals are computed (right after
+    /// the first screen of rows).
+    bool totalsPending() const { return m_totalsPending; }
 
 public slots:
     void newRecord() override;
@@ -64,6 +67,7 @@ private:
     ReportCondition m_condition;
     bool m_conditionGiven = false;
     bool m_costHidden = false;
+    bool m_totalsPending = false;
     QLabel *m_conditionText;
 };
 
