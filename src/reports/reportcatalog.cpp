@@ -180,6 +180,22 @@ QList<ReportDef> makeDefs()
     out.last().rangeInView = true;
     out << simple("frmRptExpense_T", 30, "ExpenseName", L({"Amount"}));
     out << simple("frmInCome_T", 30, "InComeName", L({"Amount"}));
+
+    // Tills and member cards.
+    const QStringList tillSums = L({"Amount", "RealAmount", "OAmount", "CardAmount1", "CardAmount2", "CardAmount3"});
+    out << simple("frmPosOperator_T", 0, "OperatorName", tillSums + L({"DisAmount", "MembDisAmount"}));
+    out << simple("frmRptPosMachine_T", 0, "MachineCode", tillSums + L({"DisAmount", "MembDisAmount"}));
+    out << simple("frmRptClassNo_T", 0, "ClassCode", tillSums);
+    out << simple("frmRptPOSDiscount_T", 10, "OperatorName", L({"SAmount", "RAmount", "DAmount"}));
+    out << simple("frmRptPosSale_D", 10, "BillNo", L({"Quantity", "Amount", "CAmount", "PAmount"}));
+    out.last().billTypes = L({"POS销售"});
+    out.last().costFields = L({"CAmount", "PAmount"});
+    out << simple("frmRptVIPCard_D", 0, "BillDate", L({"Amount"}));
+    out << simple("frmRptVIPCard_T", 30, "CardNo", L({"Amount"}));
+    out << simple("frmRptVIPCard_T2", 30, "Operator", L({"Amount"}));
+    out << simple("frmRptInsiderSale_T", 30, "InsiderCode", L({"Amount"}));
+    out.last().drill = ReportDrill{S("frmRptInsiderSale_D"), S("CardID"), S("v.CardID"), S("HolderName"), S("会员姓名"), true};
+    out << simple("frmRptInsiderSale_D", 0, "InsiderCode", L({"Quantity", "Amount"}));
     return out;
 }
 
@@ -230,7 +246,7 @@ QString billFormOfType(const QString &billType)
         {"进货付款", "frmPay"},       {"费用开支", "frmExpense"},   {"销售收款", "frmCharge"},
         {"其它收入", "frmIncome"},    {"帐户转出", "frmBankInOut"}, {"帐户转入", "frmBankInOut"},
         {"仓库调拨", "frmMove"},      {"进货订单", "frmBOrder"},    {"销售订单", "frmSOrder"},
-        {"客户购买登记", "frmClientBuy"},
+        {"客户购买登记", "frmClientBuy"}, {"POS销售", "frmPosBill"},
     };
     const QString t = billType.trimmed();
     for (const auto &row : table)
