@@ -10,13 +10,16 @@
 #include "framework/ui/billopener.h"
 #include "framework/ui/dbgrid.h"
 #include "framework/ui/modules.h"
+#include "framework/ui/tfrmcommonbase.h"
 #include "framework/ui/tfrmbasedatabase.h"
 #include "framework/ui/tfrmcondition.h"
 #include "reports/reportquery.h"
 #include "reports/ui/register.h"
 #include "reports/ui/tfrmreportbase.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QMenu>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -220,6 +223,47 @@ TEST_P(ReportFormsTest, ExportHoldsRowsAndFooterAndCostStaysHidden)
     const QMap<QString, QString> cells = readXlsxTexts(dir.filePath(S("毛利.xlsx")));
     EXPECT_FALSE(cells.values().contains(S("成本金额")));
     EXPECT_FALSE(cells.values().contains(S("毛利")));
+}
+
+
+TEST_P(ReportFormsTest, PrintingHandsTheRowsAndTheReportVariables)
+{
+    ReportSources printed;
+    QString item;
+    setPrintHandler([&](TfrmCommonBase &form, QAction *a) {
+        item = a->objectName();
+        printed = form.printData();
+    });
+    auto f = open("frmRptGoodsSale_T");
+    ASSERT_TRUE(f);
+    f->printMenu()->actions().last()->trigger();
+    setPrintHandler({});
+    EXPECT_EQ(item, S("New"));
+    EXPECT_EQ(printed.master.rowCount(), 2);
+    QVariantMap vars;
+    for (const auto &v : printed.variables)
+        vars.insert(v.first, v.second);
+    EXPECT_EQ(vars.value(S("查询条件")).toString(), S("[ 时间段: 2024-03-01至2024-03-31 ]"));
+    EXPECT_EQ(vars.value(S("操作员")).toString(), S("系统管理员"));
+}
+
+TEST_P(ReportFormsTest, PayablesBookDrillsIntoTheSuppliersLedger)
+{
+    c->execBatch(S("INSERT INTO B_Supplier (SupplierId, Code, Name, FirstPay, Payable) VALUES (201, 'S201', '红星食品厂', 100, 150);"
+                   "INSERT INTO I_Buy (BillNo, BillDate, SupplierId, StoreId, Amount) VALUES ('JH0320', '2024-03-20', 201, 301, 50);"));
+    auto f = open("frmRptPay_T");
+    ASSERT_TRUE(f);
+    selectRow(*f, "SupplierName", "红星食品厂");
+    EXPECT_EQ(footer(*f, "Amount_End"), S("150.00"));
+    QStringList types, balances;
+    whenModal<TfrmReportBase>([&](TfrmReportBase *d) {
+        types = gridColumn(d->grid(), "BillType");
+        balances = gridColumn(d->grid(), "EndAmount");
+        QTest::mouseClick(d->toolButton(S("tbClose")), Qt::LeftButton);
+    });
+    QTest::keyClick(f->grid(), Qt::Key_Return);
+    EXPECT_EQ(types, (QStringList{S("上期结存"), S("进货开单")}));
+    EXPECT_EQ(balances, (QStringList{S("100.00"), S("150.00")}));
 }
 
 ZG_BOTH_BACKENDS(ReportFormsTest);
