@@ -33,6 +33,9 @@ struct ReportDef
     /// -1: the report has no date range and opens on all rows;
     /// kUntilToday: everything up to today (alerts: due on or before today).
     int rangeDays = -1;
+    /// kUntilToday: the day the range ends, counted from today (the
+    /// shelf-life alert looks 30 days ahead).
+    int daysAhead = 0;
     /// The date column of the condition, as the query definition names it.
     QString dateColumn = QStringLiteral("s.BillDate");
     /// The view binds the range itself (:zgDateFrom, :zgDateTo: opening

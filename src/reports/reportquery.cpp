@@ -61,8 +61,9 @@ ReportCondition defaultReportCondition(const ReportDef &def, const QDate &today)
 {
     if (def.rangeDays == kUntilToday) {
         // Alerts: everything dated up to today, as a range the dialog shows.
-        ConditionResult r = reportConditionFromRows(def, {dateRangeRow(def.dateColumn, QDate(1900, 1, 1), today)});
-        r.condition.caption = S("[ 截止日期: %1 ]").arg(dayText(today));
+        const QDate until = today.addDays(def.daysAhead);
+        ConditionResult r = reportConditionFromRows(def, {dateRangeRow(def.dateColumn, QDate(1900, 1, 1), until)});
+        r.condition.caption = S("[ 截止日期: %1 ]").arg(dayText(until));
         return r.condition;
     }
     if (def.rangeDays < 0)

@@ -349,6 +349,17 @@ TEST_P(ReportsTest, AlertsOpenOnEverythingUpToToday)
     EXPECT_EQ(rows.value(0, S("BillNo")).toString(), S("DD1"));
 }
 
+TEST_P(ReportsTest, ShelfLifeAlertLooksThirtyDaysAhead)
+{
+    c->exec(S("UPDATE D_Stock SET ValidDate = '2027-01-09' WHERE GoodsId = 11 AND StoreId = 11"));
+    c->exec(S("UPDATE D_Stock SET ValidDate = '2027-01-10' WHERE GoodsId = 11 AND StoreId = 12"));
+    const ReportCondition cond = reports::defaultReportCondition(def("frmRptJobNoAlarm"), kToday);
+    EXPECT_EQ(cond.caption, S("[ 截止日期: 2027-01-09 ]"));
+    const framework::RowSet rows = open("frmRptJobNoAlarm", cond);
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, S("StoreId")).toInt(), Store1);
+}
+
 ZG_BOTH_BACKENDS(ReportsTest);
 
 } // namespace
