@@ -12,6 +12,8 @@
 #include "reports/reportquery.h"
 
 #include <QDate>
+#include <QSqlQuery>
+#include <QSqlRecord>
 
 namespace zg::test {
 namespace {
@@ -358,6 +360,36 @@ TEST_P(ReportsTest, ShelfLifeAlertLooksThirtyDaysAhead)
     const framework::RowSet rows = open("frmRptJobNoAlarm", cond);
     ASSERT_EQ(rows.rowCount(), 1);
     EXPECT_EQ(rows.value(0, S("StoreId")).toInt(), Store1);
+}
+
+TEST_P(ReportsTest, DateRangesReachTheBillDateIndexes)
+{
+    // The plan of a detail report over ten days searches each kind's head
+    // by its BillDate index (on PostgreSQL with sequential scans off: the
+    // fixture is too small for the planner to prefer an index by itself).
+    ReportCondition cond;
+    cond.sql = S("s.BillDate >= '2026-12-01' AND s.BillDate < '2026-12-11'");
+    const struct
+    {
+        const char *report;
+        QStringList indexes;
+    } cases[] = {{"frmRptGoodsSale_D", {S("ix_o_sale1_billdate"), S("ix_o_sale2_billdate"), S("ix_o_sreturn_billdate")}},
+                 {"frmRptGoodsBuy_D", {S("ix_i_buy_billdate"), S("ix_i_breturn_billdate")}}};
+    const bool pg = GetParam() == Backend::Postgres;
+    if (pg)
+        c->exec(S("SET enable_seqscan = off"));
+    for (const auto &k : cases) {
+        const QString sql = reports::reportSql(framework::Dictionary(*c).GetViewSql(S(k.report)), cond);
+        QStringList plan;
+        QSqlQuery q = c->exec((pg ? S("EXPLAIN ") : S("EXPLAIN QUERY PLAN ")) + sql);
+        while (q.next())
+            plan << q.value(q.record().count() - 1).toString();
+        const QString text = plan.join(QLatin1Char('\n')).toLower();
+        for (const QString &ix : k.indexes)
+            EXPECT_TRUE(text.contains(ix)) << k.report << " " << ix.toStdString() << "\n" << text.toStdString();
+    }
+    if (pg)
+        c->exec(S("RESET enable_seqscan"));
 }
 
 ZG_BOTH_BACKENDS(ReportsTest);
