@@ -133,6 +133,8 @@ QList<ReportDef> makeDefs()
     out.last().drill = ReportDrill{S("frmRptMove_D"), S("GoodsId"), S("d.GoodsId"), S("GoodsName"), S("货品"), true};
     out << simple("frmRptMove_D", 10, "OutStoreName", qtyAmount);
     out.last().billTypes = L({"仓库调拨"});
+    out << simple("frmRptGoodsStock", -1, "", {});
+    out.last().pivotByStore = true;
     out << simple("frmRptCheckStock_T", 30, "StoreName", qtyAmount);
     out.last().drill = ReportDrill{S("frmRptCheckStock_D"), S("GoodsId"), S("d.GoodsId"), S("GoodsName"), S("货品"), true};
     out << simple("frmRptJobNoAlarm", kUntilToday, "GoodsCode", L({"Quantity"}));

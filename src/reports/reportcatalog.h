@@ -46,6 +46,9 @@ struct ReportDef
     std::optional<ReportDrill> drill;
     /// Detail reports: the BillType texts whose bills a row opens.
     QStringList billTypes;
+    /// The stock pivot: the view is rewritten for the current stores before
+    /// it opens (writeGoodsStockPivot).
+    bool pivotByStore = false;
     /// Columns shown as "******" to an operator without the cost right.
     QStringList costFields;
 };

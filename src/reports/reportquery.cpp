@@ -1,8 +1,13 @@
 #include "reportquery.h"
 
 #include "db/connection.h"
+#include "framework/dictionary.h"
+#include "framework/formsql.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSqlQuery>
+#include <algorithm>
 #include <QSqlRecord>
 
 namespace zg::reports {
@@ -155,6 +160,67 @@ QVariantMap reportTotals(db::Connection &c, const QString &sql, const QVariantMa
         for (int i = 0; i < fields.size(); ++i)
             out.insert(fields.at(i), q.value(i).toDouble());
     return out;
+}
+
+QString goodsStockPivotSql(const QList<int> &storeIds)
+{
+    QString columns;
+    for (const int id : storeIds)
+        columns += QStringLiteral("       COALESCE((select b.Quantity from D_Stock b where b.GoodsId = g.GoodsId and b.StoreId = %1), 0)"
+                                  " as Store%1,\n")
+                       .arg(id);
+    return QStringLiteral("select g.Code as GoodsCode,\n"
+                          "       g.Name as GoodsName,\n"
+                          "       g.Unit1 as Unit,\n"
+                          "       g.Model as Model,\n")
+        + columns
+        + QStringLiteral("       COALESCE(d.TotalQty, 0) as TotalQty,\n"
+                         "       g.GoodsId\n"
+                         "  from B_Goods g\n"
+                         "  left join (select GoodsId, sum(Quantity) as TotalQty from D_Stock group by GoodsId) d"
+                         " on d.GoodsId = g.GoodsId\n"
+                         " where g.IsStock = 1 and %s\n"
+                         " order by g.Code");
+}
+
+void writeGoodsStockPivot(db::Connection &c, const QString &viewId)
+{
+    QList<int> ids;
+    QHash<QString, QString> names; // "store12" -> name
+    QSqlQuery q = c.exec(QStringLiteral("SELECT StoreId, Name FROM B_Store ORDER BY StoreId"));
+    while (q.next()) {
+        ids << q.value(0).toInt();
+        names.insert(QStringLiteral("store%1").arg(q.value(0).toInt()), q.value(1).toString());
+    }
+    const framework::Dictionary dict(c);
+    const framework::FieldList stored = dict.LoadFieldList(viewId);
+    framework::FieldList fields;
+    QSet<QString> present;
+    for (const framework::FieldDef &f : stored) {
+        const QString key = f.fieldName.toLower();
+        const bool storeColumn = key.startsWith(QLatin1String("store"));
+        if (storeColumn && !names.contains(key))
+            continue; // a store that is gone
+        framework::FieldDef kept = f;
+        if (storeColumn)
+            kept.cFieldName = names.value(key);
+        if (key == QLatin1String("totalqty")) {
+            // New stores go before the total, in id order.
+            for (const int id : ids) {
+                const QString k = QStringLiteral("store%1").arg(id);
+                const bool known = std::any_of(stored.begin(), stored.end(),
+                                               [&](const framework::FieldDef &s) { return s.fieldName.toLower() == k; });
+                if (!known && !present.contains(k)) {
+                    fields << framework::fieldOf(QStringLiteral("Store%1").arg(id), names.value(k), 80);
+                    present.insert(k);
+                }
+            }
+        }
+        fields << kept;
+        present.insert(key);
+    }
+    framework::UpdateViewSql(c, viewId, goodsStockPivotSql(ids));
+    dict.saveFieldList(viewId, fields);
 }
 
 namespace reportmsg {

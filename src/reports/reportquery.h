@@ -70,6 +70,18 @@ QString reportSql(const QString &sqlTemplate, const ReportCondition &condition);
 /// derived table), by field name; NULL sums as 0. Throws db::DbError.
 QVariantMap reportTotals(db::Connection &c, const QString &sql, const QVariantMap &params, const QStringList &fields);
 
+/// The SQL of the stock pivot by store (商品货位报表): every stocked goods
+/// with one column "Store<StoreId>" per store, in the order given, holding
+/// its stock there (0 without a stock row), and TotalQty over all stores.
+/// Store ids are numbers from B_Store; names never enter the SQL.
+QString goodsStockPivotSql(const QList<int> &storeIds);
+/// Rewrites the view `viewId` for the current stores (B_Store by id): its
+/// SQL, and its field list with one column per store captioned with the
+/// store's name before "合计". Fields the operator arranged keep their
+/// place and width; columns of stores that are gone are dropped. Throws
+/// db::DbError.
+void writeGoodsStockPivot(db::Connection &c, const QString &viewId);
+
 /// Texts of the reports.
 namespace reportmsg {
 QString conditionLabel();    ///< "查询条件："

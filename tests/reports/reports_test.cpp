@@ -392,6 +392,27 @@ TEST_P(ReportsTest, DateRangesReachTheBillDateIndexes)
         c->exec(S("RESET enable_seqscan"));
 }
 
+TEST_P(ReportsTest, StockPivotHasAColumnPerStoreAndGainsOneForANewStore)
+{
+    reports::writeGoodsStockPivot(*c, S("frmRptGoodsStock"));
+    framework::RowSet rows = open("frmRptGoodsStock", {});
+    int pen = rowOf(rows, S("GoodsId"), Pen);
+    ASSERT_GE(pen, 0);
+    EXPECT_DOUBLE_EQ(rows.value(pen, S("Store11")).toDouble(), stock(Pen, Store1));
+    EXPECT_DOUBLE_EQ(rows.value(pen, S("Store12")).toDouble(), stock(Pen, Store2));
+    EXPECT_DOUBLE_EQ(rows.value(pen, S("TotalQty")).toDouble(), stock(Pen, Store1) + stock(Pen, Store2));
+
+    c->exec(S("INSERT INTO B_Store (StoreId, Code, Name) VALUES (13, 'S3', '二号''仓')"));
+    reports::writeGoodsStockPivot(*c, S("frmRptGoodsStock"));
+    rows = open("frmRptGoodsStock", {});
+    pen = rowOf(rows, S("GoodsId"), Pen);
+    EXPECT_DOUBLE_EQ(rows.value(pen, S("Store13")).toDouble(), 0);
+    QStringList captions;
+    for (const framework::FieldDef &f : framework::Dictionary(*c).LoadFieldList(S("frmRptGoodsStock")))
+        captions << f.cFieldName;
+    EXPECT_EQ(captions.mid(4, 4), (QStringList{S("总仓"), S("门店"), S("二号'仓"), S("合计")}));
+}
+
 ZG_BOTH_BACKENDS(ReportsTest);
 
 } // namespace

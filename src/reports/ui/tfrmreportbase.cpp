@@ -109,6 +109,13 @@ void TfrmReportBase::InitView()
     // one slot.
     setCondition(m_condition.sql, m_condition.params);
     m_costHidden = m_def && !m_def->costFields.isEmpty() && connection() && !HasModuleRight(QStringLiteral("CPrice"));
+    if (m_def && m_def->pivotByStore && connection()) {
+        try {
+            writeGoodsStockPivot(*connection(), ViewId());
+        } catch (const db::DbError &e) {
+            ShowMsg(e.text(), MsgKind::Error);
+        }
+    }
     TfrmBaseDataBase::InitView();
     if (RightsRefused() || SqlTemplate().isEmpty())
         return;
