@@ -5,6 +5,7 @@
 #include "app/appcontext.h"
 #include "app/operators.h"
 #include "bills/ui/register.h"
+#include "reports/ui/register.h"
 #include "db/dbutils.h"
 #include "db/showmsg.h"
 #include "dialogs.h"
@@ -249,6 +250,7 @@ void registerAppDialogs()
     bills::registerBillForms();
     bills::registerBillListForms();
     finance::registerFinanceForms();
+    reports::registerReportForms();
     printing::registerPrinting();
     framework::Modules::add(QStringLiteral("frmChangePass"),
                             [](QWidget *parent) { return new TfrmChangePass(parent); });

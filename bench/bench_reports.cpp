@@ -1,0 +1,167 @@
+// Opening reports on a large account set: 10,000 goods, 1,000 clients and
+// 100,000 sales bills on account of 10 lines each (1,000,000 sales lines)
+// over 365 days, on SQLite and (when ZG_TEST_PG is set) PostgreSQL, on the
+// offscreen platform. For the sales detail (商品销售明细表, default: the
+// last 10 days, about 27,000 lines) and the sales summary by goods
+// (商品销售汇总表, default: the last 30 days) it prints, as the median of
+// several openings:
+// - first screen: from creating the form to its first paint (view, first
+//   rows, columns);
+// - all rows: until every row of the condition is read and the footer
+//   totals over the whole condition are shown;
+// with the default condition and with the whole year. The reference line
+// reads the same 10 days of lines straight from the tables in the same run.
+//
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_reports [bills]
+//   ZG_TEST_PG=127.0.0.1:PORT ZG_TEST_PG_USER=zg ZG_TEST_PG_PASSWORD=... build/bench/bench_reports
+//
+// The account set is filled once per backend by INSERT ... SELECT in one
+// transaction; the figures never include the fill.
+#include "benchenv.h"
+#include "framework/appcontext.h"
+#include "framework/rowset.h"
+#include "framework/ui/dbgrid.h"
+#include "framework/ui/modules.h"
+#include "reports/reportcatalog.h"
+#include "reports/reportquery.h"
+#include "reports/ui/register.h"
+#include "reports/ui/tfrmreportbase.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+using namespace zg;
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+constexpr int Days = 365;
+constexpr int LinesPerBill = 10;
+const QDate LastDay(2024, 3, 31);
+
+void fill(db::Connection &c, int bills)
+{
+    const QString counter = S("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < :count) ");
+    db::Transaction tx(c);
+    c.exec(S("INSERT INTO B_Store (StoreId, Code, Name) VALUES (1, '01', :name)"), {{S("name"), S("总仓")}});
+    c.exec(S("INSERT INTO B_Client (ClientId, Code, Name) ") + counter
+               + S("SELECT 1000 + i, CAST(1000 + i AS VARCHAR(20)), CAST(:name AS VARCHAR(20)) || CAST(i AS VARCHAR(20)) FROM n"),
+           {{S("count"), 1000}, {S("name"), S("客户")}});
+    c.exec(S("INSERT INTO B_Goods (GoodsId, Code, Name, Unit1, CPrice) ") + counter
+               + S("SELECT i, 'G' || CAST(100000 + i AS VARCHAR(20)), CAST(:name AS VARCHAR(20)) || CAST(i AS VARCHAR(20)), "
+                   "CAST(:unit AS VARCHAR(4)), 3 FROM n"),
+           {{S("count"), 10000}, {S("name"), S("货品")}, {S("unit"), S("件")}});
+    // Bill i is dated (i mod 365) days before the last day.
+    c.exec(S("INSERT INTO O_Sale1 (BillNo, BillDate, ClientId, StoreId, Amount, Operator) ") + counter
+               + S("SELECT 'XS' || CAST(1000000 + i AS VARCHAR(20)), AddDays(:last, -(i % :days)), 1001 + (i % 1000), 1, "
+                   "50, CAST(:op AS VARCHAR(20)) FROM n"),
+           {{S("count"), bills}, {S("last"), LastDay.toString(Qt::ISODate)}, {S("days"), Days}, {S("op"), S("系统管理员")}});
+    c.exec(S("INSERT INTO O_Sale1Detail (BillNo, ItemNo, GoodsId, Quantity, Price, TaxRate, CPrice, Amount) ")
+               + S("WITH RECURSIVE k(j) AS (SELECT 1 UNION ALL SELECT j + 1 FROM k WHERE j < :lines) ")
+               + S("SELECT h.BillNo, k.j, 1 + ((CAST(SUBSTR(h.BillNo, 3) AS INTEGER) * 7 + k.j * 131) % 10000), 1, 5, 0, 3, 5 "
+                   "FROM O_Sale1 h CROSS JOIN k"),
+           {{S("lines"), LinesPerBill}});
+    tx.commit();
+    c.execBatch(S("ANALYZE"));
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+/// Opens a report `runs` times with its default condition or the whole
+/// year; prints the median times.
+void measure(const char *backend, const char *module, bool wholeYear, db::Connection &c, int runs)
+{
+    std::vector<double> first, all;
+    int rows = 0;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<framework::TfrmCommonBase> f(framework::Modules::create(S(module), &c, nullptr));
+        auto *report = qobject_cast<reports::TfrmReportBase *>(f.get());
+        if (wholeYear) {
+            const reports::ReportDef *d = reports::reportDef(S(module));
+            report->setReportCondition(reports::reportConditionFromRows(
+                *d, {reports::dateRangeRow(d->dateColumn, LastDay.addDays(-(Days - 1)), LastDay)}).condition);
+        }
+        f->show();
+        report->grid()->viewport()->repaint();
+        first.push_back(double(t.nsecsElapsed()) / 1e6);
+        while (!report->rows().isComplete() || report->totalsPending())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        all.push_back(double(t.nsecsElapsed()) / 1e6);
+        rows = report->rows().rowCount();
+        f->close();
+    }
+    std::printf("%-10s %-18s %-9s %7d rows   first screen %8.1f ms   all rows %8.1f ms   (median of %d)\n", backend,
+                module, wholeYear ? "year" : "default", rows, median(first), median(all), runs);
+    std::fflush(stdout);
+}
+
+/// The reference: the same 10 days of lines read straight from the tables.
+void reference(const char *backend, db::Connection &c, int runs)
+{
+    std::vector<double> times;
+    int rows = 0;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        framework::RowSet set;
+        set.load(c, S("SELECT d.BillNo, d.ItemNo, d.GoodsId, d.Quantity, d.Amount, h.BillDate FROM O_Sale1Detail d "
+                      "JOIN O_Sale1 h ON h.BillNo = d.BillNo WHERE h.BillDate >= :f AND h.BillDate < :t"),
+                 {{S("f"), LastDay.addDays(-10).toString(Qt::ISODate)}, {S("t"), LastDay.addDays(1).toString(Qt::ISODate)}});
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        rows = set.rowCount();
+    }
+    std::printf("%-10s %-28s %7d rows   plain read   %8.1f ms   (median of %d)\n", backend, "reference: lines, 10 days",
+                rows, median(times), runs);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int bills = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+    reports::registerReportForms();
+    appContext().OperatorCode = S("01");
+    appContext().OperatorName = S("系统管理员");
+    appContext().WorkDate = LastDay;
+
+    for (const bool pg : {false, true}) {
+        if (pg && qEnvironmentVariableIsEmpty("ZG_TEST_PG"))
+            continue;
+        const char *backend = pg ? "PostgreSQL" : "SQLite";
+        auto e = bench::makeBenchAccountSet(pg, "breport_");
+        if (!e)
+            return 1;
+        e->c->exec(S("DELETE FROM B_Operator"));
+        e->c->exec(S("INSERT INTO B_Operator (OperatorId, Code, Name, SysManager) VALUES (1, '01', :n, 1)"),
+                   {{S("n"), S("系统管理员")}});
+        QElapsedTimer t;
+        t.start();
+        fill(*e->c, bills);
+        std::printf("%-10s %d sales bills, %d lines filled in %.2f s\n", backend, bills, bills * LinesPerBill,
+                    double(t.nsecsElapsed()) / 1e9);
+        reference(backend, *e->c, 5);
+        measure(backend, "frmRptGoodsSale_D", false, *e->c, 5);
+        measure(backend, "frmRptGoodsSale_T", false, *e->c, 5);
+        measure(backend, "frmRptGoodsSale_D", true, *e->c, 3);
+        measure(backend, "frmRptGoodsSale_T", true, *e->c, 3);
+        bench::dropBenchAccountSet(*e);
+    }
+    return 0;
+}

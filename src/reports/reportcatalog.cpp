@@ -1,0 +1,265 @@
+#include "reportcatalog.h"
+
+namespace zg::reports {
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+QStringList L(std::initializer_list<const char *> items)
+{
+    QStringList out;
+    for (const char *i : items)
+        out << S(i);
+    return out;
+}
+
+ReportDrill drillTo(const char *target, const char *key, const char *name, const char *label, bool skipsNull = false)
+{
+    return ReportDrill{S(target), S(key), S("s.") + S(key), S(name), S(label), skipsNull};
+}
+
+// A summary and its detail over the same lines: R30 and R10, the same
+// footer, the detail opening the bills.
+void pair(QList<ReportDef> &out, const char *summary, const char *detail, const char *label,
+          const QStringList &sums, const ReportDrill &drill, const QStringList &billTypes,
+          const QStringList &detailSums = {})
+{
+    ReportDef t;
+    t.moduleCode = S(summary);
+    t.rangeDays = 30;
+    t.footerLabel = S(label);
+    t.footerSums = sums;
+    t.drill = drill;
+    out << t;
+    ReportDef d;
+    d.moduleCode = S(detail);
+    d.rangeDays = 10;
+    d.footerLabel = S(label);
+    d.footerSums = detailSums.isEmpty() ? sums : detailSums;
+    d.billTypes = billTypes;
+    out << d;
+}
+
+ReportDef simple(const char *code, int days, const char *label, const QStringList &sums)
+{
+    ReportDef r;
+    r.moduleCode = S(code);
+    r.rangeDays = days;
+    r.footerLabel = S(label);
+    r.footerSums = sums;
+    return r;
+}
+
+QList<ReportDef> makeDefs()
+{
+    QList<ReportDef> out;
+    const QStringList four = L({"Quantity", "Amount", "TaxAmount", "Amount_T"});
+    const QStringList three = L({"Amount", "TaxAmount", "Amount_T"});
+    const QStringList qtyAmount = L({"Quantity", "Amount"});
+
+    // Purchases.
+    pair(out, "frmRptSupplier_T", "frmRptSupplier_D", "SupplierName", four,
+         drillTo("frmRptSupplier_D", "SupplierId", "SupplierName", "供应商"), purchaseBillTypes());
+    pair(out, "frmRptGoodsBuy_T", "frmRptGoodsBuy_D", "GoodsName", four,
+         drillTo("frmRptGoodsBuy_D", "GoodsId", "GoodsName", "货品"), purchaseBillTypes());
+    pair(out, "frmRptExeManBuy_T", "frmRptExeManBuy_D", "ExeManName", three,
+         drillTo("frmRptExeManBuy_D", "ExeManId", "ExeManName", "业务员"), purchaseBillTypes());
+    out << simple("frmRptBOrder_T", 10, "GoodsCode", L({"Quantity", "Amount"}));
+    out << simple("frmRptBOrder_D", 10, "SupplierName", L({"Quantity", "NotTakeQty", "TakeQty"}));
+    out.last().billTypes = L({"进货订单"});
+    out << simple("frmRptBOrderAlert", kUntilToday, "", {});
+    out.last().dateColumn = S("s.DeliveryDate");
+    out.last().billTypes = L({"进货订单"});
+    out << simple("frmRptNotPay_Buy", 30, "SupplierName", L({"Amount", "TakeAmount", "NotPayAmount"}));
+    out.last().billTypes = L({"进货开单"});
+    out << simple("frmRptSupplierGoods_T", 30, "SupplierName", qtyAmount);
+    out << simple("frmRptStoreGoods_BT", 30, "StoreName", qtyAmount);
+    out << simple("frmRptExeManGoods_BT", 30, "ExeManName", qtyAmount);
+
+    // Sales.
+    pair(out, "frmRptClientSale_T", "frmRptClientSale_D", "ClientName", four,
+         drillTo("frmRptClientSale_D", "ClientId", "ClientName", "客户", true), salesBillTypes());
+    pair(out, "frmRptGoodsSale_T", "frmRptGoodsSale_D", "GoodsName", four,
+         drillTo("frmRptGoodsSale_D", "GoodsId", "GoodsName", "货品"), salesBillTypes());
+    pair(out, "frmRptStoreSale_T", "frmRptStoreSale_D", "StoreName", four,
+         drillTo("frmRptStoreSale_D", "StoreId", "StoreName", "仓库"), salesBillTypes());
+    pair(out, "frmRptExeManSale_T", "frmRptExeManSale_D", "ExeManName",
+         L({"Amount", "TaxAmount", "Amount_T", "CostAmount", "ProfitAmount"}),
+         drillTo("frmRptExeManSale_D", "ExeManId", "ExeManName", "业务员"), salesBillTypes(), three);
+    out[out.size() - 2].costFields = L({"CostAmount", "ProfitAmount"});
+    out << simple("frmRptSaleProfit_T", 30, "ClientName", L({"Quantity", "Amount", "CostAmount", "ProfitAmount"}));
+    out.last().drill = drillTo("frmRptSaleProfit_D", "ClientId", "ClientName", "客户", true);
+    out.last().costFields = L({"CostAmount", "ProfitAmount"});
+    out << simple("frmRptGoodsProfit_T", 30, "GoodsCode", L({"Quantity", "SAmount", "CostAmount", "ProfitAmount"}));
+    out.last().drill = drillTo("frmRptSaleProfit_D", "GoodsId", "GoodsName", "货品", true);
+    out.last().costFields = L({"CostAmount", "ProfitAmount"});
+    out << simple("frmRptSaleProfit_D", 10, "GoodsName", L({"Quantity", "Amount", "CostAmount", "ProfitAmount"}));
+    out.last().billTypes = salesBillTypes();
+    out.last().costFields = L({"CPrice", "CostAmount", "ProfitAmount"});
+    out << simple("frmRptSaleProfit_B", 30, "BillType", L({"Amount", "CostAmount", "ProfitAmount"}));
+    out.last().billTypes = salesBillTypes();
+    out.last().costFields = L({"CostAmount", "ProfitAmount"});
+    out << simple("frmRptNotPay_Sale", 30, "ClientName", L({"Amount", "TakeAmount", "NotPayAmount"}));
+    out.last().billTypes = L({"销售开单"});
+    out << simple("frmRptGoodsType_T", 30, "TypeName", four);
+    out << simple("frmRptSaleBill", 0, "BillNo", L({"Amount"}));
+    out << simple("frmRptClientBuy_D", 10, "", {});
+    out.last().dateColumn = S("s.BuyDate");
+    out.last().billTypes = L({"客户购买登记"});
+    out << simple("frmRptSOrder_D", 10, "ClientName", L({"Quantity", "TakeQty", "NotTakeQty"}));
+    out.last().billTypes = L({"销售订单"});
+    out << simple("frmRptSOrderAlert", kUntilToday, "", {});
+    out.last().dateColumn = S("s.DeliveryDate");
+    out.last().billTypes = L({"销售订单"});
+    out << simple("frmRptChargeExpiry", kUntilToday, "BillDate", L({"TakeAmount", "ReturnAmount", "Amount"}));
+    out.last().dateColumn = S("s.DueDate");
+    out.last().billTypes = L({"销售开单"});
+    out << simple("frmRptClientGoods_T", 30, "ClientName", qtyAmount);
+    out << simple("frmRptStoreGoods_ST", 30, "StoreName", qtyAmount);
+    out << simple("frmRptExeManGoods_ST", 30, "ExeManName", qtyAmount);
+
+    // Stock.
+    out << simple("frmRptStock_Curr", -1, "GoodsCode", L({"Quantity", "PackQty", "Amount", "SAmount", "Profit"}));
+    out.last().costFields = L({"CPrice", "Amount", "Profit"});
+    for (const char *code : {"frmRptStockLack_T", "frmRptStockLack_D"})
+        out << simple(code, -1, "GoodsCode", L({"Quantity", "DownQty", "LackQty"}));
+    out << simple("frmRptStockOver_T", -1, "GoodsCode", L({"Quantity", "TopQty", "OverQty"}));
+    out << simple("frmRptStockOver_D", -1, "GoodsCode", L({"Quantity", "TopQty"}));
+    out << simple("frmRptMove_T", 30, "OutStoreName", qtyAmount);
+    out.last().drill = ReportDrill{S("frmRptMove_D"), S("GoodsId"), S("d.GoodsId"), S("GoodsName"), S("货品"), true};
+    out << simple("frmRptMove_D", 10, "OutStoreName", qtyAmount);
+    out.last().billTypes = L({"仓库调拨"});
+    out << simple("frmRptGoodsStock", -1, "", {});
+    out.last().pivotByStore = true;
+    out << simple("frmRptCheckStock_T", 30, "StoreName", qtyAmount);
+    out.last().drill = ReportDrill{S("frmRptCheckStock_D"), S("GoodsId"), S("d.GoodsId"), S("GoodsName"), S("货品"), true};
+    out << simple("frmRptJobNoAlarm", kUntilToday, "GoodsCode", L({"Quantity"}));
+    out.last().dateColumn = S("s.ValidDate");
+    out.last().daysAhead = 30;
+    out << simple("frmRptCheckStock_D", 10, "", {});
+    out.last().billTypes = L({"库存盘点"});
+    out << simple("frmRptStockInOut_T", 30, "", {});
+    out << simple("frmRptStockInOut_D", 10, "", {});
+    out.last().billTypes = L({"其他入库", "其他出库"});
+    out.last().costFields = L({"CPrice", "Amount"});
+    out << simple("frmRptDrawMaterial_T", 30, "", {});
+    out << simple("frmRptDrawMaterial_D", 10, "", {});
+    out.last().billTypes = L({"领料单"});
+    out << simple("frmRptInOutItem_T", 30, "GoodsName",
+                  L({"StockQty_S", "BuyQty", "BReturnQty", "Sale1Qty", "Sale2Qty", "SReturnQty", "CheckQty", "MoveInQty",
+                     "MoveOutQty", "CombineAddQty", "CombineDecQty", "DisassembleAddQty", "DisassembleDecQty", "OtherInQty",
+                     "OtherOutQty", "StockQty_E"}));
+    out.last().rangeInView = true;
+    out << simple("frmRptGoodsInOut_T", 30, "GoodsName",
+                  L({"StockQty_S", "InQty", "OutQty", "StockQty_E", "StockAmt_S", "InAmount", "OutAmount", "StockAmt_E"}));
+    out.last().rangeInView = true;
+    out.last().drill = ReportDrill{S("frmRptGoodsInOut_D"), S("GoodsId"), S("g.GoodsId"), S("GoodsName"), S("货品"), true};
+    out.last().costFields = L({"CPrice", "StockAmt_S", "InAmount", "OutAmount", "StockAmt_E"});
+    out << simple("frmRptGoodsInOut_D", 10, "", {});
+    out.last().rangeInView = true;
+    out.last().billTypes = stockBillTypes();
+    out.last().costFields = L({"InAmount", "OutAmount"});
+
+    // Finance.
+    out << simple("frmRptPay_T", 30, "SupplierName", L({"Amount_Start", "Amount_Add", "Amount_Dec", "Amount_End"}));
+    out.last().rangeInView = true;
+    out.last().drill = ReportDrill{S("frmRptPayDetail"), S("SupplierId"), S("p.SupplierId"), S("SupplierName"), S("供应商"), true};
+    out << simple("frmRptPayDetail", 10, "", {});
+    out.last().rangeInView = true;
+    out.last().billTypes = L({"进货开单", "进货退货", "进货付款"});
+    out << simple("frmRptCharge_T", 30, "ClientName", L({"Amount_Start", "Amount_Add", "Amount_Dec", "Amount_End"}));
+    out.last().rangeInView = true;
+    out.last().drill = ReportDrill{S("frmRptChargeDetail"), S("ClientId"), S("p.ClientId"), S("ClientName"), S("客户"), true};
+    out << simple("frmRptChargeDetail", 10, "ClientName", L({"SAmount", "RAmount", "CAmount"}));
+    out.last().rangeInView = true;
+    out.last().billTypes = L({"销售开单", "销售退货", "销售收款"});
+    out << simple("frmRptBank_T", 30, "BankName", L({"Amount_Start", "Amount_Add", "Amount_Dec", "Amount_End"}));
+    out.last().rangeInView = true;
+    out.last().drill = ReportDrill{S("frmRptBank_D"), S("BankId"), S("p.BankId"), S("BankName"), S("帐户"), true};
+    out << simple("frmRptBank_D", 10, "", {});
+    out.last().rangeInView = true;
+    out.last().billTypes = L({"进货付款", "进货退货", "费用开支", "销售收款", "现款销售", "销售退货", "其它收入", "帐户转出", "帐户转入"});
+    out << simple("frmRptProfitTotal", 30, "", {});
+    out.last().rangeInView = true;
+    out << simple("frmRptExpense_T", 30, "ExpenseName", L({"Amount"}));
+    out << simple("frmInCome_T", 30, "InComeName", L({"Amount"}));
+
+    // Tills and member cards.
+    const QStringList tillSums = L({"Amount", "RealAmount", "OAmount", "CardAmount1", "CardAmount2", "CardAmount3"});
+    out << simple("frmPosOperator_T", 0, "OperatorName", tillSums + L({"DisAmount", "MembDisAmount"}));
+    out << simple("frmRptPosMachine_T", 0, "MachineCode", tillSums + L({"DisAmount", "MembDisAmount"}));
+    out << simple("frmRptClassNo_T", 0, "ClassCode", tillSums);
+    out << simple("frmRptPOSDiscount_T", 10, "OperatorName", L({"SAmount", "RAmount", "DAmount"}));
+    out << simple("frmRptPosSale_D", 10, "BillNo", L({"Quantity", "Amount", "CAmount", "PAmount"}));
+    out.last().billTypes = L({"POS销售"});
+    out.last().costFields = L({"CAmount", "PAmount"});
+    out << simple("frmRptVIPCard_D", 0, "BillDate", L({"Amount"}));
+    out << simple("frmRptVIPCard_T", 30, "CardNo", L({"Amount"}));
+    out << simple("frmRptVIPCard_T2", 30, "Operator", L({"Amount"}));
+    out << simple("frmRptInsiderSale_T", 30, "InsiderCode", L({"Amount"}));
+    out.last().drill = ReportDrill{S("frmRptInsiderSale_D"), S("CardID"), S("v.CardID"), S("HolderName"), S("会员姓名"), true};
+    out << simple("frmRptInsiderSale_D", 0, "InsiderCode", L({"Quantity", "Amount"}));
+    return out;
+}
+
+} // namespace
+
+const QStringList &purchaseBillTypes()
+{
+    static const QStringList t = L({"进货开单", "进货退货"});
+    return t;
+}
+
+const QStringList &salesBillTypes()
+{
+    static const QStringList t = L({"销售开单", "现款销售", "销售退货"});
+    return t;
+}
+
+const QStringList &stockBillTypes()
+{
+    static const QStringList t = L({"进货开单", "进货退货", "销售开单", "现款销售", "销售退货", "库存盘点", "仓库调入",
+                                    "仓库调出", "组装减少", "组装增加", "拆卸增加", "拆卸减少", "领料单", "其他入库",
+                                    "其他出库"});
+    return t;
+}
+
+const QList<ReportDef> &reportDefs()
+{
+    static const QList<ReportDef> all = makeDefs();
+    return all;
+}
+
+const ReportDef *reportDef(const QString &moduleCode)
+{
+    for (const ReportDef &d : reportDefs())
+        if (d.moduleCode == moduleCode)
+            return &d;
+    return nullptr;
+}
+
+QString billFormOfType(const QString &billType)
+{
+    static const char *table[][2] = {
+        {"进货开单", "frmBuy"},       {"进货退货", "frmBReturn"},   {"销售开单", "frmSale1"},
+        {"现款销售", "frmSale2"},     {"销售退货", "frmSReturn"},   {"库存盘点", "frmCheck"},
+        {"仓库调入", "frmMove"},      {"仓库调出", "frmMove"},      {"组装减少", "frmCombine"},
+        {"组装增加", "frmCombine"},   {"拆卸增加", "frmCombine"},   {"拆卸减少", "frmCombine"},
+        {"领料单", "frmDrawItem"},    {"其他入库", "frmStockInOut"}, {"其他出库", "frmStockInOut"},
+        {"进货付款", "frmPay"},       {"费用开支", "frmExpense"},   {"销售收款", "frmCharge"},
+        {"其它收入", "frmIncome"},    {"帐户转出", "frmBankInOut"}, {"帐户转入", "frmBankInOut"},
+        {"仓库调拨", "frmMove"},      {"进货订单", "frmBOrder"},    {"销售订单", "frmSOrder"},
+        {"客户购买登记", "frmClientBuy"}, {"POS销售", "frmPosBill"},
+    };
+    const QString t = billType.trimmed();
+    for (const auto &row : table)
+        if (t == S(row[0]))
+            return S(row[1]);
+    return {};
+}
+
+} // namespace zg::reports

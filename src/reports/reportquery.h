@@ -1,0 +1,95 @@
+#pragma once
+
+#include "framework/condition.h"
+#include "reports/reportcatalog.h"
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace zg::db {
+class Connection;
+}
+
+namespace zg::reports {
+
+// The rules of the report forms without windows: the condition a report
+// opens with, the condition the dialog's rows make, the condition a
+// drill-down hands to the detail, the report's SQL with its condition and
+// the footer totals over all rows of the condition. Every value reaches the
+// SQL as a bound parameter; the texts put into a view's "%s" slots hold
+// only column names of the query definition and placeholders.
+
+/// The condition of a report: the text of the view's "%s" slots with its
+/// bound values, the caption shown after "查询条件：", and the rows the
+/// condition dialog shows.
+struct ReportCondition
+{
+    QString sql = QStringLiteral("1=1");
+    QVariantMap params;
+    QString caption;
+    framework::ConditionRows rows;
+};
+
+/// The date row of the condition dialog for a range ("单据日期 属于 FROM至TO")
+/// on `column` ("s.BillDate").
+framework::ConditionRow dateRangeRow(const QString &column, const QDate &from, const QDate &to);
+
+/// The condition a report opens with: the last `rangeDays` days up to
+/// `today` (caption "[ 时间段: FROM至TO ]"); for an alert everything dated
+/// up to today (caption "[ 截止日期: TODAY ]"); all rows ("1=1", empty
+/// caption) for a report without a date range.
+ReportCondition defaultReportCondition(const ReportDef &def, const QDate &today);
+
+/// The condition made of the dialog's rows, or the message refusing them
+/// (nothing changes then): a date range whose end lies before its start;
+/// for a report that binds the range in its view, a condition without
+/// the date range. No rows: all rows, empty caption.
+struct ConditionResult
+{
+    ReportCondition condition;
+    QString message;
+    bool ok() const { return message.isEmpty(); }
+};
+ConditionResult reportConditionFromRows(const ReportDef &def, const framework::ConditionRows &rows);
+
+/// The detail's condition for a summary row: the key test (`keyColumn` =
+/// the row's id bound as :zgKey, or `keyColumn IS NULL` for a row without
+/// id) joined with the summary's whole condition, so the detail shows
+/// exactly the lines behind the row; caption "[货品：NAME  " followed by
+/// the summary's caption without its "[".
+ReportCondition drillCondition(const ReportDrill &drill, const ReportCondition &summary, const QVariant &key,
+                               const QString &name);
+
+/// The view's SQL with the condition in every "%s" slot.
+QString reportSql(const QString &sqlTemplate, const ReportCondition &condition);
+
+/// Sums of `fields` over every row of the report's SQL (the report as a
+/// derived table), by field name; NULL sums as 0. Throws db::DbError.
+QVariantMap reportTotals(db::Connection &c, const QString &sql, const QVariantMap &params, const QStringList &fields);
+
+/// The SQL of the stock pivot by store (商品货位报表): every stocked goods
+/// with one column "Store<StoreId>" per store, in the order given, holding
+/// its stock there (0 without a stock row), and TotalQty over all stores.
+/// Store ids are numbers from B_Store; names never enter the SQL.
+QString goodsStockPivotSql(const QList<int> &storeIds);
+/// Rewrites the view `viewId` for the current stores (B_Store by id): its
+/// SQL, and its field list with one column per store captioned with the
+/// store's name before "合计". Fields the operator arranged keep their
+/// place and width; columns of stores that are gone are dropped. Throws
+/// db::DbError.
+void writeGoodsStockPivot(db::Connection &c, const QString &viewId);
+
+/// Texts of the reports.
+namespace reportmsg {
+QString conditionLabel();    ///< "查询条件："
+QString unknownBillType();   ///< "不能处理该类型单据！"
+QString chooseStartDate();   ///< "请选择起始日期进行查询！ "
+QString dateOrder();         ///< a date range whose end lies before its start
+QString formNotAvailable(const QString &billType, const QString &billNo);
+QString hiddenFigure();      ///< "******"
+} // namespace reportmsg
+
+} // namespace zg::reports

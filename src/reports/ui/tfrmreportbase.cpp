@@ -1,0 +1,315 @@
+#include "tfrmreportbase.h"
+
+#include "db/connection.h"
+#include "db/dberror.h"
+#include "db/showmsg.h"
+#include "framework/appcontext.h"
+#include "framework/masterlist.h"
+#include "framework/messages.h"
+#include "framework/rowset.h"
+#include "framework/ui/billopener.h"
+#include "framework/ui/dbgrid.h"
+#include "framework/ui/gridmodel.h"
+#include "framework/ui/modules.h"
+#include "framework/ui/tfrmcondition.h"
+#include "framework/xlsxexport.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace zg::reports {
+
+namespace {
+
+QDate today()
+{
+    const QDate d = appContext().WorkDate;
+    return d.isValid() ? d : QDate::currentDate();
+}
+
+/// Display pictures of the report columns by their name: the report views
+/// compute their figures, so the schema gives them no kind.
+QString formatOf(const QString &field)
+{
+    static const QStringList quantities = {QStringLiteral("Quantity"), QStringLiteral("PackQty"),
+                                           QStringLiteral("InQty"),    QStringLiteral("OutQty"),
+                                           QStringLiteral("StockQty_S"), QStringLiteral("StockQty_E"),
+                                           QStringLiteral("Balance"),  QStringLiteral("DownQty"),
+                                           QStringLiteral("TopQty"),   QStringLiteral("LackQty"),
+                                           QStringLiteral("OverQty")};
+    if (quantities.contains(field, Qt::CaseInsensitive))
+        return QStringLiteral("#,##0.####");
+    if (field.compare(QLatin1String("CPrice"), Qt::CaseInsensitive) == 0 || field.endsWith(QLatin1String("Price"), Qt::CaseInsensitive))
+        return QStringLiteral("0.00####");
+    if (field.contains(QLatin1String("Amount"), Qt::CaseInsensitive) || field.contains(QLatin1String("Amt"), Qt::CaseInsensitive)
+        || field.compare(QLatin1String("Profit"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("#,##0.00");
+    return {};
+}
+
+} // namespace
+
+TfrmReportBase::TfrmReportBase(QWidget *parent) : TfrmBaseDataBase(parent)
+{
+    setObjectName(QStringLiteral("frmReportBase"));
+    setWindowTitle(QStringLiteral("报表"));
+    auto *bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("pnlCondition"));
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(8, 4, 8, 4);
+    row->addWidget(new QLabel(reportmsg::conditionLabel(), bar));
+    m_conditionText = new QLabel(QStringLiteral("全部"), bar);
+    m_conditionText->setObjectName(QStringLiteral("lblCondition"));
+    m_conditionText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    row->addWidget(m_conditionText, 1);
+    static_cast<QVBoxLayout *>(layout())->insertWidget(1, bar);
+
+    // A report shows; it neither makes nor changes records.
+    hideTool(QStringLiteral("tbNew"));
+    hideTool(QStringLiteral("tbEdit"));
+    hideTool(QStringLiteral("tbDel"));
+    grid()->setObjectName(QStringLiteral("gdResult"));
+}
+
+void TfrmReportBase::hideTool(const QString &name)
+{
+    QToolButton *b = toolButton(name);
+    for (QAction *a : toolBar()->actions())
+        if (toolBar()->widgetForAction(a) == b)
+            a->setVisible(false);
+}
+
+void TfrmReportBase::setReportCondition(const ReportCondition &condition)
+{
+    m_condition = condition;
+    m_conditionGiven = true;
+}
+
+void TfrmReportBase::ApplyRights()
+{
+    TfrmBaseDataBase::ApplyRights();
+    for (const char *name : {"acNew", "acEdit", "acDel", "acMakeRed"})
+        setActionState(QLatin1String(name), false, QString());
+}
+
+void TfrmReportBase::InitView()
+{
+    m_def = reportDef(ModuleCode());
+    if (ViewId().isEmpty())
+        setViewId(ModuleCode());
+    if (m_def && !m_conditionGiven)
+        m_condition = defaultReportCondition(*m_def, today());
+    // Every slot of the view gets the condition; TfrmBaseDataBase fills the
+    // first, so the whole text goes in as the condition of a template of
+    // one slot.
+    setCondition(m_condition.sql, m_condition.params);
+    m_costHidden = m_def && !m_def->costFields.isEmpty() && connection() && !HasModuleRight(QStringLiteral("CPrice"));
+    if (m_def && m_def->pivotByStore && connection()) {
+        try {
+            writeGoodsStockPivot(*connection(), ViewId());
+        } catch (const db::DbError &e) {
+            ShowMsg(e.text(), MsgKind::Error);
+        }
+    }
+    TfrmBaseDataBase::InitView();
+    if (RightsRefused() || SqlTemplate().isEmpty())
+        return;
+    m_conditionText->setText(m_condition.caption.trimmed().isEmpty() ? QStringLiteral("全部") : m_condition.caption);
+    applyFormats();
+    // The totals run over every row of the condition: the first screen of
+    // rows shows first, the footer right after it.
+    m_totalsPending = true;
+    QTimer::singleShot(0, this, [this] {
+        if (m_totalsPending)
+            RefreshTotals();
+    });
+}
+
+void TfrmReportBase::applyFormats()
+{
+    framework::GridModel *m = grid()->gridModel();
+    for (const framework::FieldDef &f : grid()->currentFieldList()) {
+        const QString fmt = formatOf(f.fieldName);
+        if (!fmt.isEmpty() && f.kind == framework::FieldKind::Unknown)
+            m->setDisplayFormat(f.fieldName, fmt);
+    }
+    if (m_costHidden)
+        for (const QString &f : m_def->costFields)
+            m->setDisplayFormat(f, reportmsg::hiddenFigure());
+    grid()->viewport()->update();
+}
+
+void TfrmReportBase::RefreshTotals()
+{
+    m_totalsPending = false;
+    framework::DbGrid *g = grid();
+    g->clearFooter();
+    if (!m_def || m_def->footerLabel.isEmpty())
+        return;
+    g->setFooterLabel(m_def->footerLabel);
+    try {
+        const QVariantMap totals = reportTotals(*connection(), reportSql(SqlTemplate(), m_condition), m_condition.params,
+                                                m_def->footerSums);
+        for (const QString &f : m_def->footerSums) {
+            const bool hidden = m_costHidden && m_def->costFields.contains(f, Qt::CaseInsensitive);
+            g->setFooterValue(f, hidden ? QVariant(reportmsg::hiddenFigure()) : totals.value(f));
+        }
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+    }
+}
+
+void TfrmReportBase::applyCondition(const ReportCondition &c)
+{
+    m_condition = c;
+    setCondition(m_condition.sql, m_condition.params);
+    requery();
+    m_conditionText->setText(c.caption.trimmed().isEmpty() ? QStringLiteral("全部") : c.caption);
+    RefreshTotals();
+}
+
+void TfrmReportBase::search()
+{
+    if (SqlTemplate().isEmpty() || !connection() || !m_def)
+        return;
+    framework::ConditionRows rows = m_condition.rows;
+    framework::BuiltCondition built;
+    if (!framework::RunConditionDialog(this, *connection(), ModuleCode(), rows, &built))
+        return;
+    const ConditionResult r = reportConditionFromRows(*m_def, rows);
+    if (!r.ok()) {
+        ShowMsg(r.message, MsgKind::Info);
+        return;
+    }
+    if (r.condition.sql == m_condition.sql && r.condition.params == m_condition.params) {
+        m_condition.rows = rows;
+        return;
+    }
+    applyCondition(r.condition);
+}
+
+void TfrmReportBase::newRecord() {}
+void TfrmReportBase::deleteRecord() {}
+
+void TfrmReportBase::editRecord()
+{
+    drillDown();
+}
+
+void TfrmReportBase::viewRecord()
+{
+    drillDown();
+}
+
+void TfrmReportBase::drillDown()
+{
+    if (!m_def || SqlTemplate().isEmpty())
+        return;
+    const int row = grid()->currentIndex().row();
+    if (row < 0 || row >= rows().rowCount())
+        return;
+    if (m_def->drill)
+        openDetailOfRow(row);
+    else if (!m_def->billTypes.isEmpty())
+        openBillOfRow(row);
+}
+
+void TfrmReportBase::openDetailOfRow(int row)
+{
+    const ReportDrill &d = *m_def->drill;
+    const QVariant key = rows().value(row, d.keyField);
+    if (key.isNull() && d.skipsNull)
+        return;
+    const QString name = rows().value(row, d.nameField).toString();
+    std::unique_ptr<framework::TfrmCommonBase> form(framework::Modules::create(d.target, connection(), this));
+    auto *detail = qobject_cast<TfrmReportBase *>(form.get());
+    if (!detail)
+        return;
+    detail->setReportCondition(drillCondition(d, m_condition, key, name));
+    detail->exec();
+}
+
+void TfrmReportBase::openBillOfRow(int row)
+{
+    const QString billNo = rows().value(row, QStringLiteral("BillNo")).toString().trimmed();
+    if (billNo.isEmpty())
+        return;
+    const QString type = rows().value(row, QStringLiteral("BillType")).toString().trimmed();
+    const QString form = billFormOfType(type);
+    if (form.isEmpty() || !m_def->billTypes.contains(type)) {
+        ShowMsg(reportmsg::unknownBillType(), MsgKind::Info);
+        return;
+    }
+    if (!framework::openBill(form, billNo, connection(), this))
+        ShowMsg(reportmsg::formNotAvailable(type, billNo), MsgKind::Info);
+}
+
+void TfrmReportBase::SetReportVariables(framework::ReportSources &s)
+{
+    s.setVariable(QStringLiteral("查询条件"), m_condition.caption);
+    s.setVariable(QStringLiteral("操作员"), appContext().OperatorName);
+}
+
+framework::ReportSources TfrmReportBase::reportSources()
+{
+    framework::ReportSources s = TfrmBaseDataBase::reportSources();
+    if (!m_costHidden)
+        return s;
+    // Templates print what the grid shows: no cost figures for an operator
+    // who may not see them.
+    framework::RowSet &master = s.master;
+    QList<QVariantList> data;
+    for (int r = 0; r < master.rowCount(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < master.columnCount(); ++c) {
+            const bool hidden = m_def->costFields.contains(master.columns().at(c), Qt::CaseInsensitive);
+            row << (hidden ? QVariant(reportmsg::hiddenFigure()) : master.value(r, c));
+        }
+        data << row;
+    }
+    const QStringList columns = master.columns();
+    master.setData(columns, data);
+    return s;
+}
+
+void TfrmReportBase::exportList()
+{
+    if (!m_costHidden) {
+        TfrmBaseDataBase::exportList();
+        return;
+    }
+    if (rows().rowCount() == 0) {
+        ShowMsg(framework::masterlistmsg::nothingToExport(), MsgKind::Info);
+        return;
+    }
+    QString file = framework::chooseSaveFile(this, QStringLiteral("导出文件"), QStringLiteral("Excel Files(*.xlsx)"));
+    if (file.isEmpty())
+        return;
+    if (!file.endsWith(QLatin1String(".xlsx"), Qt::CaseInsensitive))
+        file += QStringLiteral(".xlsx");
+    // The cost columns stay out of the file, with their footer cells.
+    framework::FieldList fields = grid()->currentFieldList();
+    const QVariantList footer = grid()->footerValues();
+    QVariantList keptFooter;
+    int visible = 0;
+    for (framework::FieldDef &f : fields) {
+        if (!f.isVisible)
+            continue;
+        const bool hidden = m_def->costFields.contains(f.fieldName, Qt::CaseInsensitive);
+        if (!hidden)
+            keptFooter << footer.value(visible);
+        ++visible;
+        if (hidden)
+            f.isVisible = false;
+    }
+    QString error;
+    if (!framework::ExportDataSetToXls(file, true, rows(), fields, grid()->hasFooter() ? keptFooter : QVariantList(), &error))
+        ShowMsg(error, MsgKind::Error);
+}
+
+} // namespace zg::reports

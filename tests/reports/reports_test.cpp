@@ -1,0 +1,419 @@
+// Figures of the reports on both backends, over a small business posted
+// through the bill engine: every report opens with its default condition,
+// summaries equal the lines behind them, a drill-down shows exactly those
+// lines, the payable and receivable books and ledgers end on the partners'
+// balances, and stock movement adds up to the stock table.
+
+#include "bills/enginefixture.h"
+#include "framework/condition.h"
+#include "framework/dictionary.h"
+#include "framework/rowset.h"
+#include "reports/reportcatalog.h"
+#include "reports/reportquery.h"
+
+#include <QDate>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace zg::test {
+namespace {
+
+using reports::ReportCondition;
+
+const QDate kToday(2026, 12, 10);
+
+class ReportsTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // 12-01 buy 100 pens at 5 (store 1); 12-02 sell 30 on account at 8
+        // to the client; 12-03 cash sale of 10 at 9 from store 2 after
+        // moving 20 there; 12-04 the client returns 5; 12-05 the supplier is
+        // paid 200; the service is sold once without a salesman.
+        bills::Bill buy = bill("Buy", {{S("SupplierId"), Supplier}, {S("StoreId"), Store1}}, {line(Pen, 100, 5)});
+        buyNo = save(buy);
+        bills::Bill move = bill("Move", {{S("BillDate"), S("2026-12-02")}, {S("OutStoreId"), Store1}, {S("InStoreId"), Store2}},
+                                {line(Pen, 20, 5)});
+        save(move);
+        bills::Bill sale = bill("Sale1", {{S("BillDate"), S("2026-12-02")}, {S("ClientId"), Client}, {S("StoreId"), Store1}},
+                                {line(Pen, 30, 8), line(Service, 1, 50)});
+        saleNo = save(sale);
+        bills::Bill cash = bill("Sale2", {{S("BillDate"), S("2026-12-03")}, {S("ClientId"), Client}, {S("StoreId"), Store2},
+                                          {S("BankId"), Bank}},
+                                {line(Pen, 10, 9)});
+        save(cash);
+        bills::Bill ret = bill("SReturn", {{S("BillDate"), S("2026-12-04")}, {S("ClientId"), Client}, {S("StoreId"), Store1},
+                                           {S("IsRCash"), 0}},
+                               {line(Pen, 5, 8)});
+        save(ret);
+        // Payments are posted by hand here as the payment bills would.
+        c->exec(S("INSERT INTO I_Pay (BillNo, BillDate, SupplierId, PayStyle, BankId, Amount) "
+                  "VALUES ('FK1', '2026-12-05', 11, '应付款', 11, 200)"));
+        c->exec(S("UPDATE B_Supplier SET Payable = Payable - 200 WHERE SupplierId = 11"));
+        c->exec(S("UPDATE B_Bank SET Amount = Amount - 200 WHERE BankId = 11"));
+        expectConsistent();
+    }
+
+    static QString S(const char *s) { return QString::fromUtf8(s); }
+
+    const reports::ReportDef &def(const char *code)
+    {
+        const reports::ReportDef *d = reports::reportDef(S(code));
+        EXPECT_NE(d, nullptr) << code;
+        return *d;
+    }
+
+    ReportCondition range(const char *code, const QDate &from, const QDate &to, framework::ConditionRows more = {})
+    {
+        more.prepend(reports::dateRangeRow(def(code).dateColumn, from, to));
+        const reports::ConditionResult r = reports::reportConditionFromRows(def(code), more);
+        EXPECT_TRUE(r.ok()) << r.message.toStdString();
+        return r.condition;
+    }
+
+    framework::RowSet open(const char *code, const ReportCondition &cond)
+    {
+        framework::RowSet rows;
+        const QString sql = framework::Dictionary(*c).GetViewSql(S(code));
+        EXPECT_FALSE(sql.isEmpty()) << code;
+        rows.load(*c, reports::reportSql(sql, cond), cond.params);
+        return rows;
+    }
+
+    QVariantMap totals(const char *code, const ReportCondition &cond, const QStringList &fields)
+    {
+        const QString sql = framework::Dictionary(*c).GetViewSql(S(code));
+        return reports::reportTotals(*c, reports::reportSql(sql, cond), cond.params, fields);
+    }
+
+    static int rowOf(const framework::RowSet &rows, const QString &column, const QVariant &value)
+    {
+        for (int r = 0; r < rows.rowCount(); ++r)
+            if (rows.value(r, column).toString() == value.toString())
+                return r;
+        return -1;
+    }
+
+    QString buyNo, saleNo;
+};
+
+TEST_P(ReportsTest, EveryReportOpensWithItsDefaultConditionAndTotals)
+{
+    for (const reports::ReportDef &d : reports::reportDefs()) {
+        SCOPED_TRACE(d.moduleCode.toStdString());
+        const ReportCondition cond = reports::defaultReportCondition(d, kToday);
+        framework::RowSet rows;
+        const QString sql = framework::Dictionary(*c).GetViewSql(d.moduleCode);
+        ASSERT_FALSE(sql.isEmpty());
+        EXPECT_NO_THROW(rows.load(*c, reports::reportSql(sql, cond), cond.params));
+        for (const QString &f : d.footerSums)
+            EXPECT_TRUE(rows.hasColumn(f)) << f.toStdString();
+        if (!d.footerLabel.isEmpty())
+            EXPECT_TRUE(rows.hasColumn(d.footerLabel));
+        EXPECT_NO_THROW(reports::reportTotals(*c, reports::reportSql(sql, cond), cond.params, d.footerSums));
+        if (d.drill) {
+            EXPECT_TRUE(rows.hasColumn(d.drill->keyField));
+            EXPECT_NE(reports::reportDef(d.drill->target), nullptr);
+        }
+        if (!d.billTypes.isEmpty()) {
+            EXPECT_TRUE(rows.hasColumn(QStringLiteral("BillNo")));
+            EXPECT_TRUE(rows.hasColumn(QStringLiteral("BillType")));
+        }
+    }
+}
+
+TEST_P(ReportsTest, SalesSummaryEqualsItsLinesAndItsDetail)
+{
+    const ReportCondition cond = range("frmRptGoodsSale_T", QDate(2026, 12, 1), kToday);
+    const framework::RowSet sum = open("frmRptGoodsSale_T", cond);
+    const int pen = rowOf(sum, S("GoodsId"), Pen);
+    ASSERT_GE(pen, 0);
+    // 30 + 10 - 5 pens; 240 + 90 - 40.
+    EXPECT_DOUBLE_EQ(sum.value(pen, S("Quantity")).toDouble(), 35);
+    EXPECT_DOUBLE_EQ(sum.value(pen, S("Amount_T")).toDouble(), 290);
+    const double lines = num(S("SELECT (SELECT SUM(Amount) FROM O_Sale1Detail) + (SELECT SUM(Amount) FROM O_Sale2Detail)"
+                               " - (SELECT SUM(Amount) FROM O_SReturnDetail)"));
+    const QStringList fields{S("Quantity"), S("Amount"), S("TaxAmount"), S("Amount_T")};
+    const QVariantMap summaryTotals = totals("frmRptGoodsSale_T", cond, fields);
+    EXPECT_DOUBLE_EQ(summaryTotals.value(S("Amount_T")).toDouble(), lines);
+    // The detail over the same condition has the same totals.
+    EXPECT_EQ(totals("frmRptGoodsSale_D", cond, fields), summaryTotals);
+    // Every summary has the same total as its detail.
+    for (const char *pair : {"frmRptClientSale", "frmRptStoreSale", "frmRptSupplier", "frmRptGoodsBuy"}) {
+        const QString t = S(pair) + S("_T"), dd = S(pair) + S("_D");
+        const QString st = framework::Dictionary(*c).GetViewSql(t), sd = framework::Dictionary(*c).GetViewSql(dd);
+        EXPECT_EQ(reports::reportTotals(*c, reports::reportSql(st, cond), cond.params, fields),
+                  reports::reportTotals(*c, reports::reportSql(sd, cond), cond.params, fields))
+            << pair;
+    }
+}
+
+TEST_P(ReportsTest, DrillDownShowsExactlyTheLinesBehindTheRow)
+{
+    const ReportCondition cond = range("frmRptGoodsSale_T", QDate(2026, 12, 3), kToday);
+    const framework::RowSet sum = open("frmRptGoodsSale_T", cond);
+    const int pen = rowOf(sum, S("GoodsId"), Pen);
+    ASSERT_GE(pen, 0);
+    const ReportCondition detail =
+        reports::drillCondition(*def("frmRptGoodsSale_T").drill, cond, sum.value(pen, S("GoodsId")), S("钢笔"));
+    EXPECT_EQ(detail.caption, S("[货品：钢笔  时间段: 2026-12-03至2026-12-10 ]").replace(S("时间段: 2026-12-03至2026-12-10 ]"), cond.caption.mid(1).trimmed()));
+    const framework::RowSet lines = open("frmRptGoodsSale_D", detail);
+    // From 12-03 on: the cash sale and the return, not the sale of 12-02
+    // nor the service.
+    ASSERT_EQ(lines.rowCount(), 2);
+    double qty = 0;
+    for (int r = 0; r < lines.rowCount(); ++r) {
+        EXPECT_EQ(lines.value(r, S("GoodsId")).toInt(), Pen);
+        qty += lines.value(r, S("Quantity")).toDouble();
+    }
+    EXPECT_DOUBLE_EQ(qty, sum.value(pen, S("Quantity")).toDouble());
+
+    // A salesman summary row without salesman opens the lines without one.
+    const ReportCondition all = range("frmRptExeManSale_T", QDate(2026, 12, 1), kToday);
+    const framework::RowSet bySalesman = open("frmRptExeManSale_T", all);
+    ASSERT_EQ(bySalesman.rowCount(), 1);
+    const ReportCondition none =
+        reports::drillCondition(*def("frmRptExeManSale_T").drill, all, bySalesman.value(0, S("ExeManId")), QString());
+    EXPECT_EQ(open("frmRptExeManSale_D", none).rowCount(), 4);
+}
+
+TEST_P(ReportsTest, PayablesBookAndLedgerEndOnTheSuppliersPayable)
+{
+    const double payable = num(S("SELECT Payable FROM B_Supplier WHERE SupplierId = 11"));
+    ASSERT_DOUBLE_EQ(payable, 300);
+    // The book from 12-03: the purchase is before the range (opening 500),
+    // the payment inside it.
+    const ReportCondition cond = range("frmRptPay_T", QDate(2026, 12, 3), kToday);
+    const framework::RowSet book = open("frmRptPay_T", cond);
+    const int s = rowOf(book, S("SupplierId"), Supplier);
+    ASSERT_GE(s, 0);
+    EXPECT_DOUBLE_EQ(book.value(s, S("Amount_Start")).toDouble(), 500);
+    EXPECT_DOUBLE_EQ(book.value(s, S("Amount_Dec")).toDouble(), 200);
+    EXPECT_DOUBLE_EQ(book.value(s, S("Amount_End")).toDouble(), payable);
+
+    const ReportCondition ledgerCond =
+        reports::drillCondition(*def("frmRptPay_T").drill, cond, Supplier, S("文具厂"));
+    const framework::RowSet ledger = open("frmRptPayDetail", ledgerCond);
+    ASSERT_EQ(ledger.rowCount(), 2);
+    EXPECT_EQ(ledger.value(0, S("BillType")).toString(), S("上期结存"));
+    EXPECT_DOUBLE_EQ(ledger.value(0, S("EndAmount")).toDouble(), 500);
+    EXPECT_EQ(ledger.value(1, S("BillNo")).toString(), S("FK1"));
+    EXPECT_DOUBLE_EQ(ledger.value(1, S("EndAmount")).toDouble(), payable);
+
+    // Over the whole period the ledger runs purchase -> payment.
+    const framework::RowSet whole = open("frmRptPayDetail", range("frmRptPayDetail", QDate(2026, 11, 1), kToday));
+    ASSERT_EQ(whole.rowCount(), 3);
+    EXPECT_DOUBLE_EQ(whole.value(0, S("EndAmount")).toDouble(), 0);
+    EXPECT_DOUBLE_EQ(whole.value(1, S("EndAmount")).toDouble(), 500);
+    EXPECT_DOUBLE_EQ(whole.value(2, S("EndAmount")).toDouble(), 300);
+}
+
+TEST_P(ReportsTest, ReceivablesBookEndsOnEveryClientsReceivable)
+{
+    const framework::RowSet book = open("frmRptCharge_T", range("frmRptCharge_T", QDate(2026, 12, 3), kToday));
+    ASSERT_GE(book.rowCount(), 2);
+    for (int r = 0; r < book.rowCount(); ++r) {
+        const QVariant id = book.value(r, S("ClientId"));
+        const double receive = num(S("SELECT Receive FROM B_Client WHERE ClientId = :id"), {{S("id"), id}});
+        EXPECT_DOUBLE_EQ(book.value(r, S("Amount_End")).toDouble(), receive) << id.toInt();
+    }
+    const int client = rowOf(book, S("ClientId"), Client);
+    EXPECT_DOUBLE_EQ(book.value(client, S("Amount_Start")).toDouble(), 290); // the sale on account of 12-02
+    EXPECT_DOUBLE_EQ(book.value(client, S("Amount_Dec")).toDouble(), 40);   // the return
+}
+
+TEST_P(ReportsTest, StockMovementAddsUpToTheStockTable)
+{
+    const framework::RowSet rows = open("frmRptGoodsInOut_T", range("frmRptGoodsInOut_T", QDate(2026, 12, 2), kToday));
+    const int pen = rowOf(rows, S("GoodsId"), Pen);
+    ASSERT_GE(pen, 0);
+    EXPECT_DOUBLE_EQ(rows.value(pen, S("StockQty_S")).toDouble(), 100);
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        const double s = rows.value(r, S("StockQty_S")).toDouble(), in = rows.value(r, S("InQty")).toDouble(),
+                     out = rows.value(r, S("OutQty")).toDouble(), e = rows.value(r, S("StockQty_E")).toDouble();
+        EXPECT_DOUBLE_EQ(s + in - out, e);
+        const double table = num(S("SELECT SUM(Quantity) FROM D_Stock WHERE GoodsId = :g"),
+                                 {{S("g"), rows.value(r, S("GoodsId"))}});
+        EXPECT_DOUBLE_EQ(e, table) << rows.value(r, S("GoodsCode")).toString().toStdString();
+    }
+    // Per store: store 2 got 20 and sold 10.
+    framework::ConditionRow store;
+    store.eName = S("StoreId");
+    store.tableName = S("s");
+    store.dType = framework::dtype::UnquotedEqual;
+    store.rType = 13;
+    store.op = framework::operatorsFor(framework::dtype::UnquotedEqual).value(0);
+    store.cValue1 = QString::number(Store2);
+    store.cValue = S("门店");
+    const framework::RowSet two = open("frmRptGoodsInOut_T", range("frmRptGoodsInOut_T", QDate(2026, 12, 1), kToday, {store}));
+    const int p2 = rowOf(two, S("GoodsId"), Pen);
+    ASSERT_GE(p2, 0);
+    EXPECT_DOUBLE_EQ(two.value(p2, S("StockQty_E")).toDouble(), stock(Pen, Store2));
+
+    // The movement detail of the pen runs to the same closing stock.
+    const framework::RowSet lines = open("frmRptGoodsInOut_D", range("frmRptGoodsInOut_D", QDate(2026, 12, 2), kToday));
+    double last = 0;
+    for (int r = 0; r < lines.rowCount(); ++r)
+        if (lines.value(r, S("GoodsId")).toInt() == Pen)
+            last = lines.value(r, S("Balance")).toDouble();
+    EXPECT_DOUBLE_EQ(last, rows.value(pen, S("StockQty_E")).toDouble());
+}
+
+TEST_P(ReportsTest, CurrentStockTotalsEqualTheStockTable)
+{
+    const ReportCondition cond = reports::defaultReportCondition(def("frmRptStock_Curr"), kToday);
+    const QVariantMap t = totals("frmRptStock_Curr", cond, {S("Quantity")});
+    EXPECT_DOUBLE_EQ(t.value(S("Quantity")).toDouble(), num(S("SELECT SUM(Quantity) FROM D_Stock")));
+}
+
+TEST_P(ReportsTest, HostileTextMatchesLiterallyAndReversedDatesAreRefused)
+{
+    c->exec(S("INSERT INTO B_Goods (GoodsId, Code, Name, Unit1, CPrice, IsStock, IsCombine) "
+              "VALUES (21, 'G21', '50%''s 笔', '支', 0, 1, 0)"));
+    const struct
+    {
+        const char *text;
+        int rows;
+    } cases[] = {{"50%'s", 0}, {"%", 0}, {"'; DROP TABLE B_Goods; --", 0}, {"钢", 1}};
+    for (const auto &k : cases) {
+        framework::ConditionRow name;
+        name.eName = S("Name");
+        name.tableName = S("g");
+        name.dType = framework::dtype::Text;
+        name.rType = 1;
+        name.op = S("包含");
+        name.cValue1 = S(k.text);
+        name.cValue = S(k.text);
+        const framework::RowSet rows =
+            open("frmRptGoodsSale_T", range("frmRptGoodsSale_T", QDate(2026, 12, 1), kToday, {name}));
+        EXPECT_EQ(rows.rowCount(), k.rows) << k.text;
+    }
+    EXPECT_EQ(count(S("B_Goods")), 6);
+
+    const reports::ConditionResult reversed = reports::reportConditionFromRows(
+        def("frmRptGoodsSale_T"), {reports::dateRangeRow(S("s.BillDate"), kToday, QDate(2026, 12, 1))});
+    EXPECT_FALSE(reversed.ok());
+    EXPECT_EQ(reversed.message, reports::reportmsg::dateOrder());
+    const reports::ConditionResult noDate = reports::reportConditionFromRows(def("frmRptPay_T"), {});
+    EXPECT_EQ(noDate.message, reports::reportmsg::chooseStartDate());
+}
+
+
+TEST_P(ReportsTest, BankBookAndLedgerEndOnEveryAccountsBalance)
+{
+    const ReportCondition cond = range("frmRptBank_T", QDate(2026, 12, 4), kToday);
+    const framework::RowSet book = open("frmRptBank_T", cond);
+    ASSERT_GE(book.rowCount(), 1);
+    for (int r = 0; r < book.rowCount(); ++r) {
+        const QVariant id = book.value(r, S("BankId"));
+        EXPECT_DOUBLE_EQ(book.value(r, S("Amount_End")).toDouble(),
+                         num(S("SELECT Amount FROM B_Bank WHERE BankId = :id"), {{S("id"), id}}))
+            << id.toInt();
+    }
+    const int bank = rowOf(book, S("BankId"), Bank);
+    EXPECT_DOUBLE_EQ(book.value(bank, S("Amount_Start")).toDouble(), 90); // the cash sale of 12-03
+    EXPECT_DOUBLE_EQ(book.value(bank, S("Amount_Dec")).toDouble(), 200);  // the payment of 12-05
+    const framework::RowSet ledger =
+        open("frmRptBank_D", reports::drillCondition(*def("frmRptBank_T").drill, cond, Bank, S("建设银行")));
+    ASSERT_EQ(ledger.rowCount(), 2);
+    EXPECT_EQ(ledger.value(0, S("BillType")).toString(), S("期初结存"));
+    EXPECT_DOUBLE_EQ(ledger.value(1, S("EndAmount")).toDouble(), -110);
+}
+
+TEST_P(ReportsTest, ProfitStatementSalesMinusCostIsTheSumOverTheLines)
+{
+    const framework::RowSet rows = open("frmRptProfitTotal", range("frmRptProfitTotal", QDate(2026, 12, 1), kToday));
+    ASSERT_EQ(rows.rowCount(), 6);
+    const double sales = rows.value(0, S("Amount")).toDouble(), cost = rows.value(1, S("Amount")).toDouble();
+    const double lines = num(S("SELECT (SELECT SUM(Amount) FROM O_Sale1Detail) + (SELECT SUM(Amount) FROM O_Sale2Detail)"
+                               " - (SELECT SUM(Amount) FROM O_SReturnDetail)"));
+    const double lineCost = num(S("SELECT (SELECT SUM(Quantity * CPrice) FROM O_Sale1Detail)"
+                                  " + (SELECT SUM(Quantity * CPrice) FROM O_Sale2Detail)"
+                                  " - (SELECT SUM(Quantity * CPrice) FROM O_SReturnDetail)"));
+    EXPECT_DOUBLE_EQ(sales, lines); // no tax in the fixture
+    EXPECT_NEAR(cost, lineCost, 0.005 * 4);
+    EXPECT_DOUBLE_EQ(rows.value(2, S("Amount")).toDouble(), sales - cost);
+    EXPECT_DOUBLE_EQ(rows.value(5, S("Amount")).toDouble(), sales - cost);
+}
+
+TEST_P(ReportsTest, AlertsOpenOnEverythingUpToToday)
+{
+    c->exec(S("INSERT INTO O_SOrder (BillNo, BillDate, ClientId, DeliveryDate, Amount) VALUES "
+              "('DD1', '2026-12-01', 11, '2026-12-09', 10), ('DD2', '2026-12-01', 11, '2026-12-20', 10)"));
+    const ReportCondition cond = reports::defaultReportCondition(def("frmRptSOrderAlert"), kToday);
+    EXPECT_EQ(cond.caption, S("[ 截止日期: 2026-12-10 ]"));
+    const framework::RowSet rows = open("frmRptSOrderAlert", cond);
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, S("BillNo")).toString(), S("DD1"));
+}
+
+TEST_P(ReportsTest, ShelfLifeAlertLooksThirtyDaysAhead)
+{
+    c->exec(S("UPDATE D_Stock SET ValidDate = '2027-01-09' WHERE GoodsId = 11 AND StoreId = 11"));
+    c->exec(S("UPDATE D_Stock SET ValidDate = '2027-01-10' WHERE GoodsId = 11 AND StoreId = 12"));
+    const ReportCondition cond = reports::defaultReportCondition(def("frmRptJobNoAlarm"), kToday);
+    EXPECT_EQ(cond.caption, S("[ 截止日期: 2027-01-09 ]"));
+    const framework::RowSet rows = open("frmRptJobNoAlarm", cond);
+    ASSERT_EQ(rows.rowCount(), 1);
+    EXPECT_EQ(rows.value(0, S("StoreId")).toInt(), Store1);
+}
+
+TEST_P(ReportsTest, DateRangesReachTheBillDateIndexes)
+{
+    // The plan of a detail report over ten days searches each kind's head
+    // by its BillDate index (on PostgreSQL with sequential scans off: the
+    // fixture is too small for the planner to prefer an index by itself).
+    ReportCondition cond;
+    cond.sql = S("s.BillDate >= '2026-12-01' AND s.BillDate < '2026-12-11'");
+    const struct
+    {
+        const char *report;
+        QStringList indexes;
+    } cases[] = {{"frmRptGoodsSale_D", {S("ix_o_sale1_billdate"), S("ix_o_sale2_billdate"), S("ix_o_sreturn_billdate")}},
+                 {"frmRptGoodsBuy_D", {S("ix_i_buy_billdate"), S("ix_i_breturn_billdate")}}};
+    const bool pg = GetParam() == Backend::Postgres;
+    if (pg)
+        c->exec(S("SET enable_seqscan = off"));
+    for (const auto &k : cases) {
+        const QString sql = reports::reportSql(framework::Dictionary(*c).GetViewSql(S(k.report)), cond);
+        QStringList plan;
+        QSqlQuery q = c->exec((pg ? S("EXPLAIN ") : S("EXPLAIN QUERY PLAN ")) + sql);
+        while (q.next())
+            plan << q.value(q.record().count() - 1).toString();
+        const QString text = plan.join(QLatin1Char('\n')).toLower();
+        for (const QString &ix : k.indexes)
+            EXPECT_TRUE(text.contains(ix)) << k.report << " " << ix.toStdString() << "\n" << text.toStdString();
+    }
+    if (pg)
+        c->exec(S("RESET enable_seqscan"));
+}
+
+TEST_P(ReportsTest, StockPivotHasAColumnPerStoreAndGainsOneForANewStore)
+{
+    reports::writeGoodsStockPivot(*c, S("frmRptGoodsStock"));
+    framework::RowSet rows = open("frmRptGoodsStock", {});
+    int pen = rowOf(rows, S("GoodsId"), Pen);
+    ASSERT_GE(pen, 0);
+    EXPECT_DOUBLE_EQ(rows.value(pen, S("Store11")).toDouble(), stock(Pen, Store1));
+    EXPECT_DOUBLE_EQ(rows.value(pen, S("Store12")).toDouble(), stock(Pen, Store2));
+    EXPECT_DOUBLE_EQ(rows.value(pen, S("TotalQty")).toDouble(), stock(Pen, Store1) + stock(Pen, Store2));
+
+    c->exec(S("INSERT INTO B_Store (StoreId, Code, Name) VALUES (13, 'S3', '二号''仓')"));
+    reports::writeGoodsStockPivot(*c, S("frmRptGoodsStock"));
+    rows = open("frmRptGoodsStock", {});
+    pen = rowOf(rows, S("GoodsId"), Pen);
+    EXPECT_DOUBLE_EQ(rows.value(pen, S("Store13")).toDouble(), 0);
+    QStringList captions;
+    for (const framework::FieldDef &f : framework::Dictionary(*c).LoadFieldList(S("frmRptGoodsStock")))
+        captions << f.cFieldName;
+    EXPECT_EQ(captions.mid(4, 4), (QStringList{S("总仓"), S("门店"), S("二号'仓"), S("合计")}));
+}
+
+ZG_BOTH_BACKENDS(ReportsTest);
+
+} // namespace
+} // namespace zg::test

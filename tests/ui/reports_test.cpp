@@ -1,0 +1,271 @@
+// The report form on real widgets, on both backends: a report opened from
+// its module code shows its default range and the server totals; the
+// condition dialog narrows it (typed text bound, reversed dates refused);
+// title clicks sort without a query; the export holds rows and footer;
+// Enter on a summary row opens the detail with exactly its lines, Enter on
+// a detail row hands the bill to its form; cost figures stay hidden from
+// an operator without the cost right, also in the export.
+#include "common/xlsxreader.h"
+#include "formtest.h"
+#include "framework/ui/billopener.h"
+#include "framework/ui/dbgrid.h"
+#include "framework/ui/modules.h"
+#include "framework/ui/tfrmcommonbase.h"
+#include "framework/ui/tfrmbasedatabase.h"
+#include "framework/ui/tfrmcondition.h"
+#include "reports/reportquery.h"
+#include "reports/ui/register.h"
+#include "reports/ui/tfrmreportbase.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QMenu>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+using namespace zg;
+using namespace zg::test;
+using namespace zg::framework;
+using zg::reports::TfrmReportBase;
+
+namespace {
+
+QString S(const char *s)
+{
+    return QString::fromUtf8(s);
+}
+
+class ReportFormsTest : public FormTest
+{
+protected:
+    void SetUp() override
+    {
+        BackendTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        openAccountSet(S("reportui"));
+        m_savedDate = appContext().WorkDate;
+        appContext().WorkDate = QDate(2024, 3, 31);
+        reports::registerReportForms();
+        setBillOpener([this](const QString &form, const QString &billNo, db::Connection *, QWidget *) {
+            opened << form + QLatin1Char(' ') + billNo;
+            return true;
+        });
+        c->execBatch(S(
+            "INSERT INTO B_Client (ClientId, Code, Name) VALUES (101, 'C101', '华夏商行');"
+            "INSERT INTO B_Store (StoreId, Code, Name) VALUES (301, 'K1', '总仓');"
+            "INSERT INTO B_Goods (GoodsId, Code, Name, Unit1, CPrice) VALUES (401, 'G401', '苹果汁', '瓶', 2),"
+            " (402, 'G402', '矿泉水', '瓶', 1), (403, 'G403', '50%''s 饮料', '瓶', 1);"
+            "INSERT INTO O_Sale1 (BillNo, BillDate, ClientId, StoreId, Amount) VALUES"
+            " ('XS0301', '2024-03-01', 101, 301, 30), ('XS0325', '2024-03-25', 101, 301, 44), ('XS0331', '2024-03-31', 101, 301, 8);"
+            "INSERT INTO O_Sale1Detail (BillNo, ItemNo, GoodsId, Quantity, Price, TaxRate, CPrice, Amount) VALUES"
+            " ('XS0301', 1, 401, 10, 3, 0, 2, 30), ('XS0325', 1, 401, 4, 3, 0, 2, 12), ('XS0325', 2, 402, 16, 2, 0, 1, 32),"
+            " ('XS0331', 1, 402, 4, 2, 0, 1, 8);"));
+    }
+    void TearDown() override
+    {
+        setBillOpener({});
+        setSaveFileChooser({});
+        if (m_savedDate.isValid() || appContext().WorkDate.isValid())
+            appContext().WorkDate = m_savedDate;
+        FormTest::TearDown();
+    }
+
+    std::unique_ptr<TfrmReportBase> open(const char *module)
+    {
+        std::unique_ptr<TfrmReportBase> f(qobject_cast<TfrmReportBase *>(Modules::create(S(module), c.get(), nullptr)));
+        EXPECT_NE(f, nullptr) << module;
+        if (!f)
+            return f;
+        f->show();
+        activate(f.get());
+        return f;
+    }
+    static void selectRow(TfrmReportBase &f, const char *field, const char *text)
+    {
+        const int r = int(gridColumn(f.grid(), field).indexOf(S(text)));
+        ASSERT_GE(r, 0) << text;
+        f.grid()->setCurrentIndex(f.grid()->model()->index(r, f.grid()->fieldColumn(S(field))));
+        f.grid()->setFocus();
+    }
+    static QString footer(TfrmReportBase &f, const char *field) { return f.grid()->footerText(S(field)).remove(QLatin1Char(',')); }
+
+    QStringList opened;
+    QDate m_savedDate;
+};
+
+TEST_P(ReportFormsTest, SummaryOpensOnItsRangeWithServerTotals)
+{
+    auto f = open("frmRptGoodsSale_T");
+    ASSERT_TRUE(f);
+    // R30 up to 2024-03-31: the sale of 03-01 is outside.
+    EXPECT_EQ(f->conditionLabel()->text(), S("[ 时间段: 2024-03-01至2024-03-31 ]"));
+    EXPECT_EQ(gridColumn(f->grid(), "GoodsName"), (QStringList{S("苹果汁"), S("矿泉水")}));
+    EXPECT_EQ(gridColumn(f->grid(), "Quantity"), (QStringList{S("14"), S("20")}));
+    EXPECT_EQ(footer(*f, "GoodsName"), S("合计"));
+    EXPECT_EQ(footer(*f, "Amount_T"), S("82.00"));
+    EXPECT_FALSE(f->toolButton(S("tbNew"))->isVisible());
+
+    // Sorting by quantity, descending on the second click: no query, the
+    // footer stays.
+    const int col = f->grid()->fieldColumn(S("Quantity"));
+    const QPoint title(f->grid()->horizontalHeader()->sectionViewportPosition(col) + 5, 5);
+    QTest::mouseClick(f->grid()->horizontalHeader()->viewport(), Qt::LeftButton, {}, title);
+    QTest::mouseClick(f->grid()->horizontalHeader()->viewport(), Qt::LeftButton, {}, title);
+    EXPECT_EQ(f->grid()->sortText(), S("Quantity DESC"));
+    EXPECT_EQ(gridColumn(f->grid(), "GoodsName"), (QStringList{S("矿泉水"), S("苹果汁")}));
+    EXPECT_EQ(footer(*f, "Amount_T"), S("82.00"));
+}
+
+TEST_P(ReportFormsTest, ConditionDialogNarrowsByBoundTextAndRefusesReversedDates)
+{
+    auto f = open("frmRptGoodsSale_T");
+    ASSERT_TRUE(f);
+    whenModal<TfrmCondition>([&](TfrmCondition *d) {
+        d->fieldChoice()->setCurrentIndex(d->fieldChoice()->findText(S("货品编号")));
+        type(d->valueEdit(), S("G402"));
+        QTest::mouseClick(d->addButton(), Qt::LeftButton);
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    QTest::keyClick(f.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(gridColumn(f->grid(), "GoodsName"), QStringList{S("矿泉水")});
+    EXPECT_EQ(footer(*f, "Amount_T"), S("40.00"));
+    EXPECT_TRUE(f->conditionLabel()->text().contains(S("G402")));
+    EXPECT_FALSE(f->reportCondition().sql.contains(S("G402")));
+
+    // Quotes and percent signs match themselves.
+    activate(f.get());
+    whenModal<TfrmCondition>([&](TfrmCondition *d) {
+        QTest::mouseClick(d->resetButton(), Qt::LeftButton);
+        d->fieldChoice()->setCurrentIndex(d->fieldChoice()->findText(S("单据日期")));
+        type(d->startEdit(), S("2024-01-01"));
+        type(d->endEdit(), S("2024-03-31"));
+        QTest::mouseClick(d->addButton(), Qt::LeftButton);
+        d->fieldChoice()->setCurrentIndex(d->fieldChoice()->findText(S("货品名称")));
+        type(d->valueEdit(), S("%'s"));
+        QTest::mouseClick(d->addButton(), Qt::LeftButton);
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    MessageRecorder messages;
+    QTest::keyClick(f.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(messages.texts.isEmpty()) << messages.texts.join(S("|")).toStdString();
+    EXPECT_EQ(f->grid()->model()->rowCount(), 0);
+
+    // A range ending before it starts: the message, the rows stay.
+    const QString before = f->reportCondition().sql;
+    activate(f.get());
+    whenModal<TfrmCondition>([&](TfrmCondition *d) {
+        QTest::mouseClick(d->resetButton(), Qt::LeftButton);
+        d->fieldChoice()->setCurrentIndex(d->fieldChoice()->findText(S("单据日期")));
+        type(d->startEdit(), S("2024-03-31"));
+        type(d->endEdit(), S("2024-03-01"));
+        QTest::mouseClick(d->addButton(), Qt::LeftButton);
+        QTest::mouseClick(d->okButton(), Qt::LeftButton);
+    });
+    QTest::keyClick(f.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(messages.texts, QStringList{reports::reportmsg::dateOrder()});
+    EXPECT_EQ(f->reportCondition().sql, before);
+}
+
+TEST_P(ReportFormsTest, DrillsFromSummaryToDetailToBill)
+{
+    auto f = open("frmRptGoodsSale_T");
+    ASSERT_TRUE(f);
+    selectRow(*f, "GoodsName", "矿泉水");
+    QStringList detailRows, detailCaption;
+    whenModal<TfrmReportBase>([&](TfrmReportBase *d) {
+        detailRows = gridColumn(d->grid(), "BillNo");
+        detailCaption << d->conditionLabel()->text();
+        // Enter on a line opens its bill in the bill's form.
+        selectRow(*d, "BillNo", "XS0331");
+        QTest::keyClick(d->grid(), Qt::Key_Return);
+        QTest::mouseClick(d->toolButton(S("tbClose")), Qt::LeftButton);
+    });
+    QTest::keyClick(f->grid(), Qt::Key_Return);
+    EXPECT_EQ(detailRows, (QStringList{"XS0325", "XS0331"}));
+    EXPECT_EQ(detailCaption, QStringList{S("[货品：矿泉水  时间段: 2024-03-01至2024-03-31 ]")});
+    EXPECT_EQ(opened, QStringList{S("frmSale1 XS0331")});
+}
+
+TEST_P(ReportFormsTest, ExportHoldsRowsAndFooterAndCostStaysHidden)
+{
+    QTemporaryDir dir;
+    setSaveFileChooser([&](QWidget *, const QString &, const QString &) { return dir.filePath(S("毛利")); });
+    {
+        auto f = open("frmRptSaleProfit_D");
+        ASSERT_TRUE(f);
+        EXPECT_FALSE(f->costHidden());
+        QTest::keyClick(f.get(), Qt::Key_E, Qt::AltModifier);
+        const QMap<QString, QString> cells = readXlsxTexts(dir.filePath(S("毛利.xlsx")));
+        EXPECT_EQ(cells.value(S("A1")), S("单据编号"));
+        EXPECT_EQ(cells.value(S("A2")), S("XS0325"));
+        EXPECT_TRUE(cells.values().contains(S("成本金额")));
+        EXPECT_TRUE(cells.values().contains(S("合计")));
+    }
+    // An operator with the report's right but not the cost right.
+    c->execBatch(S("INSERT INTO B_Operator (OperatorId, Code, Name, SysManager) VALUES (2, '02', '营业员', 0);"
+                   "INSERT INTO S_UserRight (UserCode, ModuleCode, RightCode) VALUES "
+                   "('02', 'frmRptSaleProfit_D', '001'), ('02', 'frmRptSaleProfit_D', '007');"));
+    login("02");
+    auto f = open("frmRptSaleProfit_D");
+    ASSERT_TRUE(f);
+    ASSERT_FALSE(f->RightsRefused());
+    EXPECT_TRUE(f->costHidden());
+    const int col = f->grid()->fieldColumn(S("CostAmount"));
+    EXPECT_EQ(f->grid()->model()->index(0, col).data().toString(), S("******"));
+    EXPECT_EQ(f->grid()->footerText(S("CostAmount")), S("******"));
+    QFile::remove(dir.filePath(S("毛利.xlsx")));
+    f->exportList();
+    const QMap<QString, QString> cells = readXlsxTexts(dir.filePath(S("毛利.xlsx")));
+    EXPECT_FALSE(cells.values().contains(S("成本金额")));
+    EXPECT_FALSE(cells.values().contains(S("毛利")));
+}
+
+
+TEST_P(ReportFormsTest, PrintingHandsTheRowsAndTheReportVariables)
+{
+    ReportSources printed;
+    QString item;
+    setPrintHandler([&](TfrmCommonBase &form, QAction *a) {
+        item = a->objectName();
+        printed = form.printData();
+    });
+    auto f = open("frmRptGoodsSale_T");
+    ASSERT_TRUE(f);
+    f->printMenu()->actions().last()->trigger();
+    setPrintHandler({});
+    EXPECT_EQ(item, S("New"));
+    EXPECT_EQ(printed.master.rowCount(), 2);
+    QVariantMap vars;
+    for (const auto &v : printed.variables)
+        vars.insert(v.first, v.second);
+    EXPECT_EQ(vars.value(S("查询条件")).toString(), S("[ 时间段: 2024-03-01至2024-03-31 ]"));
+    EXPECT_EQ(vars.value(S("操作员")).toString(), S("系统管理员"));
+}
+
+TEST_P(ReportFormsTest, PayablesBookDrillsIntoTheSuppliersLedger)
+{
+    c->execBatch(S("INSERT INTO B_Supplier (SupplierId, Code, Name, FirstPay, Payable) VALUES (201, 'S201', '红星食品厂', 100, 150);"
+                   "INSERT INTO I_Buy (BillNo, BillDate, SupplierId, StoreId, Amount) VALUES ('JH0320', '2024-03-20', 201, 301, 50);"));
+    auto f = open("frmRptPay_T");
+    ASSERT_TRUE(f);
+    selectRow(*f, "SupplierName", "红星食品厂");
+    EXPECT_EQ(footer(*f, "Amount_End"), S("150.00"));
+    QStringList types, balances;
+    whenModal<TfrmReportBase>([&](TfrmReportBase *d) {
+        types = gridColumn(d->grid(), "BillType");
+        balances = gridColumn(d->grid(), "EndAmount");
+        QTest::mouseClick(d->toolButton(S("tbClose")), Qt::LeftButton);
+    });
+    QTest::keyClick(f->grid(), Qt::Key_Return);
+    EXPECT_EQ(types, (QStringList{S("上期结存"), S("进货开单")}));
+    EXPECT_EQ(balances, (QStringList{S("100.00"), S("150.00")}));
+}
+
+ZG_BOTH_BACKENDS(ReportFormsTest);
+
+} // namespace
