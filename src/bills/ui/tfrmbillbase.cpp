@@ -196,9 +196,13 @@ void TfrmBillBase::setSpareButton(int i, const QString &caption, std::function<v
         key->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(key);
         QPushButton *button = m_spare[i];
-        connect(key, &QAction::triggered, button, [button] {
-            if (button->isVisible() && button->isEnabled())
+        connect(key, &QAction::triggered, button, [this, button, i] {
+            if (!button->isVisible())
+                return;
+            if (button->isEnabled())
                 button->click();
+            else if (!m_spareDefs.value(i).whyNot.isEmpty())
+                ShowMsg(m_spareDefs.value(i).whyNot, MsgKind::Info); // says why instead of nothing
         });
     }
     key->setShortcut(QKeySequence(m.captured(1)));

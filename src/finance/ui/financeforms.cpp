@@ -125,22 +125,8 @@ TfrmSettleBill::TfrmSettleBill(bool payment, QWidget *parent)
     setSpareButton(0, payment ? S("选进货单(Alt+X)") : S("选销售单(Alt+X)"), [this] { pickBills(); }, 1,
                    payment ? bills::billformmsg::notEditingBuys() : bills::billformmsg::notEditingSales());
     setSpareButton(1, S("自动分配(Alt+F)"), [this] { autoAllocate(); }, 1, bills::billformmsg::notEditing());
-    // Their keys, as the form's other tools have them.
-    const struct
-    {
-        const char *name;
-        QKeyCombination key;
-        void (TfrmSettleBill::*run)();
-    } keys[] = {{"acPickBills", Qt::ALT | Qt::Key_X, &TfrmSettleBill::pickBills},
-                {"acAutoAllocate", Qt::ALT | Qt::Key_F, &TfrmSettleBill::autoAllocate}};
-    for (const auto &k : keys) {
-        auto *a = new QAction(this);
-        a->setObjectName(S(k.name));
-        a->setShortcut(QKeySequence(k.key));
-        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        addAction(a);
-        connect(a, &QAction::triggered, this, k.run);
-    }
+    // Their keys are the ones their captions end with (the bill form's
+    // spare buttons take them).
 }
 
 QString TfrmSettleBill::styleColumn() const
