@@ -242,11 +242,20 @@ TEST_P(FinanceFormsTest, PaymentSettlesThreePurchasesPickedAllocatedAndCorrected
     // Shown again as stored: each line against what was open before it.
     EXPECT_EQ(Money::fromDb(f->lines().value(0, S("NotPayAmount"))), Money::whole(300));
     EXPECT_EQ(Money::fromDb(f->lines().value(0, S("TakeAmount"))), Money());
+    // Edited, a stored payment changes its amounts only; a new one takes
+    // memos too.
+    press(Qt::Key_F3, {}, f.get());
+    ASSERT_EQ(f->billState(), 1);
+    EXPECT_TRUE(g->model()->flags(cellOf(g, 0, "Amount")) & Qt::ItemIsEditable);
+    EXPECT_FALSE(g->model()->flags(cellOf(g, 0, "Memo")) & Qt::ItemIsEditable);
+    press(Qt::Key_D, Qt::AltModifier, f.get());
+    ASSERT_EQ(f->billState(), 0);
 
     // Nothing left to settle for the supplier.
     press(Qt::Key_F2, {}, f.get());
     pick(f.get(), "SupplierName");
     messages.texts.clear();
+    EXPECT_TRUE(g->model()->flags(cellOf(g, 0, "Memo")) & Qt::ItemIsEditable);
     spare(f.get(), "tbAA")->click();
     EXPECT_EQ(lastMessage(), bills::finmsg::nothingToSettle(true));
     press(Qt::Key_D, Qt::AltModifier, f.get());

@@ -183,6 +183,8 @@ void TfrmSettleBill::SetupFooter()
 void TfrmSettleBill::SetBillState(int state)
 {
     TfrmBill::SetBillState(state);
+    // A stored bill changes only its amounts; a new one takes memos too.
+    grid()->gridModel()->setFieldLocked(S("Memo"), state == 1 && !IsNewBill());
     showStyleFields(false);
 }
 

@@ -636,13 +636,22 @@ void GridModel::setEditHook(const QString &field, EditHook hook)
         m_hooks.remove(field.toLower());
 }
 
+void GridModel::setFieldLocked(const QString &fieldName, bool locked)
+{
+    if (locked)
+        m_locked.insert(fieldName.toLower());
+    else
+        m_locked.remove(fieldName.toLower());
+}
+
 Qt::ItemFlags GridModel::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     const FieldDef &field = m_fields.at(index.column());
-    if (m_editable && !field.isReadOnly && m_setColumn.value(index.column(), -1) >= 0) {
+    if (m_editable && !field.isReadOnly && m_setColumn.value(index.column(), -1) >= 0
+        && !m_locked.contains(field.fieldName.toLower())) {
         f |= Qt::ItemIsEditable;
         if (field.kind == FieldKind::Bit)
             f |= Qt::ItemIsUserCheckable;

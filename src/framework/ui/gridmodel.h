@@ -3,6 +3,7 @@
 #include "framework/dictionary.h"
 
 #include <QAbstractTableModel>
+#include <QSet>
 #include <QHash>
 #include <functional>
 
@@ -71,6 +72,9 @@ public:
     int fieldColumn(const QString &fieldName) const;
 
     void setEditable(bool editable);
+    /// Keeps a field from being typed into while the model is editable (a
+    /// stored bill whose lines allow only some changes); false frees it.
+    void setFieldLocked(const QString &fieldName, bool locked);
     bool isEditable() const { return m_editable; }
 
     /// A display format for a field's numbers in the usual picture form:
@@ -151,6 +155,7 @@ private:
     QHash<QString, EditHook> m_hooks;  ///< lower-case field name -> hook
     int m_hooksOff = 0;
     bool m_editable = false;
+    QSet<QString> m_locked; ///< lower-case fields kept from typing
 };
 
 } // namespace zg::framework
