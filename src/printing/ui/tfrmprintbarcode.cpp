@@ -108,7 +108,7 @@ void TfrmPrintBarCode::InitView()
         }
     m_grid->setRowSet(&m_entry);
     m_grid->BuildGridColumns(fields);
-    m_grid->setLineKeyField(S("Code"));
+    m_grid->setLineKeyField(S("GoodsId")); // a typed code not yet resolved leaves a line empty
     m_grid->setAllowNegative(S("Num"), false);
     m_grid->setLookup(S("Code"), [this](int row, const QString &text) { return lookupGoods(row, text); });
     m_grid->setGoodsFill([this](int row, int goodsId) { return fillGoods(row, goodsId); });
