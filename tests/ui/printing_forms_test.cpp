@@ -26,11 +26,13 @@
 #include "printing/ui/tfrmreportedit.h"
 
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <memory>
 
 using namespace zg;
 using namespace zg::test;
@@ -48,10 +50,20 @@ void onModal(std::function<void(T *)> body)
 {
     auto *timer = new QTimer;
     timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, [timer, body] {
+    auto ticks = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, [timer, body, ticks] {
         auto *d = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!d || !d->isVisible())
+        if (!d || !d->isVisible()) {
+            // Never there: fail and close whatever is open instead of hanging.
+            if (++*ticks > 500) {
+                timer->stop();
+                timer->deleteLater();
+                ADD_FAILURE() << "no modal dialog of the expected kind opened";
+                if (auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                    other->reject();
+            }
             return;
+        }
         timer->stop();
         timer->deleteLater();
         d->activateWindow();
@@ -168,7 +180,7 @@ TEST_P(PrintingFormsTest, LabelSheetTypedAndChosenPrintsOneLabelPerCopy)
     // "ml" names three goods: the selector opens, where "添加" takes them
     // into the next lines one after another.
     bool chosen = false;
-    whenModal<masterdata::TfrmSelectGoods_New>([&](masterdata::TfrmSelectGoods_New *d) {
+    onModal<masterdata::TfrmSelectGoods_New>([&](masterdata::TfrmSelectGoods_New *d) {
         chosen = true;
         EXPECT_EQ(d->rows().rowCount(), 3);
         d->grid()->selectAll();
@@ -213,7 +225,7 @@ TEST_P(PrintingFormsTest, ScaleFileFromTheGoodsListWithExactBytes)
     QToolButton *scale = list->toolButton(S("tbAA"));
     ASSERT_NE(scale, nullptr);
     bool ran = false;
-    whenModal<TfrmExportToEText>([&](TfrmExportToEText *d) {
+    onModal<TfrmExportToEText>([&](TfrmExportToEText *d) {
         ran = true;
         d->setFileChooser([&](QWidget *, const QString &title, const QString &filter, const QString &ext) {
             EXPECT_EQ(title, S("保存导出文件"));
@@ -258,7 +270,7 @@ TEST_P(PrintingFormsTest, ScaleExportHidesTheCostWithoutTheRight)
     auto list = open<masterdata::TfrmGoods>("frmGoods");
     ASSERT_TRUE(list);
     bool ran = false;
-    whenModal<TfrmExportToEText>([&](TfrmExportToEText *d) {
+    onModal<TfrmExportToEText>([&](TfrmExportToEText *d) {
         ran = true;
         EXPECT_EQ(gridColumn(d->grid(), "CPrice"), (QStringList{S("******"), S("******"), S("******")}));
         EXPECT_EQ(gridColumn(d->grid(), "SPrice1").value(1), S("6.8"));
@@ -334,8 +346,10 @@ TEST_P(PrintingFormsTest, DesignerAddsMovesAndSavesAFieldThatThenPrints)
         type(d->edit(), S("标准样式"));
         QTest::mouseClick(d->findChild<QPushButton *>(S("btnOK")), Qt::LeftButton);
     });
+    activate(&m); // back from the designer
     press(&m, Qt::Key_E, Qt::ControlModifier);
     EXPECT_EQ(TemplateStore(*c).list(S("frmGoods")).value(0).rptName, S("标准样式"));
+    activate(&m);
     press(&m, Qt::Key_F5);
     EXPECT_EQ(messages.texts.value(0), msg::protectedTemplate());
     EXPECT_TRUE(questions.isEmpty());
@@ -351,6 +365,7 @@ TEST_P(PrintingFormsTest, DesignerAddsMovesAndSavesAFieldThatThenPrints)
         EXPECT_EQ(d->reportTemplate().band(BandType::MasterData)->items.size(), 1) << "the copy";
         QTest::keyClick(d->canvas(), Qt::Key_Escape);
     });
+    activate(&m);
     press(&m, Qt::Key_F2);
     EXPECT_EQ(questions.value(0), msg::useAsModel(S("标准样式")));
     EXPECT_EQ(TemplateStore(*c).list(S("frmGoods")).size(), 1);

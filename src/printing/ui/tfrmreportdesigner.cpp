@@ -226,9 +226,10 @@ void TfrmReportDesigner::propertiesEdited()
 {
     if (m_loading)
         return;
+    // The snapshot first: pointers taken after it detach from it.
+    m_canvas->pushUndo();
     ReportBand *b = m_canvas->reportTemplate().band(m_canvas->selectedBand());
     ReportItem *it = m_canvas->selected();
-    m_canvas->pushUndo();
     if (b)
         b->height = m_bandHeight->value();
     if (it) {
