@@ -302,8 +302,10 @@ TEST_P(PrintingFormsTest, DesignerAddsMovesAndSavesAFieldThatThenPrints)
         // The field "Name", Ins: a text bound to it, selected.
         QListWidget *fields = d->fieldList();
         fields->setFocus();
-        const auto found = fields->findItems(S("Name"), Qt::MatchExactly);
+        // Listed with the goods list's caption.
+        const auto found = fields->findItems(S("货品名称  Name"), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found.first()->data(Qt::UserRole).toString(), S("Name"));
         fields->setCurrentItem(found.first());
         QTest::keyClick(fields, Qt::Key_Insert);
         ASSERT_NE(d->canvas()->selected(), nullptr);

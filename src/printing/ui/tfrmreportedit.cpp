@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "db/showmsg.h"
+#include "framework/dictionary.h"
 #include "printing/printmessages.h"
 #include "printing/ui/tfrminputrptname.h"
 #include "printing/ui/tfrmreportdesigner.h"
@@ -143,6 +144,7 @@ void TfrmReportEdit::design(const QByteArray &bytes, const QString &name, int rp
         return;
     }
     TfrmReportDesigner d(t, name, m_data, this);
+    d.setFieldCaptions(fieldCaptions());
     m_designer = &d;
     int id = rptId;
     connect(&d, &TfrmReportDesigner::saveRequested, this, [&] {
@@ -166,6 +168,24 @@ void TfrmReportEdit::design(const QByteArray &bytes, const QString &name, int rp
     for (int i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].rptId == id)
             m_list->setCurrentRow(i);
+}
+
+QHash<QString, QString> TfrmReportEdit::fieldCaptions() const
+{
+    // The captions of the module's views: a list's own, a bill's head and lines.
+    QHash<QString, QString> captions;
+    if (!connection())
+        return captions;
+    try {
+        const framework::Dictionary dict(*connection());
+        for (const QString &view : {m_module + S("Detail"), m_module})
+            for (const framework::FieldDef &f : dict.LoadFieldList(view))
+                if (!f.cFieldName.isEmpty() && f.cFieldName != f.fieldName)
+                    captions.insert(f.fieldName.toLower(), f.cFieldName);
+    } catch (const db::DbError &) {
+        // Without captions the fields show by their names.
+    }
+    return captions;
 }
 
 void TfrmReportEdit::deleteReport()
