@@ -57,7 +57,8 @@ struct ScaleFile
 /// The file for `goods` in list order. Goods whose code is not five
 /// characters long are left out (they still count for the "顶尖"
 /// numbering). A code that is not made of digits stops the build at that
-/// goods: `badRow` says which, and the caller writes no file.
+/// goods: `badRow` says which, and the caller writes no file. Throws
+/// std::runtime_error when the system cannot convert to GB18030.
 ScaleFile buildScaleFile(ScaleModel m, const QList<ScaleGoods> &goods);
 
 /// The goods a scale can take from the rows a goods list shows (columns of

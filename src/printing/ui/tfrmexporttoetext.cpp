@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSaveFile>
 #include <QVBoxLayout>
+#include <exception>
 
 namespace zg::printing {
 
@@ -108,7 +109,13 @@ bool TfrmExportToEText::exportFile()
         ShowMsg(scalemsg::noModel(), MsgKind::Info);
         return false;
     }
-    const ScaleFile file = buildScaleFile(*model, scaleGoodsOf(m_rows));
+    ScaleFile file;
+    try {
+        file = buildScaleFile(*model, scaleGoodsOf(m_rows));
+    } catch (const std::exception &e) { // the code page conversion is missing
+        ShowMsg(QString::fromUtf8(e.what()), MsgKind::Error);
+        return false;
+    }
     if (file.badRow >= 0) {
         ShowMsg(scalemsg::badCode(m_rows.value(file.badRow, S("Code")).toString()), MsgKind::Info);
         m_grid->setCurrentIndex(m_grid->model()->index(file.badRow, 0));
