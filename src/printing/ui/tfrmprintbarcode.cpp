@@ -5,6 +5,7 @@
 #include "db/showmsg.h"
 #include "framework/dictionary.h"
 #include "framework/masterlist.h"
+#include "framework/windowsizes.h"
 #include "framework/ui/entrygrid.h"
 #include "framework/ui/gridmodel.h"
 #include "masterdata/ui/tfrmselectgoods_new.h"
@@ -75,6 +76,11 @@ TfrmPrintBarCode::TfrmPrintBarCode(QWidget *parent) : framework::TfrmCommonBase(
 }
 
 TfrmPrintBarCode::~TfrmPrintBarCode() { m_grid->setRowSet(nullptr); }
+
+QSize TfrmPrintBarCode::preferredWindowSize(const QRect &available)
+{
+    return framework::listWindowSize(available);
+}
 
 QToolButton *TfrmPrintBarCode::toolButton(const QString &name) const
 {

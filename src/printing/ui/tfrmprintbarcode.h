@@ -57,6 +57,8 @@ protected:
     void InitView() override;
     void PrintMenuClick(QAction *item) override;
     framework::ReportSources reportSources() override;
+    /// A list's size: three quarters of the screen.
+    QSize preferredWindowSize(const QRect &available) override;
 
 private:
     bool openGoodsSelector(int row, const QString &text);
