@@ -71,8 +71,10 @@ printing::ReportTemplate standardBillTemplate(db::Connection &c, const BillKind 
         if (!f.isVisible || isIdField(f.fieldName) || f.fieldName.compare(QLatin1String("BillNo"), Qt::CaseInsensitive) == 0
             || f.fieldName.compare(QLatin1String("BillDate"), Qt::CaseInsensitive) == 0 || f.cFieldName.isEmpty())
             continue;
+        // Amounts print with two decimals and thousands separated.
         if (head.size() < 9)
-            head << printing::StandardColumn{f.fieldName, f.cFieldName, 0, false};
+            head << printing::StandardColumn{f.fieldName, f.cFieldName, 0, false,
+                                             f.kind == framework::FieldKind::Money ? QStringLiteral("#,##0.00") : QString()};
     }
     QString amount;
     for (const framework::FieldDef &f : dict.LoadFieldList(kind.detailView)) {
@@ -82,7 +84,8 @@ printing::ReportTemplate standardBillTemplate(db::Connection &c, const BillKind 
         using K = framework::FieldKind;
         const bool numeric = f.kind == K::Money || f.kind == K::Qty || f.kind == K::Price || f.kind == K::Float
                           || f.kind == K::Rate;
-        const printing::StandardColumn col{f.fieldName, f.cFieldName, f.fWidth > 0 ? f.fWidth : 80, numeric};
+        const printing::StandardColumn col{f.fieldName, f.cFieldName, f.fWidth > 0 ? f.fWidth : 80, numeric,
+                                           f.kind == K::Money ? QStringLiteral("#,##0.00") : QString()};
         if (f.fieldName.compare(QLatin1String("Amount"), Qt::CaseInsensitive) == 0) {
             amount = f.fieldName;
             // The amount always prints, in place of the ninth column when

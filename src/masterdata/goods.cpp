@@ -50,10 +50,6 @@ QString gridLayoutRefused()
 {
     return QStringLiteral("表格录入状态不能保存界面！");
 }
-QString scaleNotBuilt()
-{
-    return QStringLiteral("电子秤导出功能尚未提供。");
-}
 } // namespace goodsmsg
 
 // ------------------------------------------------------------------ codes

@@ -34,7 +34,6 @@ QString saved();             ///< "保存数据成功!"
 QString saveFailed();        ///< "保存数据失败! 已存在相同的代码。"
 QString gridCodeExists();    ///< "已存在相同的代码！" (grid entry post refused)
 QString gridLayoutRefused(); ///< "表格录入状态不能保存界面！"
-QString scaleNotBuilt();     ///< placeholder of "电子秤" until the scale export exists
 } // namespace goodsmsg
 
 /// The view and module of the goods list and dialog.

@@ -36,6 +36,10 @@ bool paintBarcode(QPainter &p, const QRectF &target, const QString &symbology, c
     sym.s->symbology = zintSymbology(symbology);
     sym.s->input_mode = UNICODE_MODE;
     sym.s->show_hrt = 0; // the text is drawn with our own font below
+    // Scanners need a blank quiet zone of ten modules either side of a
+    // linear code; a label's frame or text too close makes it unreadable.
+    if (sym.s->symbology != BARCODE_QRCODE)
+        sym.s->whitespace_width = 10;
     const QByteArray utf8 = data.toUtf8();
     const int rc = data.isEmpty() ? ZINT_ERROR_INVALID_DATA
                                   : ZBarcode_Encode_and_Buffer_Vector(sym.s, reinterpret_cast<const unsigned char *>(utf8.constData()),

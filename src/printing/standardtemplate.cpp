@@ -69,6 +69,7 @@ void addColumns(ReportTemplate &t, const QList<StandardColumn> &cols, double y0,
         ReportItem d = textItem(pos[i].first, 0, pos[i].second, 6, field(cols[i].field), 9,
                                 cols[i].numeric ? QStringLiteral("right") : QStringLiteral("left"));
         d.frame = true;
+        d.format = cols[i].format;
         data.items << d;
     }
 }
@@ -121,7 +122,10 @@ ReportTemplate standardBillTemplate(const QString &title, const QList<StandardCo
         QString caption = head[i].caption;
         if (!caption.endsWith(QStringLiteral("：")) && !caption.endsWith(QLatin1Char(':')))
             caption += QStringLiteral("：");
-        ph.items << textItem(x, y, cellW, 6, caption + QStringLiteral("[dtsMaster.%1]").arg(ref(head[i].field)), 9);
+        const QString value = head[i].format.isEmpty()
+                                  ? QStringLiteral("[dtsMaster.%1]").arg(ref(head[i].field))
+                                  : QStringLiteral("[FormatFloat('%1', dtsMaster.%2)]").arg(head[i].format, ref(head[i].field));
+        ph.items << textItem(x, y, cellW, 6, caption + value, 9);
     }
     ReportBand data{BandType::MasterData, 6, {}, {}};
     addColumns(t, lines, 18.0 + headRows * 6, ph, data);

@@ -15,6 +15,7 @@ struct StandardColumn
     QString caption;
     int width = 0;
     bool numeric = false; ///< right-aligned, summed in the totals
+    QString format;       ///< number format ("#,##0.00" for amounts); empty: as the value is
 };
 
 /// The "标准样式" of a list: title, column captions on every page, one line

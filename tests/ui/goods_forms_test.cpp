@@ -25,6 +25,7 @@
 #include "masterdata/ui/tfrmgoodsdetail.h"
 #include "masterdata/ui/tfrmgoodstype.h"
 #include "masterdata/ui/tfrmselectgoods_new.h"
+#include "printing/ui/tfrmexporttoetext.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -161,8 +162,16 @@ TEST_P(GoodsFormsTest, ListSearchesMasksCostPriceAndShowsTheScaleButton)
     ASSERT_NE(scale, nullptr);
     EXPECT_TRUE(scale->isVisible());
     EXPECT_EQ(scale->text(), QStringLiteral("电子秤"));
+    bool exportOpened = false;
+    whenModal<printing::TfrmExportToEText>([&](printing::TfrmExportToEText *d) {
+        exportOpened = true;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("导出电子秤文件格式"));
+        EXPECT_EQ(d->rows().rowCount(), 0); // no goods of the list has a five-character code
+        d->reject();
+    });
     QTest::mouseClick(scale, Qt::LeftButton);
-    EXPECT_EQ(messages.texts, QStringList{goodsmsg::scaleNotBuilt()});
+    EXPECT_TRUE(exportOpened);
+    EXPECT_TRUE(messages.texts.isEmpty());
     f->close();
 
     // An operator without the "CPrice" right sees "******".

@@ -585,3 +585,82 @@ TEST_P(StockFormsTest, EveryStockAndPriceKindIsTypedAndSavedInItsWindow)
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(StockFormsTest, CheckCountedByScanningOnePiecePerScan)
+{
+    auto f = open("frmCheck");
+    ASSERT_TRUE(f);
+    press(Qt::Key_F2, {}, f.get());
+    ASSERT_EQ(f->billState(), 1) << messages.texts.join(S("|")).toStdString();
+    f->setScanMode(true);
+    EntryGrid *g = f->grid();
+    // Three pieces of C100 and one of C101, scanned in any order: the
+    // first scan of a goods is a line counting 1, each further scan one more.
+    typeInCell(g, 0, "Code", S("C100"));
+    typeInCell(g, 1, "Code", S("C100"));
+    typeInCell(g, 1, "Code", S("C101"));
+    EXPECT_EQ(g->currentIndex().row(), 2);
+    typeInCell(g, 2, "Code", S("C100"));
+    EXPECT_EQ(g->filledLines().size(), 2);
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("RealQty")).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("AccountQty")).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("Quantity")).toDouble(), -7);
+    EXPECT_DOUBLE_EQ(f->lines().value(1, S("RealQty")).toDouble(), 1);
+    EXPECT_TRUE(f->lines().value(2, S("Code")).toString().isEmpty()) << "the line waits for the next scan";
+    // Typed again (scan mode off): the usual entry, the book quantity.
+    f->setScanMode(false);
+    typeInCell(g, 2, "Code", S("C102"));
+    EXPECT_DOUBLE_EQ(f->lines().value(2, S("RealQty")).toDouble(), 10);
+
+    press(Qt::Key_F4);
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_DOUBLE_EQ(num(S("SELECT RealQty FROM D_CheckDetail WHERE GoodsId = 100")), 3);
+    EXPECT_DOUBLE_EQ(num(S("SELECT RealQty FROM D_CheckDetail WHERE GoodsId = 101")), 1);
+    EXPECT_DOUBLE_EQ(num(S("SELECT Quantity FROM D_CheckDetail WHERE GoodsId = 102")), 0);
+    EXPECT_DOUBLE_EQ(stock(100, 1), 10) << "counted, not yet approved";
+    expectConsistent();
+}
+
+TEST_P(StockFormsTest, CostColumnsShowStarsWithoutTheCostRight)
+{
+    c->exec(S("INSERT INTO B_Operator (OperatorId, Code, Name, SysManager) VALUES (2, '02', '张三', 0)"));
+    for (const char *module : {"frmMove", "frmCombine"})
+        for (const char *right : {"001", "002", "003"})
+            c->exec(S("INSERT INTO S_UserRight (UserCode, ModuleCode, RightCode) VALUES ('02', :m, :r)"),
+                    {{S("m"), S(module)}, {S("r"), S(right)}});
+    login("02");
+    for (const bool granted : {false, true}) {
+        if (granted)
+            c->exec(S("INSERT INTO S_UserRight (UserCode, ModuleCode, RightCode) VALUES ('02', 'CPrice', '008')"));
+        auto f = open("frmMove");
+        ASSERT_TRUE(f);
+        press(Qt::Key_F2, {}, f.get());
+        ASSERT_EQ(f->billState(), 1) << messages.texts.join(S("|")).toStdString();
+        EntryGrid *g = f->grid();
+        typeInCell(g, 0, "Code", S("0002"));
+        typeInCell(g, 0, "Quantity", S("3"));
+        const QString cost = granted ? S("80") : S("******");
+        const QString amount = granted ? S("240") : S("******");
+        EXPECT_EQ(cellText(g, 0, "CPrice"), cost) << granted;
+        EXPECT_EQ(cellText(g, 0, "Amount"), amount) << granted;
+        EXPECT_EQ(cellText(g, 0, "PAmount"), granted ? S("27") : S("******")) << granted;
+        EXPECT_EQ(g->footerText(S("Amount")), amount) << granted;
+        EXPECT_EQ(cellText(g, 0, "SAmount"), S("267.00")) << "retail stays";
+        EXPECT_EQ(bool(g->model()->flags(cellOf(g, 0, "CPrice")) & Qt::ItemIsEditable), granted);
+        // The figures are kept behind the stars.
+        EXPECT_DOUBLE_EQ(f->lines().value(0, S("Amount")).toDouble(), 240);
+        f->close();
+
+        auto a = open("frmCombine");
+        ASSERT_TRUE(a);
+        press(Qt::Key_F2, {}, a.get());
+        ASSERT_EQ(a->billState(), 1) << messages.texts.join(S("|")).toStdString();
+        typeInCell(a->grid(), 0, "Code", S("0003"));
+        EXPECT_EQ(cellText(a->grid(), 0, "Price"), granted ? S("5") : S("******")) << granted;
+        a->close();
+    }
+}
+
+} // namespace

@@ -4,6 +4,7 @@
 #include "bills/billkind.h"
 #include "bills/billmessages.h"
 #include "bills/billrowsets.h"
+#include "bills/sourcepicks.h"
 #include "bills/stockcheck.h"
 #include "bills/ui/billformmessages.h"
 #include "db/connection.h"
@@ -101,6 +102,8 @@ QString figure(const QVariant &v, int places)
 {
     if (v.isNull())
         return {};
+    if (v.typeId() == QMetaType::QString && v.toString() == S("******")) // a hidden cost
+        return v.toString();
     QString t = QString::number(v.toDouble(), 'f', places);
     if (t.contains(QLatin1Char('.'))) {
         while (t.endsWith(QLatin1Char('0')))
@@ -374,6 +377,10 @@ TfrmCheckStock::TfrmCheckStock(QWidget *parent) : TfrmStockBill(parent)
         connect(new QShortcut(QKeySequence(S(key)), this), &QShortcut::activated, this, slot);
 
     setLineRule(S("RealQty"), S("CPrice"), true);
+    setCostColumns({S("CPrice")}, {S("Amount")});
+    // In bar-code mode every scan counts one piece.
+    m_typedLookup = grid()->lookupOf(S("Code"));
+    grid()->setLookup(S("Code"), [this](int row, const QString &text) { return lookupCounted(row, text); });
     grid()->gridModel()->setEditHook(S("RealQty"), [this](int row, const QString &f, const QVariant &) {
         recompute(row, f);
         sameGoodsCounted(row);
@@ -607,6 +614,7 @@ void TfrmCheckStock::showUncounted()
         ShowMsg(e.text(), MsgKind::Error);
         return;
     }
+    hideCost(rows);
     if (dialogs().showList)
         dialogs().showList(this, S("未盘点的货品列表"), rows);
 }
@@ -634,8 +642,19 @@ void TfrmCheckStock::showDifferences()
         ShowMsg(e.text(), MsgKind::Error);
         return;
     }
+    hideCost(rows);
     if (dialogs().showList)
         dialogs().showList(this, S("有盈亏的货品列表"), rows);
+}
+
+void TfrmCheckStock::hideCost(framework::RowSet &rows) const
+{
+    if (costVisible())
+        return;
+    for (int r = 0; r < rows.rowCount(); ++r)
+        for (const char *f : {"CPrice", "Amount"})
+            if (rows.hasColumn(S(f)))
+                rows.setValue(r, S(f), S("******"));
 }
 
 void TfrmCheckStock::importCollectorFile()
@@ -722,6 +741,36 @@ void TfrmCheckStock::lineComputed(int row)
     const Qty diff = real - book;
     setCell(row, S("Quantity"), diff.toDb());
     setCell(row, S("Amount"), (diff * Price::fromDb(lines().value(row, S("CPrice")))).toCents().toDb());
+}
+
+bool TfrmCheckStock::lookupCounted(int row, const QString &text)
+{
+    if (!scanMode() || !connection())
+        return m_typedLookup && m_typedLookup(row, text);
+    std::optional<int> goods;
+    try {
+        goods = goodsOfTypedText(*connection(), text);
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+        return false;
+    }
+    if (!goods) // nothing or several: chosen as when typed
+        return m_typedLookup && m_typedLookup(row, text);
+    framework::GridModel *m = grid()->gridModel();
+    const int code = grid()->fieldColumn(S("Code"));
+    for (int r = 0; r < lines().rowCount(); ++r) {
+        if (r == row || lines().value(r, S("GoodsId")).toInt() != *goods)
+            continue;
+        // Counted before: one more on its line; this line waits for the next scan.
+        m->setValue(r, S("RealQty"), (Qty::fromDb(lines().value(r, S("RealQty"))) + Qty::whole(1)).toDb());
+        setCell(row, S("Code"), QVariant());
+        QTimer::singleShot(0, grid(), [g = grid(), row, code] { g->setCurrentIndex(g->model()->index(row, code)); });
+        return true;
+    }
+    if (!fillGoods(row, *goods))
+        return false;
+    m->setValue(row, S("RealQty"), Qty::whole(1).toDb());
+    return true;
 }
 
 void TfrmCheckStock::sameGoodsCounted(int row)

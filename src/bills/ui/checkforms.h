@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bills/ui/stockformkit.h"
+#include "framework/ui/entrygrid.h"
 #include "framework/rowset.h"
 
 #include <QDialog>
@@ -140,6 +141,12 @@ private:
     void readOpen();
     bool saveCounts();
     void sameGoodsCounted(int row);
+    /// The look-up of a code typed or scanned on a line: in bar-code mode
+    /// a scan counts one piece (added to the goods' line when it has one,
+    /// the first scan a new line counting 1); otherwise the bill's look-up.
+    bool lookupCounted(int row, const QString &text);
+    /// "******" for the cost columns of a list, without the "CPrice" right.
+    void hideCost(framework::RowSet &rows) const;
 
     QString m_open;
     QLabel *m_status = nullptr;
@@ -149,6 +156,7 @@ private:
     QAction *m_actImport = nullptr;
     QAction *m_actUncounted = nullptr;
     QAction *m_actDiff = nullptr;
+    framework::EntryGrid::Lookup m_typedLookup;
 };
 
 } // namespace zg::bills

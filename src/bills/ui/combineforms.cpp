@@ -23,6 +23,15 @@
 
 namespace zg::bills {
 
+namespace {
+/// A head figure valued at cost: "******" without the "CPrice" right.
+framework::EditField costField(framework::EditField f)
+{
+    f.right = QStringLiteral("CPrice");
+    return f;
+}
+} // namespace
+
 using stockforms::lookup;
 using stockforms::plain;
 using stockforms::S;
@@ -160,12 +169,13 @@ TfrmCombine::TfrmCombine(const QString &moduleCode, QWidget *parent) : TfrmStock
         goodsLookup("GoodsName", isAssembly ? "组装货品：" : "拆卸货品：", S("1=1"), 1),
         plain("Unit1", "单　　位：", 1, framework::EditKind::Text, true),
         plain("Quantity", isAssembly ? "组装数量：" : "拆卸数量：", 2, framework::EditKind::Number),
-        plain("Price", "成本单价：", 2, framework::EditKind::Number, true),
-        plain("Amount", "合计金额：", 2, framework::EditKind::Number, true),
+        costField(plain("Price", "成本单价：", 2, framework::EditKind::Number, true)),
+        costField(plain("Amount", "合计金额：", 2, framework::EditKind::Number, true)),
         lookup("EmployName", "经 手 人：", "EmployId", framework::FindEmploy, "EmployId", 3),
         plain("Memo", "备　　注：", 3),
     });
     setLineRule(S("Quantity"), S("Price"), true);
+    setCostColumns({S("Price")}, {S("Amount")});
     // Parts leave the store on an assembly: bounded by its stock.
     setStockLimit([this] { return assembly() ? headValue(S("StoreId")).toInt() : 0; });
     if (QPushButton *b = spareButton(0)) {

@@ -165,4 +165,42 @@ void TfrmStockBill::LineCalculated(int row)
     recompute(row, m_qty);
 }
 
+void TfrmStockBill::setCostColumns(const QStringList &prices, const QStringList &amounts)
+{
+    m_costPrices = prices;
+    m_costAmounts = amounts;
+}
+
+bool TfrmStockBill::costVisible() const
+{
+    return HasModuleRight(stockforms::S("CPrice"));
+}
+
+void TfrmStockBill::SetupFooter()
+{
+    TfrmBill::SetupFooter();
+    if (m_costPrices.isEmpty() && m_costAmounts.isEmpty())
+        return;
+    const bool visible = costVisible();
+    const QString hidden = stockforms::S("******");
+    framework::EntryGrid *g = grid();
+    framework::GridModel *m = g->gridModel();
+    for (const QStringList *list : {&m_costPrices, &m_costAmounts}) {
+        const bool price = list == &m_costPrices;
+        for (const QString &f : *list) {
+            const int column = m->fieldColumn(f);
+            if (column < 0)
+                continue;
+            m->setDisplayFormat(f, visible ? (price ? stockforms::S("0.#####") : stockforms::S("0.##")) : hidden);
+            if (visible)
+                continue;
+            framework::FieldDef def = m->field(column);
+            def.isReadOnly = true;
+            m->setField(column, def);
+            if (!g->footerText(f).isEmpty())
+                g->setFooterLabel(f, hidden);
+        }
+    }
+}
+
 } // namespace zg::bills

@@ -48,6 +48,13 @@ public:
 
 protected:
     void setLineRule(const QString &qtyField, const QString &priceField, bool costIsPrice);
+    /// Line columns that show cost: for an operator without the "CPrice"
+    /// right they show "******" (their footer sums too) and cannot be
+    /// edited; with it cost prices show as "0.#####" and amounts as "0.##".
+    void setCostColumns(const QStringList &prices, const QStringList &amounts);
+    /// Whether the operator sees cost figures (the "CPrice" right).
+    bool costVisible() const;
+    void SetupFooter() override;
     /// The store whose stock bounds the quantity (0: none now).
     void setStockLimit(std::function<int()> store) { m_limitStore = std::move(store); }
     void LineCalculated(int row) override;
@@ -70,6 +77,8 @@ private:
     QString m_price;
     bool m_costIsPrice = false;
     std::function<int()> m_limitStore;
+    QStringList m_costPrices;
+    QStringList m_costAmounts;
     QHash<int, int> m_filled; ///< row → goods whose fill was handled
 };
 

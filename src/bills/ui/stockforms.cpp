@@ -54,6 +54,8 @@ TfrmMove::TfrmMove(QWidget *parent) : TfrmStockBill(parent)
         plain("Memo", "备　　注：", 2),
     });
     setLineRule(S("Quantity"), S("CPrice"), true);
+    // The expected profit is retail less cost: hidden with the cost.
+    setCostColumns({S("CPrice")}, {S("Amount"), S("PAmount")});
     setStockLimit([this] { return headValue(S("OutStoreId")).toInt(); });
     framework::GridModel *m = grid()->gridModel();
     // An edited cost carries the transfer price with it.
@@ -102,6 +104,7 @@ TfrmStockInOut::TfrmStockInOut(QWidget *parent) : TfrmStockBill(parent)
     m_direction->setObjectName(S("lblDirection"));
     headPanel()->wrapEditor(S("SIOName"), {m_direction}, false);
     setLineRule(S("Quantity"), S("Price"), true);
+    setCostColumns({S("Price")}, {S("Amount")});
     setStockLimit([this] { return direction() == 0 ? headValue(S("StoreId")).toInt() : 0; });
 }
 
@@ -156,6 +159,7 @@ TfrmDrawItem::TfrmDrawItem(QWidget *parent) : TfrmStockBill(parent)
         plain("Memo", "备　　注：", 2),
     });
     setLineRule(S("Quantity"), S("CPrice"), true);
+    setCostColumns({S("CPrice")}, {S("Amount")});
     setStockLimit([this] { return headValue(S("StoreId")).toInt(); });
 }
 
@@ -199,6 +203,7 @@ TfrmPPlan::TfrmPPlan(QWidget *parent) : TfrmStockBill(parent)
         plain("Memo", "备　　注：", 2),
     });
     setLineRule(S("Quantity"), S("CPrice"), true);
+    setCostColumns({S("CPrice")}, {S("Amount")});
 }
 
 void TfrmPPlan::lineComputed(int row)

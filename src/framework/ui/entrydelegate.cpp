@@ -10,6 +10,7 @@
 #include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QStyle>
 
 namespace zg::framework {
@@ -126,7 +127,13 @@ void EntryDelegate::runLookup(QWidget *editor)
     const QString field = m_grid->gridModel()->field(index.column()).fieldName;
     const QString text = edit->text().trimmed();
     emit commitData(editor);
-    if (m_grid->runLookup(index.row(), field, text)) {
+    // A look-up that opens a dialog may rebuild the grid's rows, which
+    // takes the editor away: then there is nothing left to close.
+    const QPointer<QWidget> alive(editor);
+    const bool found = m_grid->runLookup(index.row(), field, text);
+    if (!alive)
+        return;
+    if (found) {
         m_grid->clearHint();
         emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
     } else {

@@ -60,6 +60,8 @@ public:
     void setLineNumberField(const QString &field) { m_lineNumberField = field; }
     void setLookup(const QString &field, Lookup lookup);
     bool hasLookup(const QString &field) const { return m_lookups.contains(field.toLower()); }
+    /// A field's look-up (empty when none), so a form can wrap it.
+    Lookup lookupOf(const QString &field) const { return m_lookups.value(field.toLower()); }
     /// Runs a field's look-up for a line; false when there is none or it
     /// found nothing.
     bool runLookup(int row, const QString &field, const QString &text);

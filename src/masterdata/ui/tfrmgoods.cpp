@@ -6,6 +6,7 @@
 #include "framework/ui/dbgrid.h"
 #include "framework/ui/gridmodel.h"
 #include "masterdata/goods.h"
+#include "printing/ui/tfrmexporttoetext.h"
 #include "tfrmgoodsdetail.h"
 #include "tfrmgoodstype.h"
 
@@ -295,7 +296,13 @@ void TfrmGoods::done(int r)
 
 void TfrmGoods::exportToScale()
 {
-    ShowMsg(goodsmsg::scaleNotBuilt(), MsgKind::Info);
+    if (!connection())
+        return;
+    // The goods the list shows, as the operator found them.
+    printing::TfrmExportToEText dlg(this);
+    dlg.SetConnection(connection());
+    dlg.setGoods(rows(), HasModuleRight(QStringLiteral("CPrice")));
+    dlg.exec();
 }
 
 } // namespace zg::masterdata

@@ -17,8 +17,8 @@ namespace zg::masterdata {
 /// - Quick search: Enter in "商品代码：", "条码：" or "商品名称：" clears the
 ///   other two and reopens the list with the text anywhere in a.Code,
 ///   a.Barcode or a.Name; the list's Condition stays as it was.
-/// - The spare button shows as "电子秤" (the scale export; until it
-///   exists a message says so).
+/// - The spare button shows as "电子秤": the goods the list shows go to the
+///   scale export (TfrmExportToEText).
 /// - Delete first removes the goods' empty stock rows, then runs the base's
 ///   delete ("该资料已发生了业务关系,不能删除。" when the goods is used); a
 ///   new row of the grid entry that was never written is only dropped.

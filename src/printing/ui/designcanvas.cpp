@@ -217,6 +217,7 @@ void DesignCanvas::mouseMoveEvent(QMouseEvent *e)
     if (!m_dragged) {
         pushUndo();
         m_dragged = true;
+        it = selected(); // detached from the snapshot
     }
     const QPointF pos = e->position();
     const double mmX = pos.x() / kScale - m_t.marginLeft;
@@ -237,7 +238,8 @@ void DesignCanvas::mouseReleaseEvent(QMouseEvent *) { m_drag = Drag::None; }
 void DesignCanvas::keyPressEvent(QKeyEvent *e)
 {
     ReportItem *it = selected();
-    if (e->matches(QKeySequence::Undo)) {
+    // Ctrl+Z also where the platform lists no undo key.
+    if (e->matches(QKeySequence::Undo) || (e->key() == Qt::Key_Z && e->modifiers() == Qt::ControlModifier)) {
         undo();
         return;
     }
@@ -258,6 +260,9 @@ void DesignCanvas::keyPressEvent(QKeyEvent *e)
         return;
     }
     pushUndo();
+    // The pointer taken before the snapshot shares its storage: take it
+    // again, so that the change detaches from the snapshot.
+    it = selected();
     if (e->modifiers() & Qt::ShiftModifier) {
         it->w = qMax(kGrid, it->w + dx * kGrid);
         it->h = qMax(0.0, it->h + dy * kGrid);

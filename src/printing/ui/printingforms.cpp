@@ -4,11 +4,14 @@
 #include "db/dberror.h"
 #include "db/showmsg.h"
 #include "framework/appcontext.h"
+#include "framework/ui/modules.h"
 #include "framework/ui/tfrmcommonbase.h"
+#include "printing/labels.h"
 #include "printing/printmessages.h"
 #include "printing/reportrenderer.h"
 #include "printing/templatestore.h"
 #include "printing/ui/tfrmpreview.h"
+#include "printing/ui/tfrmprintbarcode.h"
 #include "printing/ui/tfrmreportedit.h"
 
 #include <QMenu>
@@ -99,6 +102,10 @@ void runPrintItem(framework::TfrmCommonBase &form, QAction *item)
 
 void setPreviewSink(PreviewSink s) { sink() = std::move(s); }
 
-void registerPrinting() { framework::setPrintHandler(runPrintItem); }
+void registerPrinting()
+{
+    framework::setPrintHandler(runPrintItem);
+    framework::Modules::add(labelModule(), [](QWidget *parent) { return new TfrmPrintBarCode(parent); });
+}
 
 } // namespace zg::printing

@@ -82,9 +82,17 @@ TfrmReportDesigner::TfrmReportDesigner(const ReportTemplate &t, const QString &n
     };
     for (const QString &c : data.master.columns())
         addField(c, c);
+    // The company data every bill hands over, with its captions.
+    const QHash<QString, QString> company{{S("corpname"), S("公司名称")}, {S("address"), S("地址")},
+                                          {S("tel"), S("电话")},          {S("lawperson"), S("法人代表")},
+                                          {S("taxno"), S("税号")},        {S("bank"), S("开户银行")},
+                                          {S("bankid"), S("银行帐号")}};
     for (const auto &d : data.datasets)
-        for (const QString &c : d.second.columns())
-            addField(d.first + S(".") + c, d.first + S(".") + c);
+        for (const QString &c : d.second.columns()) {
+            const QString ref = d.first + S(".") + c;
+            const QString caption = d.first == S("dtsAccountInfo") ? company.value(c.toLower()) : QString();
+            addField(caption.isEmpty() ? ref : caption + S("  ") + ref, ref);
+        }
     for (const auto &v : data.variables)
         addField(S("变量：") + v.first, v.first);
     for (const char *f : {"Page", "TotalPages", "Date"})
@@ -95,6 +103,7 @@ TfrmReportDesigner::TfrmReportDesigner(const ReportTemplate &t, const QString &n
         m_fields->setCurrentRow(0);
     connect(m_fields, &QListWidget::itemDoubleClicked, this,
             [this](QListWidgetItem *i) { addItem(ItemType::Text, S("[%1]").arg(i->data(Qt::UserRole).toString())); });
+    m_fields->setFixedWidth(210);
     left->addWidget(m_fields, 1);
     body->addLayout(left, 0);
 
@@ -142,7 +151,7 @@ TfrmReportDesigner::TfrmReportDesigner(const ReportTemplate &t, const QString &n
     props->addRow(S("对齐："), m_align);
     auto *propBox = new QWidget(this);
     propBox->setLayout(props);
-    propBox->setFixedWidth(300);
+    propBox->setFixedWidth(260);
     body->addWidget(propBox, 0);
     layout->addLayout(body, 1);
     auto *hint = new QLabel(S("方向键移动对象（1 mm），Shift+方向键改变大小，Del 删除，Ctrl+Z 撤销；拖动右下角的小方块改变大小。"), this);
@@ -170,6 +179,19 @@ TfrmReportDesigner::TfrmReportDesigner(const ReportTemplate &t, const QString &n
     resize(1280, 720);
     showProperties();
     m_canvas->setFocus();
+}
+
+void TfrmReportDesigner::setFieldCaptions(const QHash<QString, QString> &captions)
+{
+    for (int i = 0; i < m_fields->count(); ++i) {
+        QListWidgetItem *item = m_fields->item(i);
+        const QString ref = item->data(Qt::UserRole).toString();
+        if (item->text() != ref) // variables, system names, functions
+            continue;
+        const QString caption = captions.value(ref.section(QLatin1Char('.'), -1).toLower());
+        if (!caption.isEmpty())
+            item->setText(caption + S("  ") + ref);
+    }
 }
 
 ReportTemplate TfrmReportDesigner::reportTemplate() const { return m_canvas->reportTemplate(); }
@@ -226,9 +248,10 @@ void TfrmReportDesigner::propertiesEdited()
 {
     if (m_loading)
         return;
+    // The snapshot first: pointers taken after it detach from it.
+    m_canvas->pushUndo();
     ReportBand *b = m_canvas->reportTemplate().band(m_canvas->selectedBand());
     ReportItem *it = m_canvas->selected();
-    m_canvas->pushUndo();
     if (b)
         b->height = m_bandHeight->value();
     if (it) {

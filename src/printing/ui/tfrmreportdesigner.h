@@ -4,6 +4,8 @@
 #include "framework/ui/tfrmcommonbase.h"
 #include "printing/reporttemplate.h"
 
+#include <QHash>
+
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
@@ -36,6 +38,9 @@ public:
     bool isModified() const { return m_modified; }
 
     void addItem(ItemType type, const QString &text);
+    /// Shows the fields with their captions ("货品编码  Code"): field name
+    /// (lower case) to caption, from the form's view field lists.
+    void setFieldCaptions(const QHash<QString, QString> &captions);
     void preview();
 
 signals:

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "db/dberror.h"
 #include "db/showmsg.h"
+#include "framework/dictionary.h"
 #include "printing/printmessages.h"
 #include "printing/ui/tfrminputrptname.h"
 #include "printing/ui/tfrmreportdesigner.h"
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
-#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace zg::printing {
@@ -38,24 +38,26 @@ TfrmReportEdit::TfrmReportEdit(QWidget *parent) : framework::TfrmDialogBase(pare
     m_list->setMinimumWidth(280);
     layout->addWidget(m_list, 1);
     auto *buttons = new QVBoxLayout;
-    auto add = [&](const char *name, const char *text, const QKeySequence &key, auto slot) {
-        auto *b = new QPushButton(S(text) + S("(") + key.toString(QKeySequence::NativeText) + S(")"), this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, slot);
-        connect(new QShortcut(key, this), &QShortcut::activated, this, slot);
-        buttons->addWidget(b);
+    // The base's actions give the keys and, for the printing form's module,
+    // the rights: 新增, 修改, 删除 and 导出 follow the operator's rights,
+    // 改名 and 导入 are always there.
+    auto add = [&](const char *name, const char *text, const char *actionName, auto slot) {
+        QAction *a = action(QLatin1String(actionName));
+        buttons->addWidget(framework::actionButton(this, QLatin1String(name),
+                                                   S(text) + S("(") + a->shortcut().toString(QKeySequence::NativeText) + S(")"),
+                                                   a));
+        connect(a, &QAction::triggered, this, slot);
     };
-    add("btnNew", "新增", QKeySequence(Qt::Key_F2), [this] { newReport(); });
-    add("btnEdit", "修改", QKeySequence(Qt::Key_F3), [this] { editReport(); });
-    add("btnDel", "删除", QKeySequence(Qt::Key_F5), [this] { deleteReport(); });
-    add("btnRename", "改名", QKeySequence(Qt::CTRL | Qt::Key_E), [this] { renameReport(); });
-    add("btnImport", "导入", QKeySequence(Qt::ALT | Qt::Key_I), [this] {
+    add("btnNew", "新增", "acNew", [this] { newReport(); });
+    add("btnEdit", "修改", "acEdit", [this] { editReport(); });
+    add("btnDel", "删除", "acDel", [this] { deleteReport(); });
+    add("btnRename", "改名", "acRename", [this] { renameReport(); });
+    add("btnImport", "导入", "acImport", [this] {
         const QString f = QFileDialog::getOpenFileName(this, S("导入报表模板"));
         if (!f.isEmpty())
             importFrom(f);
     });
-    add("btnExport", "导出", QKeySequence(Qt::ALT | Qt::Key_E), [this] {
+    add("btnExport", "导出", "acExport", [this] {
         if (currentRptId() == 0)
             return ShowMsg(S("请先选择一个报表。"), MsgKind::Info);
         const QString f = QFileDialog::getSaveFileName(this, S("导出报表模板"), m_list->currentItem()->text());
@@ -63,13 +65,13 @@ TfrmReportEdit::TfrmReportEdit(QWidget *parent) : framework::TfrmDialogBase(pare
             exportTo(f);
     });
     buttons->addStretch();
-    auto *close = new QPushButton(S("退出(Esc)"), this);
-    close->setObjectName(S("btnClose"));
-    close->setAutoDefault(false);
-    connect(close, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(close);
+    buttons->addWidget(framework::actionButton(this, S("btnClose"), S("退出(Esc)"), action(S("acClose"))));
     layout->addLayout(buttons);
-    connect(m_list, &QListWidget::itemActivated, this, [this] { editReport(); });
+    // Enter or a double click edits, when the operator may.
+    connect(m_list, &QListWidget::itemActivated, this, [this] {
+        if (action(S("acEdit"))->isEnabled())
+            editReport();
+    });
     resize(460, 360);
 }
 
@@ -142,6 +144,7 @@ void TfrmReportEdit::design(const QByteArray &bytes, const QString &name, int rp
         return;
     }
     TfrmReportDesigner d(t, name, m_data, this);
+    d.setFieldCaptions(fieldCaptions());
     m_designer = &d;
     int id = rptId;
     connect(&d, &TfrmReportDesigner::saveRequested, this, [&] {
@@ -165,6 +168,24 @@ void TfrmReportEdit::design(const QByteArray &bytes, const QString &name, int rp
     for (int i = 0; i < m_rows.size(); ++i)
         if (m_rows[i].rptId == id)
             m_list->setCurrentRow(i);
+}
+
+QHash<QString, QString> TfrmReportEdit::fieldCaptions() const
+{
+    // The captions of the module's views: a list's own, a bill's head and lines.
+    QHash<QString, QString> captions;
+    if (!connection())
+        return captions;
+    try {
+        const framework::Dictionary dict(*connection());
+        for (const QString &view : {m_module + S("Detail"), m_module})
+            for (const framework::FieldDef &f : dict.LoadFieldList(view))
+                if (!f.cFieldName.isEmpty() && f.cFieldName != f.fieldName)
+                    captions.insert(f.fieldName.toLower(), f.cFieldName);
+    } catch (const db::DbError &) {
+        // Without captions the fields show by their names.
+    }
+    return captions;
 }
 
 void TfrmReportEdit::deleteReport()

@@ -4,6 +4,8 @@
 #include "framework/ui/tfrmcommonbase.h"
 #include "printing/templatestore.h"
 
+#include <QHash>
+
 class QListWidget;
 
 namespace zg::printing {
@@ -45,6 +47,8 @@ protected:
 private:
     /// Opens the designer on `t`; saving writes row `rptId` (0: a new row).
     void design(const QByteArray &bytes, const QString &name, int rptId);
+    /// Field name (lower case) to caption from the module's view field lists.
+    QHash<QString, QString> fieldCaptions() const;
 
     QString m_module;
     framework::ReportSources m_data;
