@@ -1,0 +1,16 @@
+#include "register.h"
+
+#include "framework/ui/modules.h"
+#include "maintenance/ui/tfrmbackupdb.h"
+#include "maintenance/ui/tfrmrestoredb.h"
+
+namespace zg::maintenance {
+
+void registerMaintenanceForms()
+{
+    using framework::Modules;
+    Modules::add(QStringLiteral("frmBackupDB"), [](QWidget *p) { return new TfrmBackupDB(p); });
+    Modules::add(QStringLiteral("frmRestoreDB"), [](QWidget *p) { return new TfrmRestoreDB(p); });
+}
+
+} // namespace zg::maintenance
