@@ -3,6 +3,7 @@
 #include "framework/ui/modules.h"
 #include "maintenance/ui/tfrmbackupdb.h"
 #include "maintenance/ui/tfrmrestoredb.h"
+#include "maintenance/ui/tfrmsystemlog.h"
 
 namespace zg::maintenance {
 
@@ -11,6 +12,7 @@ void registerMaintenanceForms()
     using framework::Modules;
     Modules::add(QStringLiteral("frmBackupDB"), [](QWidget *p) { return new TfrmBackupDB(p); });
     Modules::add(QStringLiteral("frmRestoreDB"), [](QWidget *p) { return new TfrmRestoreDB(p); });
+    Modules::add(QStringLiteral("frmSystemLog"), [](QWidget *p) { return new TfrmSystemLog(p); });
 }
 
 } // namespace zg::maintenance
