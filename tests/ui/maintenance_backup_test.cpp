@@ -218,3 +218,41 @@ TEST_P(BackupFormsTest, DamagedOrForeignFilesAreRefusedWithTheAccountSetUntouche
 }
 
 } // namespace
+
+namespace {
+
+TEST_P(BackupFormsTest, MergingABackupAddsWhatIsMissingAndKeepsTheRest)
+{
+    const QString file = backupByWindow(S("合并"));
+    c->exec(S("DELETE FROM B_Goods WHERE GoodsId = 1"));
+    c->exec(S("INSERT INTO B_Goods (GoodsId, Code, Name, Unit1) VALUES (2, '0002', '花生油', '桶')"));
+
+    auto f = open("frmExportAccount");
+    EXPECT_EQ(f->windowTitle(), S("导入备份数据"));
+    press(f.get(), Qt::Key_O);
+    EXPECT_EQ(lastMessage(), S("文件名不能为空！"));
+
+    // A file cut short: refused, nothing changed.
+    const QString cut = dir.filePath(S("截断.dat"));
+    {
+        QFile in(file), out(cut);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        out.write(in.read(in.size() / 2));
+    }
+    type(fileField(f.get()), cut);
+    press(f.get(), Qt::Key_O);
+    EXPECT_TRUE(lastMessage().startsWith(S("导入备份数据失败，当前帐套没有改变。"))) << lastMessage().toStdString();
+    EXPECT_EQ(goodsNames(), S("花生油"));
+
+    questions.clear();
+    type(fileField(f.get()), file);
+    press(f.get(), Qt::Key_O);
+    EXPECT_EQ(questions.size(), 1);
+    EXPECT_EQ(lastMessage(), S("导入数据成功！共加入 1 条记录。"));
+    EXPECT_EQ(goodsNames(), S("五常大米,花生油"));
+    // Again: nothing more to add.
+    press(f.get(), Qt::Key_O);
+    EXPECT_EQ(lastMessage(), S("导入数据成功！共加入 0 条记录。"));
+}
+
+} // namespace
