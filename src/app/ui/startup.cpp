@@ -17,6 +17,7 @@
 #include "framework/ui/modules.h"
 #include "framework/ui/tfrmshowmessage.h"
 #include "framework/ui/tsysview.h"
+#include "maintenance/ui/register.h"
 #include "masterdata/ui/register.h"
 #include "masterdata/ui/tfrmselectgoods_new.h"
 #include "tfrmaccount.h"
@@ -252,6 +253,7 @@ void registerAppDialogs()
     finance::registerFinanceForms();
     reports::registerReportForms();
     printing::registerPrinting();
+    maintenance::registerMaintenanceForms();
     framework::Modules::add(QStringLiteral("frmChangePass"),
                             [](QWidget *parent) { return new TfrmChangePass(parent); });
     framework::Modules::add(QStringLiteral("frmAccountInfo"),
