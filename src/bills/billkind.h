@@ -104,7 +104,7 @@ struct BillKind
 
 /// The declared kinds: "BOrder", "Buy", "BReturn", "SOrder", "Sale1",
 /// "Sale2", "SReturn", "Move", "Check", "Combine", "StockInOut", "DrawItem",
-/// "MMaterial", "PPlan", "ClientPrice", "RetailPrice", "ClientBuy", and the money kinds "Pay", "Charge", "Expense", "Income", "BankInOut".
+/// "MMaterial", "PPlan", "ClientPrice", "RetailPrice", "AdjustSPrice", "ClientBuy", and the money kinds "Pay", "Charge", "Expense", "Income", "BankInOut".
 const BillKind &billKind(const QString &name);
 QList<const BillKind *> billKinds();
 

@@ -488,6 +488,46 @@ QHash<QString, BillKind> makeKinds()
     retailPrice.canReverse = false;
     k.insert(retailPrice.name, retailPrice);
 
+    // Retail price adjustment: each line sets its goods' retail price; a
+    // delete puts the old price back where the new one still stands.
+    BillKind adjust;
+    adjust.name = S("AdjustSPrice");
+    adjust.moduleName = S("零售调价单");
+    adjust.masterTable = S("D_AdjustSPrice");
+    adjust.detailTable = S("D_AdjustSPriceDetail");
+    adjust.billNoKind = S("AdjustSPrice");
+    adjust.headAmount = HeadAmount::None;
+    adjust.validations = {headMissing("BillDate", "开单日期不能为空！"), noLines("单据明细不能为空！  "),
+                          {msg::SameGoodsTwice, [](db::Connection &, const Bill &b) {
+                               QSet<int> seen;
+                               for (const BillRow &l : b.goodsLines()) {
+                                   if (seen.contains(l.integer(S("GoodsId"))))
+                                       return true;
+                                   seen.insert(l.integer(S("GoodsId")));
+                               }
+                               return false;
+                           }},
+                          {S("新零售价不能为空或负数！"), [](db::Connection &, const Bill &b) {
+                               for (const BillRow &l : b.goodsLines())
+                                   if (l.value(S("NewPrice")).isNull() || l.price(S("NewPrice")).isNegative())
+                                       return true;
+                               return false;
+                           }}};
+    adjust.postings = {{[](Posting &p, const Bill &b, Direction d) {
+        for (const BillRow &l : b.goodsLines()) {
+            if (d == Direction::Post)
+                p.connection().exec(S("UPDATE B_Goods SET SPrice1 = :Price WHERE GoodsId = :GoodsId"),
+                                    {{S("Price"), l.price(S("NewPrice")).toDb()}, {S("GoodsId"), l.value(S("GoodsId"))}});
+            else
+                p.connection().exec(S("UPDATE B_Goods SET SPrice1 = :Old WHERE GoodsId = :GoodsId AND SPrice1 = :New"),
+                                    {{S("Old"), l.price(S("OldPrice")).toDb()},
+                                     {S("New"), l.price(S("NewPrice")).toDb()},
+                                     {S("GoodsId"), l.value(S("GoodsId"))}});
+        }
+    }}};
+    adjust.canReverse = false;
+    k.insert(adjust.name, adjust);
+
     // What a client bought through a dealer: a record, no postings.
     BillKind clientBuy;
     clientBuy.name = S("ClientBuy");

@@ -456,20 +456,22 @@ private:
         }
 
         q = m_c.exec(
-            QStringLiteral("SELECT SupplierId, FirstPay, Payable, PrePay FROM B_Supplier ORDER BY SupplierId"));
+            QStringLiteral("SELECT SupplierId, FirstPay, Payable, PrePay, FirstPrePay FROM B_Supplier ORDER BY SupplierId"));
         while (q.next()) {
             const int id = q.value(0).toInt();
             money(QStringLiteral("B_Supplier.Payable"), idKey("SupplierId", id), num(q.value(2)),
                   num(q.value(1)) + payable.value(id));
-            money(QStringLiteral("B_Supplier.PrePay"), idKey("SupplierId", id), num(q.value(3)), prePay.value(id));
+            money(QStringLiteral("B_Supplier.PrePay"), idKey("SupplierId", id), num(q.value(3)),
+                  num(q.value(4)) + prePay.value(id));
         }
         q = m_c.exec(
-            QStringLiteral("SELECT ClientId, FirstReceive, Receive, PreReceive FROM B_Client ORDER BY ClientId"));
+            QStringLiteral("SELECT ClientId, FirstReceive, Receive, PreReceive, FirstPreReceive FROM B_Client ORDER BY ClientId"));
         while (q.next()) {
             const int id = q.value(0).toInt();
             money(QStringLiteral("B_Client.Receive"), idKey("ClientId", id), num(q.value(2)),
                   num(q.value(1)) + receive.value(id));
-            money(QStringLiteral("B_Client.PreReceive"), idKey("ClientId", id), num(q.value(3)), preReceive.value(id));
+            money(QStringLiteral("B_Client.PreReceive"), idKey("ClientId", id), num(q.value(3)),
+                  num(q.value(4)) + preReceive.value(id));
         }
         q = m_c.exec(QStringLiteral("SELECT BankId, FirstAmount, Amount FROM B_Bank ORDER BY BankId"));
         while (q.next()) {

@@ -79,9 +79,11 @@ struct CheckOptions {
 ///           I_BReturn / O_SReturn (− line Amount, BillType 2) from the lines
 ///           of I_Pay / O_Charge with the styles that store lines.
 ///   suppliers Payable = FirstPay + I_Buy − I_BReturn (IsRCash not 1) and
-///           the I_Pay styles; PrePay = the I_Pay styles (no opening value).
+///           the I_Pay styles; PrePay = FirstPrePay + the I_Pay styles (the
+///           opening advance is what deleted old bills had paid ahead).
 ///   clients Receive = FirstReceive + O_Sale1 − O_SReturn (IsRCash not 1)
-///           and the O_Charge styles; PreReceive = the O_Charge styles.
+///           and the O_Charge styles; PreReceive = FirstPreReceive + the
+///           O_Charge styles.
 ///   banks   Amount = FirstAmount + I_BReturn refunds + O_Sale2 − O_SReturn
 ///           refunds − I_Pay + O_Charge − C_Expense + C_Income ± C_BankInOut,
 ///           each bill's amount exactly as stored (bank postings bind the

@@ -82,8 +82,8 @@ void clearAccountSet(db::Connection &c, bool keepMasterData, const Progress &pro
         c.exec(S("DELETE FROM S_UserRight WHERE NOT EXISTS "
                  "(SELECT 1 FROM B_Operator o WHERE o.Code = S_UserRight.UserCode)"));
     }
-    c.exec(S("UPDATE B_Client SET FirstReceive = 0, PreReceive = 0, Receive = 0"));
-    c.exec(S("UPDATE B_Supplier SET FirstPay = 0, PrePay = 0, Payable = 0"));
+    c.exec(S("UPDATE B_Client SET FirstReceive = 0, PreReceive = 0, FirstPreReceive = 0, Receive = 0"));
+    c.exec(S("UPDATE B_Supplier SET FirstPay = 0, PrePay = 0, FirstPrePay = 0, Payable = 0"));
     c.exec(S("UPDATE B_Bank SET FirstAmount = 0, Amount = 0"));
     tx.commit();
     report(progress, 100);
@@ -129,6 +129,8 @@ const Balance kBalances[] = {
     {"B_Supplier.Payable", "B_Supplier", "SupplierId", "FirstPay"},
     {"B_Client.Receive", "B_Client", "ClientId", "FirstReceive"},
     {"B_Bank.Amount", "B_Bank", "BankId", "FirstAmount"},
+    {"B_Supplier.PrePay", "B_Supplier", "SupplierId", "FirstPrePay"},
+    {"B_Client.PreReceive", "B_Client", "ClientId", "FirstPreReceive"},
 };
 
 QString differenceKey(const bills::Difference &d)

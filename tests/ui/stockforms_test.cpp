@@ -663,4 +663,40 @@ TEST_P(StockFormsTest, CostColumnsShowStarsWithoutTheCostRight)
     }
 }
 
+TEST_P(StockFormsTest, RetailPriceAdjustmentSetsThePricesAndItsDeleteTakesThemBack)
+{
+    auto f = open("frmAdjustSPrice");
+    ASSERT_TRUE(f);
+    press(Qt::Key_F2, {}, f.get());
+    ASSERT_EQ(f->billState(), 1);
+    EntryGrid *g = f->grid();
+    typeInCell(g, 0, "Code", S("0001"));
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("OldPrice")).toDouble(), 49.9);
+    EXPECT_DOUBLE_EQ(f->lines().value(0, S("NewPrice")).toDouble(), 49.9) << "starts at the price now";
+    typeInCell(g, 0, "NewPrice", S("52.5"));
+    // A goods once per bill; no negative price.
+    typeInCell(g, 1, "Code", S("0001"));
+    EXPECT_EQ(messages.texts.last(), bills::msg::SameGoodsTwice);
+    QApplication::processEvents();
+    typeInCell(g, 1, "Code", S("0002"));
+    typeInCell(g, 1, "NewPrice", S("-1"));
+    EXPECT_EQ(g->lastHint(), entrymsg::notNegative());
+    press(Qt::Key_Escape, {}, f.get());
+    typeInCell(g, 1, "NewPrice", S("95"));
+    press(Qt::Key_F4, {}, f.get());
+    ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
+    EXPECT_DOUBLE_EQ(num(S("SELECT SPrice1 FROM B_Goods WHERE GoodsId = 1")), 52.5);
+    EXPECT_DOUBLE_EQ(num(S("SELECT SPrice1 FROM B_Goods WHERE GoodsId = 2")), 95);
+    EXPECT_EQ(num(S("SELECT COUNT(*) FROM D_AdjustSPriceDetail")), 2);
+
+    // Goods 2 changed again since: the delete leaves it; goods 1 goes back.
+    c->exec(S("UPDATE B_Goods SET SPrice1 = 99 WHERE GoodsId = 2"));
+    answer = true;
+    press(Qt::Key_F5, {}, f.get());
+    EXPECT_EQ(num(S("SELECT COUNT(*) FROM D_AdjustSPrice")), 0);
+    EXPECT_DOUBLE_EQ(num(S("SELECT SPrice1 FROM B_Goods WHERE GoodsId = 1")), 49.9);
+    EXPECT_DOUBLE_EQ(num(S("SELECT SPrice1 FROM B_Goods WHERE GoodsId = 2")), 99);
+    expectConsistent();
+}
+
 } // namespace

@@ -281,13 +281,6 @@ QList<framework::EditField> moneyFields(int col, bool paidOut = false)
 
 namespace {
 
-/// Orders are not reversed: they are ended ("订单终止执行") or deleted.
-void hideReversal(TfrmBill *f)
-{
-    if (auto *b = f->findChild<QPushButton *>(S("btnMakeRed")))
-        b->hide();
-    f->action(S("acMakeRed"))->setVisible(false);
-}
 
 /// "退现款" (1) or the other way of a return (0: it offsets the balance).
 framework::EditField refundChoice(const char *offset)
@@ -337,7 +330,6 @@ TfrmBOrder::TfrmBOrder(QWidget *parent) : TfrmBill(parent)
         plain("IsEnd", "订单终止执行", 2, framework::EditKind::Check),
         plain("Memo", "备　　注：", 2),
     });
-    hideReversal(this);
     setSpareButton(0, S("查供货(Alt+G)"), [this] { supplierGoods(); });
     setSpareButton(1, S("销售订单(Alt+O)"), [this] { copySalesOrder(); });
 }
@@ -520,7 +512,6 @@ TfrmSOrder::TfrmSOrder(QWidget *parent) : TfrmBill(parent)
         plain("IsEnd", "订单终止执行", 2, framework::EditKind::Check),
         plain("Memo", "备　　注：", 2),
     });
-    hideReversal(this);
 }
 
 QString TfrmSOrder::MarkText() const

@@ -275,6 +275,47 @@ void TfrmRetailPrice::goodsFilled(int row)
     setCell(row, S("SPrice1"), lines().value(row, S("OldSPrice1")));
 }
 
+TfrmAdjustSPrice::TfrmAdjustSPrice(QWidget *parent) : TfrmStockBill(parent)
+{
+    setObjectName(S("frmAdjustSPrice"));
+    setModuleCode(S("frmAdjustSPrice"));
+    setViewId(S("frmAdjustSPrice"));
+    setWindowTitle(S("零售调价单"));
+    setBillKind(S("AdjustSPrice"));
+    setTitle(S("零 售 调 价 单"));
+    setHeadFields({
+        lookup("EmployName", "经 手 人：", "EmployId", framework::FindEmploy, "EmployId", 1),
+        plain("Memo", "备　　注：", 2),
+    });
+    grid()->setAllowNegative(S("NewPrice"), false);
+}
+
+void TfrmAdjustSPrice::goodsFilled(int row)
+{
+    const int goods = lines().value(row, S("GoodsId")).toInt();
+    for (int r = 0; r < lines().rowCount(); ++r) {
+        if (r != row && lines().value(r, S("GoodsId")).toInt() == goods) {
+            // The first line of the goods stays; the new one goes.
+            ShowMsg(msg::SameGoodsTwice, MsgKind::Info);
+            QTimer::singleShot(0, grid(), [g = grid(), row] { g->deleteLine(row); });
+            return;
+        }
+    }
+    // The price now, and the new one starting from it.
+    QVariant now;
+    try {
+        now = connection()->scalar(S("SELECT SPrice1 FROM B_Goods WHERE GoodsId = :GoodsId"), {{S("GoodsId"), goods}});
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+        return;
+    }
+    setCell(row, S("OldPrice"), now);
+    setCell(row, S("NewPrice"), now);
+    // On to the new price, what the clerk types next.
+    const int column = grid()->fieldColumn(S("NewPrice"));
+    QTimer::singleShot(0, grid(), [g = grid(), row, column] { g->setCurrentIndex(g->model()->index(row, column)); });
+}
+
 TfrmClientBuy::TfrmClientBuy(QWidget *parent) : TfrmStockBill(parent)
 {
     setObjectName(S("frmClientBuy"));
@@ -309,6 +350,7 @@ void registerStockForms()
     framework::Modules::add(S("frmPPlan"), [](QWidget *p) { return new TfrmPPlan(p); });
     framework::Modules::add(S("frmClientPrice"), [](QWidget *p) { return new TfrmClientPrice(p); });
     framework::Modules::add(S("frmRetailPrice"), [](QWidget *p) { return new TfrmRetailPrice(p); });
+    framework::Modules::add(S("frmAdjustSPrice"), [](QWidget *p) { return new TfrmAdjustSPrice(p); });
     framework::Modules::add(S("frmClientBuy"), [](QWidget *p) { return new TfrmClientBuy(p); });
 }
 

@@ -93,6 +93,19 @@ protected:
     void goodsFilled(int row) override;
 };
 
+/// The retail price adjustment ("零售调价单", "frmAdjustSPrice"): goods with
+/// their retail price now and the new one; the save sets the goods' retail
+/// prices, a delete puts the old ones back where the new ones still stand.
+class TfrmAdjustSPrice : public TfrmStockBill
+{
+    Q_OBJECT
+public:
+    explicit TfrmAdjustSPrice(QWidget *parent = nullptr);
+
+protected:
+    void goodsFilled(int row) override;
+};
+
 /// The client purchase record ("客户购买登记", "frmClientBuy"): what a
 /// client bought through a dealer, and when; no stock or money moves.
 class TfrmClientBuy : public TfrmStockBill

@@ -162,6 +162,11 @@ TfrmBillBase::~TfrmBillBase() = default;
 void TfrmBillBase::setBillKind(const QString &kindName)
 {
     m_kind = &bills::billKind(kindName);
+    // Kinds without a red reversal (orders, price bills, checks) do not
+    // offer it.
+    if (auto *red = findChild<QPushButton *>(S("btnMakeRed")))
+        red->setVisible(m_kind->canReverse);
+    action(S("acMakeRed"))->setVisible(m_kind->canReverse);
 }
 
 const BillKind &TfrmBillBase::billKind() const
