@@ -192,9 +192,7 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
         }
         if (!bill.isNew)
             DeleteBill(k, no, mode);
-        headInsert->insert(m_c, {bill.head});
-        if (!lines.isEmpty())
-            lineInsert->insert(m_c, lines);
+        BillInserts::insertBill(m_c, *headInsert, bill.head, lineInsert.get(), lines);
         runPostings(bill, Direction::Post, mode);
         // The log line of a saved bill is part of its transaction: a bill
         // costs one commit.

@@ -1,6 +1,7 @@
 #include "billinserts.h"
 
 #include "db/connection.h"
+#include "db/dialect.h"
 #include "db/schema.h"
 
 #include <QHash>
@@ -111,6 +112,15 @@ QStringList BillInserts::columnNames() const
     return names;
 }
 
+void BillInserts::appendValues(QVariantList &values, const QList<BillRow> &rows, int from, int count) const
+{
+    for (int r = from; r < from + count; ++r) {
+        const BillRow &row = rows.at(r);
+        for (const db::ColumnDef *col : m_columns)
+            values << col->stored(row.value(col->name));
+    }
+}
+
 void BillInserts::insert(db::Connection &c, const QList<BillRow> &rows) const
 {
     int next = 0;
@@ -118,12 +128,49 @@ void BillInserts::insert(db::Connection &c, const QList<BillRow> &rows) const
     for (const int size : statementSizes(int(rows.size()))) {
         values.clear();
         values.reserve(size * m_columns.size());
-        for (int r = next; r < next + size; ++r)
-            for (const db::ColumnDef *col : m_columns)
-                values << col->stored(rows.at(r).value(col->name));
+        appendValues(values, rows, next, size);
         next += size;
         c.runCachedByPosition(sqlFor(size), values);
     }
+}
+
+void BillInserts::insertBill(db::Connection &c, const BillInserts &head, const BillRow &headRow, const BillInserts *lines,
+                             const QList<BillRow> &lineRows)
+{
+    // Far below PostgreSQL's limit of 65535 parameters a statement.
+    constexpr qsizetype MaxValues = 20000;
+    const bool withLines = lines && !lineRows.isEmpty();
+    if (!c.dialect().insertsInWith() || !withLines
+        || head.m_columns.size() + lineRows.size() * lines->m_columns.size() > MaxValues) {
+        head.insert(c, {headRow});
+        if (withLines)
+            lines->insert(c, lineRows);
+        return;
+    }
+    // WITH h AS (head insert RETURNING 1), l1 AS (...), ... last line insert.
+    // One text per column set and line count, kept by the connection.
+    const QList<int> sizes = statementSizes(int(lineRows.size()));
+    QString sql;
+    sql.reserve(4096);
+    sql += QStringLiteral("WITH h AS (");
+    sql += head.sqlFor(1);
+    sql += QStringLiteral(" RETURNING 1)");
+    for (int i = 0; i + 1 < sizes.size(); ++i) {
+        sql += QStringLiteral(", l%1 AS (").arg(i);
+        sql += lines->sqlFor(sizes.at(i));
+        sql += QStringLiteral(" RETURNING 1)");
+    }
+    sql += QLatin1Char(' ');
+    sql += lines->sqlFor(sizes.last());
+    QVariantList values;
+    values.reserve(head.m_columns.size() + lineRows.size() * lines->m_columns.size());
+    head.appendValues(values, {headRow}, 0, 1);
+    int next = 0;
+    for (const int size : sizes) {
+        lines->appendValues(values, lineRows, next, size);
+        next += size;
+    }
+    c.runCachedByPosition(sql, values);
 }
 
 } // namespace zg::bills

@@ -30,6 +30,14 @@ public:
     /// as the row count allows. Runs in the caller's transaction; a failure
     /// throws db::DbError.
     void insert(db::Connection &c, const QList<BillRow> &rows) const;
+    /// Inserts a bill's head and lines (`lines` may be null when there are
+    /// none). Where the backend allows it (Dialect::insertsInWith) and the
+    /// bill is not huge, all of it goes in one statement, the line
+    /// statements inside WITH: one round trip instead of one per statement.
+    /// The foreign key of the lines is checked at the end of that
+    /// statement, when the head is there.
+    static void insertBill(db::Connection &c, const BillInserts &head, const BillRow &headRow, const BillInserts *lines,
+                           const QList<BillRow> &lineRows);
 
     /// Rows that one statement inserts at most.
     static constexpr int MaxRowsPerStatement = 64;
@@ -43,6 +51,7 @@ public:
 private:
     BillInserts(const QString &table, QList<const db::ColumnDef *> columns);
     QString sqlFor(int rows) const;
+    void appendValues(QVariantList &values, const QList<BillRow> &rows, int from, int count) const;
 
     QString m_table;
     QList<const db::ColumnDef *> m_columns;

@@ -86,17 +86,63 @@ QString Posting::jsonRows(const QString &alias, const QList<db::JsonField> &fiel
     return m_c.dialect().jsonRows(alias, fields);
 }
 
-QHash<int, QVariant> Posting::lockGoods(const QList<int> &goodsIds, const QString &column)
+QHash<int, Posting::LockedGoods> Posting::lockGoods(const QList<int> &goodsIds, bool withStock, bool *stockRead)
 {
     // Ordered by GoodsId: two workstations posting the same goods queue in
     // the same order instead of waiting for each other.
-    const QString sql = S("SELECT GoodsId, ") + column + S(" FROM B_Goods WHERE GoodsId IN (SELECT g FROM ")
-                        + jsonRows(S("j"), GoodsField) + S(") ORDER BY GoodsId") + m_c.dialect().lockRowsForUpdate();
+    const QString lockClause = m_c.dialect().lockRowsForUpdate();
+    // Where rows are locked one by one (PostgreSQL) the stock is read by a
+    // statement of its own after the lock: a statement that waited for a
+    // lock still reads other tables as they were when it started, so a
+    // subquery here could miss the stock of the posting it waited for.
+    // Without row locks the writer already holds the whole database.
+    const bool stockHere = withStock && lockClause.isEmpty();
+    if (stockRead)
+        *stockRead = stockHere;
+    const QString sql = S("SELECT GoodsId, IsStock, CPrice")
+                        + (stockHere ? S(", (SELECT SUM(s.Quantity) FROM D_Stock s WHERE s.GoodsId = B_Goods.GoodsId)")
+                                     : QString())
+                        + S(" FROM B_Goods WHERE GoodsId IN (SELECT g FROM ")
+                        + jsonRows(S("j"), GoodsField) + S(") ORDER BY GoodsId") + lockClause;
     QSqlQuery &q = m_c.runCachedByPosition(sql, {goodsRows(goodsIds).text()});
-    QHash<int, QVariant> out;
+    QHash<int, LockedGoods> out;
+    out.reserve(goodsIds.size());
     while (q.next())
-        out.insert(q.value(0).toInt(), q.value(1));
+        out.insert(q.value(0).toInt(), {q.value(1), q.value(2), stockHere ? q.value(3) : QVariant()});
     q.finish();
+    // Held until the transaction ends: remembered for it.
+    if (m_c.inTransaction()) {
+        if (m_lockedIn != m_c.transactionSerial()) {
+            m_locked.clear();
+            m_lockedIn = m_c.transactionSerial();
+        }
+        for (const int id : goodsIds) {
+            const auto it = out.constFind(id);
+            m_locked.insert(id, it == out.constEnd() ? QVariant() : it->isStock);
+        }
+    }
+    return out;
+}
+
+QHash<int, QVariant> Posting::lockStockFlags(const QList<int> &goodsIds)
+{
+    QHash<int, QVariant> out;
+    out.reserve(goodsIds.size());
+    if (m_c.inTransaction() && m_lockedIn == m_c.transactionSerial()) {
+        for (const int id : goodsIds) {
+            const auto it = m_locked.constFind(id);
+            if (it == m_locked.constEnd()) {
+                out.clear();
+                break;
+            }
+            out.insert(id, *it);
+        }
+        if (out.size() == goodsIds.size())
+            return out;
+    }
+    const QHash<int, LockedGoods> locked = lockGoods(goodsIds);
+    for (auto it = locked.cbegin(); it != locked.cend(); ++it)
+        out.insert(it.key(), it->isStock);
     return out;
 }
 
@@ -133,7 +179,7 @@ void Posting::PostStock(int storeId, const QList<BillRow> &lines, bool in)
     // The goods rows are locked first, before any stock row (the cost price
     // posting locks them the same way); this also reads which goods are
     // stocked. Lines of goods that are not are skipped.
-    const QHash<int, QVariant> isStock = lockGoods(moves.keys(), S("IsStock"));
+    const QHash<int, QVariant> isStock = lockStockFlags(moves.keys());
     db::JsonRows rows;
     for (auto it = moves.cbegin(); it != moves.cend(); ++it) {
         const QVariant flag = isStock.value(it.key());
@@ -217,25 +263,30 @@ void Posting::PostCostPrice(const QList<BillRow> &lines, bool add)
     // Locking the goods rows first holds off a concurrent cost update and
     // reads the current cost; the stock is read after the lock, so it
     // holds every posting committed before.
-    const QHash<int, QVariant> current = lockGoods(goods, S("CPrice"));
-    const db::JsonRows goodsJson = goodsRows(goods);
+    bool stockRead = false;
+    const QHash<int, LockedGoods> current = lockGoods(goods, true, &stockRead);
     QHash<int, Qty> stockOf;
-    // One look-up of the stock index per goods: a join could have the
-    // planner read the whole stock table for a bill's twenty goods.
-    QSqlQuery &sq = m_c.runCachedByPosition(S("SELECT j.g, (SELECT SUM(s.Quantity) FROM D_Stock s WHERE s.GoodsId = j.g) "
-                                              "FROM ")
-                                                + jsonRows(S("j"), GoodsField),
-                                            {goodsJson.text()});
-    while (sq.next())
-        stockOf.insert(sq.value(0).toInt(), Qty::fromDb(sq.value(1)));
-    sq.finish();
+    if (stockRead) {
+        for (auto it = current.cbegin(); it != current.cend(); ++it)
+            stockOf.insert(it.key(), Qty::fromDb(it->stock));
+    } else {
+        // One look-up of the stock index per goods: a join could have the
+        // planner read the whole stock table for a bill's twenty goods.
+        QSqlQuery &sq = m_c.runCachedByPosition(
+            S("SELECT j.g, (SELECT SUM(s.Quantity) FROM D_Stock s WHERE s.GoodsId = j.g) FROM ")
+                + jsonRows(S("j"), GoodsField),
+            {goodsRows(goods).text()});
+        while (sq.next())
+            stockOf.insert(sq.value(0).toInt(), Qty::fromDb(sq.value(1)));
+        sq.finish();
+    }
     db::JsonRows costs;
     for (const int id : std::as_const(goods)) {
         if (!current.contains(id)) // no such goods: nothing to store
             continue;
         const Sum &s = byGoods[id];
         const Price price = s.a.dividedBy(s.q.exact(), Price::scale).toCostPrice();
-        const Price N = MovingAverageCost(stockOf.value(id), Price::fromDb(current.value(id)), signedValue(add, s.q), price);
+        const Price N = MovingAverageCost(stockOf.value(id), Price::fromDb(current.value(id).costPrice), signedValue(add, s.q), price);
         if (!N.isPositive())
             continue;
         costs.newRow();
@@ -434,9 +485,14 @@ void Posting::PostLastBuy(const BillRow &head, const QList<BillRow> &lines)
     const QList<int> goods = goodsOf(lines);
     if (goods.isEmpty())
         return;
+    // Rows that hold these values already are not written again (a shop
+    // buys the same goods from the same supplier many times a day): no new
+    // row version, no change of the supplier index.
+    const QVariant date = head.value(S("BillDate")), supplier = head.value(S("SupplierId"));
     m_c.runCachedByPosition(S("UPDATE B_Goods SET EndBuy = ?, SupplierId = ? WHERE GoodsId IN (SELECT g FROM ")
-                                + jsonRows(S("j"), GoodsField) + S(")"),
-                            {head.value(S("BillDate")), head.value(S("SupplierId")), goodsRows(goods).text()});
+                                + jsonRows(S("j"), GoodsField)
+                                + S(") AND (EndBuy IS DISTINCT FROM ? OR SupplierId IS DISTINCT FROM ?)"),
+                            {date, supplier, goodsRows(goods).text(), date, supplier});
 }
 
 void Posting::PostLastSale(const BillRow &head, const QList<BillRow> &lines)
@@ -444,9 +500,10 @@ void Posting::PostLastSale(const BillRow &head, const QList<BillRow> &lines)
     const QList<int> goods = goodsOf(lines);
     if (goods.isEmpty())
         return;
+    const QVariant date = head.value(S("BillDate"));
     m_c.runCachedByPosition(S("UPDATE B_Goods SET EndSale = ? WHERE GoodsId IN (SELECT g FROM ")
-                                + jsonRows(S("j"), GoodsField) + S(")"),
-                            {head.value(S("BillDate")), goodsRows(goods).text()});
+                                + jsonRows(S("j"), GoodsField) + S(") AND EndSale IS DISTINCT FROM ?"),
+                            {date, goodsRows(goods).text(), date});
 }
 
 void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)

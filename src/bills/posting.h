@@ -96,9 +96,23 @@ public:
 private:
     /// The FROM item of rows given as one JSON parameter (Dialect::jsonRows).
     QString jsonRows(const QString &alias, const QList<db::JsonField> &fields) const;
+    struct LockedGoods
+    {
+        QVariant isStock;
+        QVariant costPrice;
+        QVariant stock; // all stores; read only when asked for
+    };
     /// Locks the goods rows in GoodsId order for the rest of the
-    /// transaction and returns one column of each (missing goods absent).
-    QHash<int, QVariant> lockGoods(const QList<int> &goodsIds, const QString &column);
+    /// transaction and returns their IsStock and CPrice (missing goods
+    /// absent). With `withStock` on a backend without row locks (the writer
+    /// holds the whole database) the same statement reads the stock too,
+    /// and `*stockRead` says so.
+    QHash<int, LockedGoods> lockGoods(const QList<int> &goodsIds, bool withStock = false, bool *stockRead = nullptr);
+    /// IsStock of the goods, locked as by lockGoods; without a statement
+    /// when every one of them was locked earlier in the same transaction
+    /// (the cost posting of a purchase locks the goods its stock posting
+    /// needs next).
+    QHash<int, QVariant> lockStockFlags(const QList<int> &goodsIds);
     /// IsFinish of the orders given as rows with their number in "b".
     void updateOrdersFinish(const db::JsonRows &orders, OrderKind kind);
     /// The distinct goods of the lines, in line order.
@@ -107,6 +121,10 @@ private:
                      Money amount);
 
     db::Connection &m_c;
+    /// Goods locked in the transaction of m_c.transactionSerial() ==
+    /// m_lockedIn, with their IsStock (null: no such goods).
+    quint64 m_lockedIn = 0;
+    QHash<int, QVariant> m_locked;
     bool m_negStock;
     QString m_operator;
 };

@@ -119,6 +119,9 @@ bool Connection::openInternal(const QString &database, QString *error)
     m_database = database;
     m_txDepth = 0;
     m_poisoned = false;
+    // A new session: no lock of an earlier transaction is held any more.
+    ++m_txSerial;
+    m_txNow.clear();
     return true;
 }
 
@@ -218,6 +221,7 @@ void Connection::run(QSqlQuery &query, const QVariantMap &params)
             query.bindValue(QLatin1Char(':') + n, it == params.constEnd() ? QVariant() : dialect().bindValue(*it));
         }
     }
+    ++m_statementsRun;
     if (!query.exec())
         fail(query.lastError());
 }
@@ -242,6 +246,7 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
     if (params.isEmpty() && placeholders(sql).isEmpty()) {
         QSqlQuery q(db());
         q.setForwardOnly(true);
+        ++m_statementsRun;
         if (!q.exec(sql))
             fail(q.lastError());
         return q;
@@ -282,6 +287,7 @@ QSqlQuery &Connection::runCachedByPosition(const QString &sql, const QVariantLis
     const Dialect &d = dialect();
     for (int i = 0; i < values.size(); ++i)
         q.bindValue(i, d.bindValue(values.at(i)));
+    ++m_statementsRun;
     if (!q.exec())
         fail(q.lastError());
     return q;
@@ -301,9 +307,13 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
 
 QString Connection::serverNow()
 {
+    if (m_txDepth > 0 && !m_poisoned && !m_txNow.isEmpty())
+        return m_txNow;
     QSqlQuery &q = runCached(dialect().serverNowSql());
     const QString now = q.next() ? q.value(0).toString() : QString();
     q.finish();
+    if (m_txDepth > 0)
+        m_txNow = now;
     return now;
 }
 
@@ -341,6 +351,8 @@ void Connection::begin()
     refuseWhenRolledBack();
     if (m_txDepth++ > 0)
         return;
+    ++m_txSerial;
+    m_txNow.clear();
     try {
         exec(dialect().beginTransaction());
     } catch (...) {
@@ -355,6 +367,8 @@ void Connection::beginSnapshot()
         throw DbError(QStringLiteral("快照读取不能嵌套在事务中"));
     exec(dialect().beginSnapshot());
     m_txDepth = 1;
+    ++m_txSerial;
+    m_txNow.clear();
 }
 
 void Connection::commit()
@@ -368,6 +382,7 @@ void Connection::commit()
     }
     if (--m_txDepth > 0)
         return;
+    m_txNow.clear();
     try {
         exec(QStringLiteral("COMMIT"));
     } catch (const DbError &) {
@@ -390,6 +405,7 @@ void Connection::rollback()
     // remaining work can never run on its own, outside a transaction; the
     // outermost guard's end makes it usable again.
     --m_txDepth;
+    m_txNow.clear();
     if (!m_poisoned && isOpen()) {
         QSqlQuery q(db());
         q.exec(QStringLiteral("ROLLBACK"));

@@ -72,8 +72,20 @@ public:
     /// values are lists rather than names.
     QSqlQuery &runCachedByPosition(const QString &sql, const QVariantList &values);
     /// The server's local date and time as 'YYYY-MM-DD HH:MM:SS', read by a
-    /// kept statement (see Dialect::serverNowSql).
+    /// kept statement (see Dialect::serverNowSql). Inside a transaction the
+    /// first reading holds until it ends (PostgreSQL's LOCALTIMESTAMP is the
+    /// transaction's start anyway): a bill's number, log line and generated
+    /// bills share one moment and one round trip.
     QString serverNow();
+    /// Changes whenever an outermost transaction begins: what a caller
+    /// learned under the locks of one transaction (rows it locked) is known
+    /// to be still held while this stays the same and the connection is in
+    /// a transaction.
+    quint64 transactionSerial() const { return m_txSerial; }
+    /// Statements sent to the server through this connection so far (each
+    /// one a round trip on a client/server backend), transaction control
+    /// included.
+    quint64 statementsRun() const { return m_statementsRun; }
     /// Statements prepared on this connection and kept for reuse.
     int cachedStatements() const { return int(m_statements.size()); }
     /// Prepares a statement for repeated execution (a loop of inserts).
@@ -119,6 +131,10 @@ private:
     void refuseWhenRolledBack() const;
 
     int m_txDepth = 0;
+    quint64 m_txSerial = 0;
+    quint64 m_statementsRun = 0;
+    /// serverNow() read in the current transaction; empty outside one.
+    QString m_txNow;
     /// The transaction was rolled back (by an inner guard, or with a lost
     /// connection) while guards are still open: every statement is refused
     /// until the outermost guard ends.

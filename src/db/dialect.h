@@ -136,6 +136,10 @@ public:
     /// BY), without blocking other transactions that only refer to them. Empty
     /// where a write transaction already holds the whole database.
     virtual QString lockRowsForUpdate() const = 0;
+    /// Whether one statement may insert into several tables (INSERT inside
+    /// WITH), so that writes a caller would send one after the other cost
+    /// one round trip to the server.
+    virtual bool insertsInWith() const { return false; }
     virtual QVariant bindValue(const QVariant &v) const;
     virtual bool isConnectionLost(const QSqlDatabase &db, const QSqlError &e) const = 0;
     /// The kind of a failed statement from the backend's native code and

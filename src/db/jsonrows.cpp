@@ -35,6 +35,8 @@ QString quoted(const QString &text)
 
 void JsonRows::newRow()
 {
+    if (m_rows == 0)
+        m_text.reserve(256);
     if (m_rows > 0)
         m_text += QLatin1String("},{");
     ++m_rows;
@@ -46,7 +48,11 @@ void JsonRows::addRaw(const char *key, const QString &json)
     if (!m_firstField)
         m_text += QLatin1Char(',');
     m_firstField = false;
-    m_text += QLatin1Char('"') + QLatin1String(key) + QLatin1String("\":") + json;
+    // Appended piece by piece: no temporary string per field.
+    m_text += QLatin1Char('"');
+    m_text += QLatin1String(key);
+    m_text += QLatin1String("\":");
+    m_text += json;
 }
 
 void JsonRows::add(const char *key, qint64 v)

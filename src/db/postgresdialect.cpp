@@ -288,6 +288,7 @@ public:
     // of rows referring to these take, and so queue (or deadlock) a bill
     // that only inserts its lines.
     QString lockRowsForUpdate() const override { return QStringLiteral(" FOR NO KEY UPDATE"); }
+    bool insertsInWith() const override { return true; }
 
     DbError::Kind errorKind(const QString &nativeCode, const QString &) const override
     {

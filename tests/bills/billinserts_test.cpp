@@ -3,6 +3,7 @@
 // multi-row statements with every value at its column's scale, on both
 // backends.
 #include "bills/billinserts.h"
+#include "db/dialect.h"
 #include "enginefixture.h"
 
 #include <QDate>
@@ -115,6 +116,75 @@ TEST_P(BillInsertsTest, LongBillIsStoredLineByLineAtTheColumnsScale)
                       .toString()
                       .left(10),
                   QDate(2027, 1, 1).addDays(lastLine).toString(Qt::ISODate));
+    expectConsistent();
+}
+
+// A purchase sends a handful of statements whatever its line count: the
+// head and lines (one statement where the backend allows inserts inside
+// WITH), the goods locked once for the cost and the stock, one read of the
+// server's time for the number and the log line.
+TEST_P(BillInsertsTest, PurchaseStatementsDoNotGrowWithItsLines)
+{
+    auto sent = [&](int lines) {
+        QList<QVariantMap> rows;
+        for (int i = 0; i < lines; ++i)
+            rows << line(i % 2 ? Pen : PartA, 1, 10);
+        Bill b = bill("Buy", {{S("SupplierId"), Supplier}, {S("StoreId"), Store1}}, rows);
+        const quint64 before = c->statementsRun();
+        save(b);
+        return c->statementsRun() - before;
+    };
+    sent(20); // statements prepared
+    const quint64 twenty = sent(20);
+    const bool withInsideWith = c->dialect().insertsInWith();
+    // BEGIN, time, number, head and lines (3 statements without WITH),
+    // goods lock and cost (+ stock read where rows are locked one by one),
+    // cost update, stock upsert, supplier balance, last purchase, log trim
+    // and insert, COMMIT.
+    EXPECT_EQ(twenty, withInsideWith ? 13u : 14u);
+    EXPECT_EQ(sent(5), twenty) << "five lines: 4 + 1 rows instead of 16 + 4";
+    expectConsistent();
+}
+
+// The last purchase of a goods follows every bill: its date and supplier
+// change when either differs, and a bill that repeats both leaves them.
+TEST_P(BillInsertsTest, LastPurchaseFollowsDateAndSupplier)
+{
+    c->exec(S("INSERT INTO B_Supplier (SupplierId, Code, Name, Payable, PrePay) VALUES (12, 'GYS2', '纸品厂', 0, 0)"));
+    const struct
+    {
+        const char *date;
+        int supplier;
+    } bills[] = {{"2026-12-01", Supplier}, {"2026-12-01", Supplier}, {"2026-12-02", Supplier},
+                 {"2026-12-02", 12},       {"2026-12-02", Supplier}, {"2026-12-01", 12}};
+    for (const auto &b : bills) {
+        SCOPED_TRACE(b.date);
+        Bill buy = bill("Buy", {{S("SupplierId"), b.supplier}, {S("StoreId"), Store1}, {S("BillDate"), S(b.date)}},
+                        {line(Pen, 1, 10)});
+        save(buy);
+        EXPECT_EQ(c->scalar(S("SELECT EndBuy FROM B_Goods WHERE GoodsId = :g"), {{S("g"), Pen}}).toString().left(10),
+                  S(b.date));
+        EXPECT_EQ(c->scalar(S("SELECT SupplierId FROM B_Goods WHERE GoodsId = :g"), {{S("g"), Pen}}).toInt(),
+                  b.supplier);
+    }
+    expectConsistent();
+}
+
+// The head and its lines go in together or not at all: a number stored
+// already refuses the bill and leaves no line of it.
+TEST_P(BillInsertsTest, DuplicateNumberStoresNeitherHeadNorLines)
+{
+    Bill first = bill("Buy", {{S("SupplierId"), Supplier}, {S("StoreId"), Store1}}, {line(Pen, 1, 10)});
+    const QString no = save(first);
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 20; ++i)
+        rows << line(PartA, 1, 10);
+    Bill again = bill("Buy", {{S("SupplierId"), Supplier}, {S("StoreId"), Store1}, {S("BillNo"), no}}, rows);
+    BillEngine e = engine();
+    const BillResult r = e.SaveBill(again);
+    EXPECT_EQ(r.status, BillResult::Status::Failed);
+    EXPECT_EQ(num(S("SELECT COUNT(*) FROM I_BuyDetail WHERE BillNo = :n"), {{S("n"), no}}), 1);
+    EXPECT_EQ(stock(PartA, Store1), 0);
     expectConsistent();
 }
 

@@ -593,6 +593,43 @@ TEST_P(StatementReuse, WritesAndScalarsReuseOneStatementPerText)
     EXPECT_EQ(c->scalar(count, {{QStringLiteral("Min"), 0}}).toInt(), 21);
 }
 
+// A transaction reads the server's time once: its bill number, log line
+// and generated bills share one moment. Outside a transaction every call
+// reads afresh; each outermost transaction has a serial of its own.
+TEST_P(StatementReuse, ServerTimeHoldsForATransactionAndItsSerialChanges)
+{
+    const quint64 first = c->transactionSerial();
+    QString inside;
+    {
+        Transaction tx(*c);
+        EXPECT_NE(c->transactionSerial(), first);
+        const quint64 serial = c->transactionSerial();
+        inside = c->serverNow();
+        const quint64 sent = c->statementsRun();
+        // Past the next second: the reading stays, without a statement.
+        QThread::msleep(1100);
+        EXPECT_EQ(c->serverNow(), inside);
+        EXPECT_EQ(c->statementsRun(), sent);
+        {
+            Transaction inner(*c);
+            EXPECT_EQ(c->transactionSerial(), serial) << "a nested guard is the same transaction";
+            EXPECT_EQ(c->serverNow(), inside);
+            inner.commit();
+        }
+        tx.commit();
+    }
+    EXPECT_GT(c->serverNow(), inside) << "read afresh after the commit";
+    const quint64 afterCommit = c->transactionSerial();
+    {
+        Transaction tx(*c);
+        EXPECT_GT(c->serverNow(), inside) << "a new transaction reads its own time";
+        EXPECT_NE(c->transactionSerial(), afterCommit);
+    } // rolled back
+    const quint64 afterRollback = c->transactionSerial();
+    ASSERT_TRUE(c->reopen());
+    EXPECT_NE(c->transactionSerial(), afterRollback) << "a new session holds no lock of the old one";
+}
+
 TEST_P(StatementReuse, RowsHandedOutAreTheCallersAndHoldNothingWhenDropped)
 {
     for (int id = 1; id <= 3; ++id)
