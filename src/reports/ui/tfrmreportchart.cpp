@@ -120,7 +120,11 @@ void TfrmReportChart::rebuild()
     tf.setBold(true);
     c->setTitleFont(tf);
     c->legend()->setAlignment(Qt::AlignBottom);
-    const int n = int(m_data.categories.size());
+    const int all = int(m_data.categories.size());
+    // Bars and lines leave the folded "其他" out: one sum of many small
+    // categories would dwarf the others. The pie shows it as its share.
+    const bool dropOther = m_kind != ChartKind::Pie && m_data.foldedCount > 0;
+    const int n = dropOther ? all - 1 : all;
 
     if (m_kind == ChartKind::Pie) {
         // One series: the first value column. Slices cannot be negative.
@@ -157,11 +161,12 @@ void TfrmReportChart::rebuild()
             axisX = a;
         } else {
             auto *a = new QBarCategoryAxis;
-            a->append(m_data.categories);
+            a->append(m_data.categories.mid(0, n));
             axisX = a;
         }
         if (n > 8)
             axisX->setLabelsAngle(-45);
+        axisX->setTruncateLabels(false);
         c->addAxis(axisX, Qt::AlignBottom);
         auto *axisY = new QValueAxis;
         axisY->setLabelFormat(QStringLiteral("%.0f"));
@@ -171,7 +176,7 @@ void TfrmReportChart::rebuild()
             auto *bars = new QBarSeries;
             for (const ChartSeriesData &s : m_data.series) {
                 auto *set = new QBarSet(s.caption);
-                for (double v : s.values) {
+                for (double v : s.values.mid(0, n)) {
                     *set << v;
                     lo = qMin(lo, v);
                     hi = qMax(hi, v);
@@ -185,7 +190,7 @@ void TfrmReportChart::rebuild()
             for (const ChartSeriesData &s : m_data.series) {
                 auto *line = new QLineSeries;
                 line->setName(s.caption);
-                for (int i = 0; i < s.values.size(); ++i) {
+                for (int i = 0; i < n; ++i) {
                     line->append(i, s.values[i]);
                     lo = qMin(lo, s.values[i]);
                     hi = qMax(hi, s.values[i]);
@@ -207,7 +212,12 @@ void TfrmReportChart::rebuild()
 
     QString note = QStringLiteral("共 %1 行").arg(m_data.rowsRead);
     if (m_data.foldedCount > 0)
-        note += QStringLiteral("；较小的 %1 项合为“其他”").arg(m_data.foldedCount);
+        note += m_kind == ChartKind::Pie
+                    ? QStringLiteral("；较小的 %1 项合为“其他”").arg(m_data.foldedCount)
+                    : QStringLiteral("；只画出最大的 %1 项，其余 %2 项（合计 %3）见饼图“其他”")
+                          .arg(n)
+                          .arg(m_data.foldedCount)
+                          .arg(amountText(m_data.series.isEmpty() ? 0 : m_data.series.first().values.value(all - 1)));
     m_note->setText(note);
 }
 
