@@ -164,7 +164,6 @@ double firstScreen(const reports::ReportDef &d, bool wholeYear, db::Connection &
 struct Timing
 {
     QString module;
-    QString name;
     double def = 0, year = -1;
     int defRows = 0, yearRows = 0;
 };
@@ -191,8 +190,6 @@ void measureAll(const char *backend, db::Connection &c)
         tm.def = firstScreen(d, false, c, 2, &tm.defRows);
         if (d.rangeDays != -1)
             tm.year = firstScreen(d, true, c, 1, &tm.yearRows);
-        std::unique_ptr<framework::TfrmCommonBase> f(framework::Modules::create(d.moduleCode, &c, nullptr));
-        tm.name = f ? f->windowTitle() : QString();
         std::printf("%-10s %-22s default %8.1f ms %7d rows   year %8.1f ms %7d rows\n", backend, qPrintable(tm.module),
                     tm.def, tm.defRows, tm.year, tm.yearRows);
         std::fflush(stdout);
@@ -204,7 +201,7 @@ void measureAll(const char *backend, db::Connection &c)
                 backend);
     for (int i = 0; i < std::min<int>(10, int(all.size())); ++i) {
         const Timing &t = all[i];
-        std::printf("| %s %s | %.0f ms | %d | %s | %d |\n", qPrintable(t.name), qPrintable(t.module), t.def, t.defRows,
+        std::printf("| %s | %.0f ms | %d | %s | %d |\n", qPrintable(t.module), t.def, t.defRows,
                     t.year < 0 ? "-" : qPrintable(QString::number(t.year, 'f', 0) + S(" ms")), t.yearRows);
     }
     int over300 = 0, over1500 = 0;
