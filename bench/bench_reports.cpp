@@ -232,6 +232,9 @@ int main(int argc, char **argv)
     for (const bool pg : {false, true}) {
         if (pg && qEnvironmentVariableIsEmpty("ZG_TEST_PG"))
             continue;
+        // ZG_BENCH_PG_ONLY=1: the PostgreSQL run alone.
+        if (!pg && !qEnvironmentVariableIsEmpty("ZG_TEST_PG") && qEnvironmentVariableIntValue("ZG_BENCH_PG_ONLY") == 1)
+            continue;
         const char *backend = pg ? "PostgreSQL" : "SQLite";
         auto e = bench::makeBenchAccountSet(pg, "breport_");
         if (!e)
