@@ -13,6 +13,13 @@
 // reads the same 10 days of lines straight from the tables in the same run.
 //
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_reports [bills]
+//   QT_QPA_PLATFORM=offscreen build/bench/bench_reports all [bills]
+//
+// "all": every report of the catalogue, time to the first screen (creating
+// the form to its first paint) with its default condition and with the
+// whole year (reports without a date range: all rows either way), then the
+// slowest ten; references: the 10 days' lines and the year's lines summed
+// per goods, read straight from the tables in the same run.
 //   ZG_TEST_PG=127.0.0.1:PORT ZG_TEST_PG_USER=zg ZG_TEST_PG_PASSWORD=... build/bench/bench_reports
 //
 // The account set is filled once per backend by INSERT ... SELECT in one
@@ -69,6 +76,8 @@ void fill(db::Connection &c, int bills)
                + S("SELECT h.BillNo, k.j, 1 + ((CAST(SUBSTR(h.BillNo, 3) AS INTEGER) * 7 + k.j * 131) % 10000), 1, 5, 0, 3, 5 "
                    "FROM O_Sale1 h CROSS JOIN k"),
            {{S("lines"), LinesPerBill}});
+    // Stock of every goods in the one store, for the stock reports.
+    c.exec(S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity) SELECT GoodsId, 1, 100 FROM B_Goods"));
     tx.commit();
     c.execBatch(S("ANALYZE"));
 }
@@ -128,6 +137,83 @@ void reference(const char *backend, db::Connection &c, int runs)
                 rows, median(times), runs);
 }
 
+/// The time to a report's first screen, once (the median of `runs`):
+/// creating the form until its first paint, the footer totals not waited for.
+double firstScreen(const reports::ReportDef &d, bool wholeYear, db::Connection &c, int runs, int *rows)
+{
+    std::vector<double> times;
+    for (int r = 0; r < runs; ++r) {
+        QElapsedTimer t;
+        t.start();
+        std::unique_ptr<framework::TfrmCommonBase> f(framework::Modules::create(d.moduleCode, &c, nullptr));
+        auto *report = qobject_cast<reports::TfrmReportBase *>(f.get());
+        if (!report)
+            return -1;
+        if (wholeYear)
+            report->setReportCondition(reports::reportConditionFromRows(
+                d, {reports::dateRangeRow(d.dateColumn, LastDay.addDays(-(Days - 1)), LastDay)}).condition);
+        f->show();
+        report->grid()->viewport()->repaint();
+        times.push_back(double(t.nsecsElapsed()) / 1e6);
+        *rows = report->rows().rowCount();
+        f->close();
+    }
+    return median(times);
+}
+
+struct Timing
+{
+    QString module;
+    double def = 0, year = -1;
+    int defRows = 0, yearRows = 0;
+};
+
+/// Every report of the catalogue, default and whole year; the slowest ten.
+void measureAll(const char *backend, db::Connection &c)
+{
+    // References: what reading the lines costs without any report around it.
+    {
+        QElapsedTimer t;
+        t.start();
+        framework::RowSet set;
+        set.load(c, S("SELECT d.GoodsId, sum(d.Quantity) AS Quantity, sum(d.Amount) AS Amount FROM O_Sale1Detail d "
+                      "JOIN O_Sale1 h ON h.BillNo = d.BillNo WHERE h.BillDate >= :f AND h.BillDate < :t GROUP BY d.GoodsId"),
+                 {{S("f"), LastDay.addDays(-(Days - 1)).toString(Qt::ISODate)}, {S("t"), LastDay.addDays(1).toString(Qt::ISODate)}});
+        std::printf("%-10s %-40s %7d rows %9.1f ms\n", backend, "reference: year's lines summed per goods",
+                    set.rowCount(), double(t.nsecsElapsed()) / 1e6);
+    }
+    reference(backend, c, 3);
+    QList<Timing> all;
+    for (const reports::ReportDef &d : reports::reportDefs()) {
+        Timing tm;
+        tm.module = d.moduleCode;
+        tm.def = firstScreen(d, false, c, 2, &tm.defRows);
+        if (d.rangeDays != -1)
+            tm.year = firstScreen(d, true, c, 1, &tm.yearRows);
+        std::printf("%-10s %-22s default %8.1f ms %7d rows   year %8.1f ms %7d rows\n", backend, qPrintable(tm.module),
+                    tm.def, tm.defRows, tm.year, tm.yearRows);
+        std::fflush(stdout);
+        all << tm;
+    }
+    std::sort(all.begin(), all.end(),
+              [](const Timing &a, const Timing &b) { return std::max(a.def, a.year) > std::max(b.def, b.year); });
+    std::printf("\n%s: the slowest ten (first screen)\n| report | default | rows | whole year | rows |\n|---|---|---|---|---|\n",
+                backend);
+    for (int i = 0; i < std::min<int>(10, int(all.size())); ++i) {
+        const Timing &t = all[i];
+        std::printf("| %s | %.0f ms | %d | %s | %d |\n", qPrintable(t.module), t.def, t.defRows,
+                    t.year < 0 ? "-" : qPrintable(QString::number(t.year, 'f', 0) + S(" ms")), t.yearRows);
+    }
+    int over300 = 0, over1500 = 0;
+    for (const Timing &t : all) {
+        over300 += t.def > 300;
+        over1500 += t.year > 1500;
+    }
+    std::printf("%s: %d reports; %d over 300 ms with the default condition, %d over 1.5 s for the whole year\n\n",
+                backend, int(all.size()), over300, over1500);
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -135,7 +221,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int bills = argc > 1 ? std::max(1, atoi(argv[1])) : 100000;
+    const bool every = argc > 1 && qstrcmp(argv[1], "all") == 0;
+    const int argBills = every ? 2 : 1;
+    const int bills = argc > argBills ? std::max(1, atoi(argv[argBills])) : 100000;
     reports::registerReportForms();
     appContext().OperatorCode = S("01");
     appContext().OperatorName = S("系统管理员");
@@ -143,6 +231,9 @@ int main(int argc, char **argv)
 
     for (const bool pg : {false, true}) {
         if (pg && qEnvironmentVariableIsEmpty("ZG_TEST_PG"))
+            continue;
+        // ZG_BENCH_PG_ONLY=1: the PostgreSQL run alone.
+        if (!pg && !qEnvironmentVariableIsEmpty("ZG_TEST_PG") && qEnvironmentVariableIntValue("ZG_BENCH_PG_ONLY") == 1)
             continue;
         const char *backend = pg ? "PostgreSQL" : "SQLite";
         auto e = bench::makeBenchAccountSet(pg, "breport_");
@@ -156,6 +247,11 @@ int main(int argc, char **argv)
         fill(*e->c, bills);
         std::printf("%-10s %d sales bills, %d lines filled in %.2f s\n", backend, bills, bills * LinesPerBill,
                     double(t.nsecsElapsed()) / 1e9);
+        if (every) {
+            measureAll(backend, *e->c);
+            bench::dropBenchAccountSet(*e);
+            continue;
+        }
         reference(backend, *e->c, 5);
         measure(backend, "frmRptGoodsSale_D", false, *e->c, 5);
         measure(backend, "frmRptGoodsSale_T", false, *e->c, 5);

@@ -5,7 +5,7 @@ set -euo pipefail
 PKGS=(
   build-essential cmake ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-translations-l10n
-  libqt6sql6-sqlite libqt6sql6-psql libqt6svg6
+  libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 qt6-charts-dev libqt6opengl6-dev
   libsqlite3-dev libpq-dev postgresql
   libsodium-dev libxlsxwriter-dev libzint-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev

@@ -54,6 +54,42 @@ ReportDef simple(const char *code, int days, const char *label, const QStringLis
     return r;
 }
 
+// The charts of the summaries and analyses: category column, value
+// columns, kind. Cost figures among the values are left out for an operator
+// without the cost right, like the columns.
+void addCharts(QList<ReportDef> &defs)
+{
+    struct C
+    {
+        const char *code;
+        ChartKind kind;
+        const char *category;
+        std::initializer_list<const char *> values;
+        int max;
+    };
+    const C charts[] = {
+        // Sales by day: the detail's lines summed per day, every day shown.
+        {"frmRptGoodsSale_D", ChartKind::Line, "BillDate", {"Amount_T"}, 0},
+        {"frmRptGoodsSale_T", ChartKind::Bar, "GoodsName", {"Amount_T"}, 20},
+        {"frmRptClientSale_T", ChartKind::Bar, "ClientName", {"Amount_T"}, 20},
+        {"frmRptExeManSale_T", ChartKind::Bar, "ExeManName", {"Amount_T", "ProfitAmount"}, 20},
+        {"frmRptStoreSale_T", ChartKind::Pie, "StoreName", {"Amount_T"}, 12},
+        {"frmRptGoodsType_T", ChartKind::Pie, "TypeName", {"Amount_T"}, 12},
+        {"frmRptSaleProfit_T", ChartKind::Bar, "ClientName", {"Amount", "ProfitAmount"}, 20},
+        {"frmRptGoodsProfit_T", ChartKind::Bar, "GoodsName", {"SAmount", "ProfitAmount"}, 20},
+        {"frmRptSaleProfit_B", ChartKind::Line, "BillDate", {"Amount", "ProfitAmount"}, 0},
+        // Stock value by goods type.
+        {"frmRptStock_Curr", ChartKind::Pie, "TypeName", {"Amount"}, 12},
+        {"frmRptSupplier_T", ChartKind::Bar, "SupplierName", {"Amount_T"}, 20},
+        {"frmRptGoodsBuy_T", ChartKind::Bar, "GoodsName", {"Amount_T"}, 20},
+        {"frmRptProfitTotal", ChartKind::Bar, "ItemName", {"Amount"}, 0},
+    };
+    for (const C &c : charts)
+        for (ReportDef &d : defs)
+            if (d.moduleCode == S(c.code))
+                d.chart = ReportChart{c.kind, S(c.category), L(c.values), c.max};
+}
+
 QList<ReportDef> makeDefs()
 {
     QList<ReportDef> out;
@@ -203,6 +239,7 @@ QList<ReportDef> makeDefs()
     out << simple("frmRptInsiderSale_T", 30, "InsiderCode", L({"Amount"}));
     out.last().drill = ReportDrill{S("frmRptInsiderSale_D"), S("CardID"), S("v.CardID"), S("HolderName"), S("会员姓名"), true};
     out << simple("frmRptInsiderSale_D", 0, "InsiderCode", L({"Quantity", "Amount"}));
+    addCharts(out);
     return out;
 }
 

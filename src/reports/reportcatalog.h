@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "reports/reportchart.h"
+
 namespace zg::reports {
 
 /// Where a summary row leads: the detail report opened with the summary's
@@ -51,6 +53,9 @@ struct ReportDef
     bool pivotByStore = false;
     /// Columns shown as "******" to an operator without the cost right.
     QStringList costFields;
+    /// The chart of the current rows (summaries and analyses); none: the
+    /// report has no chart.
+    std::optional<ReportChart> chart;
 };
 
 /// Every report built, in menu order.

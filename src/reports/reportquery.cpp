@@ -233,6 +233,7 @@ QString formNotAvailable(const QString &billType, const QString &billNo)
     return S("“%1”的单据界面尚未完成，暂时不能打开单据 %2。").arg(billType, billNo);
 }
 QString hiddenFigure() { return S("******"); }
+QString nothingToChart() { return S("没有可以画成图表的数据！"); }
 } // namespace reportmsg
 
 } // namespace zg::reports

@@ -90,6 +90,7 @@ QString chooseStartDate();   ///< "请选择起始日期进行查询！ "
 QString dateOrder();         ///< a date range whose end lies before its start
 QString formNotAvailable(const QString &billType, const QString &billNo);
 QString hiddenFigure();      ///< "******"
+QString nothingToChart();    ///< no rows (or no figures the operator may see) to draw
 } // namespace reportmsg
 
 } // namespace zg::reports

@@ -16,6 +16,18 @@
 #include "reports/reportquery.h"
 #include "reports/ui/register.h"
 #include "reports/ui/tfrmreportbase.h"
+#include "reports/ui/tfrmreportchart.h"
+#include "printing/reportlayout.h"
+#include "printing/reporttemplate.h"
+
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QFileInfo>
+#include <QImage>
+#include <QLineSeries>
+#include <QPdfWriter>
+#include <QPieSeries>
 
 #include <QAction>
 #include <QComboBox>
@@ -31,6 +43,7 @@ using namespace zg;
 using namespace zg::test;
 using namespace zg::framework;
 using zg::reports::TfrmReportBase;
+using zg::reports::TfrmReportChart;
 
 namespace {
 
@@ -264,6 +277,156 @@ TEST_P(ReportFormsTest, PayablesBookDrillsIntoTheSuppliersLedger)
     QTest::keyClick(f->grid(), Qt::Key_Return);
     EXPECT_EQ(types, (QStringList{S("上期结存"), S("进货开单")}));
     EXPECT_EQ(balances, (QStringList{S("100.00"), S("150.00")}));
+}
+
+
+// What the chart window draws, read back from its Qt Charts series.
+struct DrawnSeries
+{
+    QStringList names;
+    QList<QList<double>> values;
+};
+
+DrawnSeries drawn(QChart *chart)
+{
+    DrawnSeries out;
+    for (QAbstractSeries *s : chart->series()) {
+        if (auto *bars = qobject_cast<QBarSeries *>(s)) {
+            for (QBarSet *set : bars->barSets()) {
+                out.names << set->label();
+                QList<double> v;
+                for (int i = 0; i < set->count(); ++i)
+                    v << set->at(i);
+                out.values << v;
+            }
+        } else if (auto *line = qobject_cast<QLineSeries *>(s)) {
+            out.names << line->name();
+            QList<double> v;
+            for (const QPointF &p : line->points())
+                v << p.y();
+            out.values << v;
+        } else if (auto *pie = qobject_cast<QPieSeries *>(s)) {
+            out.names << pie->name();
+            QList<double> v;
+            for (QPieSlice *slice : pie->slices())
+                v << slice->value();
+            out.values << v;
+        }
+    }
+    return out;
+}
+
+TEST_P(ReportFormsTest, ChartOfTheReportsRowsOpensByKeyAndExportsAPicture)
+{
+    struct Case
+    {
+        const char *module;
+        reports::ChartKind kind;
+        QStringList categories;
+        QStringList seriesNames;
+        QList<QList<double>> values;
+    };
+    const Case cases[] = {
+        // Goods summary: one bar per goods, the report's 价税合计.
+        {"frmRptGoodsSale_T", reports::ChartKind::Bar, {S("苹果汁"), S("矿泉水")}, {S("价税合计")}, {{42, 40}}},
+        // Sales by day: the detail's lines summed per day, on a line.
+        {"frmRptGoodsSale_D", reports::ChartKind::Line, {S("2024-03-25"), S("2024-03-31")}, {S("价税合计")}, {{44, 8}}},
+        // Profit per client: two series, amount and gross profit.
+        {"frmRptSaleProfit_T", reports::ChartKind::Bar, {S("华夏商行")}, {S("金额"), S("毛利")}, {{82}, {34}}},
+    };
+    QTemporaryDir dir;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.module);
+        auto f = open(k.module);
+        ASSERT_TRUE(f);
+        ASSERT_TRUE(f->toolButton(S("tbChart"))->isVisible());
+        const QString png = dir.filePath(QString::fromLatin1(k.module) + S(".png"));
+        setSaveFileChooser([&](QWidget *, const QString &, const QString &) { return dir.filePath(QString::fromLatin1(k.module)); });
+        bool seen = false;
+        whenModal<TfrmReportChart>([&](TfrmReportChart *d) {
+            seen = true;
+            // The window system's activation reaches the application a
+            // little later than the window's.
+            for (int i = 0; i < 100 && QApplication::activeWindow() != d; ++i)
+                QTest::qWait(10);
+            EXPECT_EQ(d->kind(), k.kind);
+            EXPECT_EQ(d->data().categories, k.categories);
+            const DrawnSeries s = drawn(d->chart());
+            EXPECT_EQ(s.names, k.seriesNames);
+            EXPECT_EQ(s.values, k.values);
+            QTest::keyClick(d, Qt::Key_E, Qt::AltModifier);
+            // The pie of the first series: the same figures.
+            QTest::keyClick(d, Qt::Key_P, Qt::AltModifier);
+            EXPECT_EQ(d->kind(), reports::ChartKind::Pie);
+            EXPECT_EQ(drawn(d->chart()).values, QList<QList<double>>{k.values.first()});
+            QTest::keyClick(d, Qt::Key_Escape);
+        });
+        QTest::keyClick(f.get(), Qt::Key_T, Qt::AltModifier);
+        EXPECT_TRUE(seen);
+        const QImage picture(png);
+        EXPECT_FALSE(picture.isNull()) << png.toStdString();
+        EXPECT_GT(picture.width(), 300);
+    }
+}
+
+TEST_P(ReportFormsTest, ChartPrintsAndLeavesOutCostForAnOperatorWithoutTheRight)
+{
+    {
+        auto f = open("frmRptGoodsSale_T");
+        ASSERT_TRUE(f);
+        auto chart = f->makeChart();
+        ASSERT_TRUE(chart);
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(S("chart.pdf"));
+        {
+            QPdfWriter w(pdf);
+            chart->printTo(w);
+        }
+        EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    }
+    // Reports without a chart do not offer one.
+    {
+        auto f = open("frmRptSaleProfit_D");
+        ASSERT_TRUE(f);
+        EXPECT_FALSE(f->toolButton(S("tbChart"))->isVisible());
+        EXPECT_EQ(f->makeChart(), nullptr);
+    }
+    c->execBatch(S("INSERT INTO B_Operator (OperatorId, Code, Name, SysManager) VALUES (2, '02', '营业员', 0);"
+                   "INSERT INTO S_UserRight (UserCode, ModuleCode, RightCode) VALUES "
+                   "('02', 'frmRptSaleProfit_T', '001'), ('02', 'frmRptSaleProfit_T', '007');"));
+    login("02");
+    auto f = open("frmRptSaleProfit_T");
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->costHidden());
+    auto chart = f->makeChart();
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(drawn(chart->chart()).names, QStringList{S("金额")});
+}
+
+TEST_P(ReportFormsTest, StandardStylePrintsTheVisibleColumnsWithCaptionConditionAndTotals)
+{
+    QString item;
+    QString text;
+    setPrintHandler([&](TfrmCommonBase &form, QAction *a) {
+        item = a->objectName();
+        const auto laid = printing::layoutReport(printing::ReportTemplate::fromBytes(form.standardTemplate()), form.printData());
+        for (int p = 0; p < laid.pages.size(); ++p)
+            text += laid.pageText(p);
+    });
+    auto f = open("frmRptGoodsSale_T");
+    ASSERT_TRUE(f);
+    QAction *std = f->printMenu()->actions().value(0);
+    ASSERT_NE(std, nullptr);
+    EXPECT_EQ(std->text(), S("标准样式"));
+    std->trigger();
+    setPrintHandler({});
+    EXPECT_EQ(item, S("Std"));
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (const char *expected : {"商品销售汇总表", "查询条件：[ 时间段: 2024-03-01至2024-03-31 ]", "货品编号", "价税合计",
+                                 "G401", "苹果汁", "矿泉水", "合计", "82.00", "42.00", "40.00", "34"})
+        EXPECT_TRUE(lines.contains(S(expected))) << expected << "\n" << text.toStdString();
+    // The hidden id column does not print.
+    EXPECT_FALSE(lines.contains(S("401")));
 }
 
 ZG_BOTH_BACKENDS(ReportFormsTest);

@@ -13,9 +13,12 @@
 #include "framework/ui/modules.h"
 #include "framework/ui/tfrmcondition.h"
 #include "framework/xlsxexport.h"
+#include "reports/reportprint.h"
+#include "reports/ui/tfrmreportchart.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QToolBar>
 #include <QTimer>
 #include <QToolButton>
@@ -74,7 +77,31 @@ TfrmReportBase::TfrmReportBase(QWidget *parent) : TfrmBaseDataBase(parent)
     hideTool(QStringLiteral("tbEdit"));
     hideTool(QStringLiteral("tbDel"));
     grid()->setObjectName(QStringLiteral("gdResult"));
+
+    // "图表" after "导出"; shown for the reports that declare a chart.
+    auto *chart = new QAction(QStringLiteral("图表"), this);
+    chart->setObjectName(QStringLiteral("acChart"));
+    chart->setToolTip(QStringLiteral("图表(Alt+T)"));
+    chart->setShortcut(QKeySequence(Qt::ALT | Qt::Key_T));
+    chart->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(chart);
+    connect(chart, &QAction::triggered, this, &TfrmReportBase::openChart);
+    auto *b = new QToolButton(toolBar());
+    b->setObjectName(QStringLiteral("tbChart"));
+    b->setDefaultAction(chart);
+    QAction *before = nullptr;
+    const QList<QAction *> acts = toolBar()->actions();
+    for (int i = 0; i + 1 < acts.size(); ++i)
+        if (toolBar()->widgetForAction(acts[i]) == toolButton(QStringLiteral("tbExport")))
+            before = acts[i + 1];
+    m_chartTool = before ? toolBar()->insertWidget(before, b) : toolBar()->addWidget(b);
+    m_chartTool->setVisible(false);
+    // The built-in standard style heads the print menu, also after the
+    // menu was built anew (a template designed).
+    connect(printMenu(), &QMenu::aboutToShow, this, [this] { addStandardPrintItem(printMenu()); });
 }
+
+TfrmReportBase::~TfrmReportBase() = default;
 
 void TfrmReportBase::hideTool(const QString &name)
 {
@@ -119,6 +146,10 @@ void TfrmReportBase::InitView()
     TfrmBaseDataBase::InitView();
     if (RightsRefused() || SqlTemplate().isEmpty())
         return;
+    m_chartTool->setVisible(m_def && m_def->chart);
+    addStandardPrintItem(printMenu());
+    if (QAction *a = findChild<QAction *>(QStringLiteral("acChart")))
+        a->setEnabled(m_def && m_def->chart);
     m_conditionText->setText(m_condition.caption.trimmed().isEmpty() ? QStringLiteral("全部") : m_condition.caption);
     applyFormats();
     // The totals run over every row of the condition: the first screen of
@@ -249,14 +280,90 @@ void TfrmReportBase::openBillOfRow(int row)
         ShowMsg(reportmsg::formNotAvailable(type, billNo), MsgKind::Info);
 }
 
+std::unique_ptr<TfrmReportChart> TfrmReportBase::makeChart()
+{
+    if (!m_def || !m_def->chart || SqlTemplate().isEmpty())
+        return nullptr;
+    try {
+        // The chart shows every row of the condition, not the first screen.
+        grid()->gridModel()->completeLoad();
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+        return nullptr;
+    }
+    QHash<QString, QString> captions;
+    for (const framework::FieldDef &f : grid()->currentFieldList())
+        captions.insert(f.fieldName, f.cFieldName);
+    const QStringList leaveOut = m_costHidden ? m_def->costFields : QStringList();
+    const ChartData data = chartData(*m_def->chart, rows(), captions, leaveOut);
+    if (data.isEmpty() || data.series.isEmpty()) {
+        ShowMsg(reportmsg::nothingToChart(), MsgKind::Info);
+        return nullptr;
+    }
+    return std::make_unique<TfrmReportChart>(windowTitle(), m_conditionText->text(), data, m_def->chart->kind, this);
+}
+
+void TfrmReportBase::openChart()
+{
+    if (auto chart = makeChart())
+        chart->exec();
+}
+
 void TfrmReportBase::SetReportVariables(framework::ReportSources &s)
 {
     s.setVariable(QStringLiteral("查询条件"), m_condition.caption);
     s.setVariable(QStringLiteral("操作员"), appContext().OperatorName);
 }
 
+void TfrmReportBase::addStandardPrintItem(QMenu *menu)
+{
+    if (menu->findChild<QAction *>(QStringLiteral("Std")))
+        return;
+    auto *std = new QAction(QStringLiteral("标准样式"), menu);
+    std->setObjectName(QStringLiteral("Std"));
+    connect(std, &QAction::triggered, this, [this, std] { PrintMenuClick(std); });
+    menu->insertAction(menu->actions().value(0), std);
+}
+
+QList<ReportPrintColumn> TfrmReportBase::printColumns() const
+{
+    QList<ReportPrintColumn> out;
+    for (const framework::FieldDef &f : grid()->currentFieldList()) {
+        if (!f.isVisible || f.fWidth < 0)
+            continue;
+        const bool cost = m_def && m_def->costFields.contains(f.fieldName, Qt::CaseInsensitive);
+        if (cost && m_costHidden)
+            continue;
+        ReportPrintColumn c;
+        c.field = f.fieldName;
+        c.caption = f.cFieldName;
+        c.width = f.fWidth > 0 ? f.fWidth : 80;
+        const QString fmt = formatOf(f.fieldName);
+        // Money with two places; quantities and prices as they are.
+        if (fmt == QLatin1String("#,##0.00"))
+            c.format = fmt;
+        c.numeric = !fmt.isEmpty() || f.isNumeric();
+        c.summed = m_def && m_def->footerSums.contains(f.fieldName, Qt::CaseInsensitive);
+        out << c;
+    }
+    return out;
+}
+
+QByteArray TfrmReportBase::standardTemplate()
+{
+    if (!m_def)
+        return {};
+    return reportStandardTemplate(windowTitle(), printColumns(), m_def->footerLabel).toBytes();
+}
+
 framework::ReportSources TfrmReportBase::reportSources()
 {
+    // A printout holds every row of the condition, not the first screen.
+    try {
+        grid()->gridModel()->completeLoad();
+    } catch (const db::DbError &e) {
+        ShowMsg(e.text(), MsgKind::Error);
+    }
     framework::ReportSources s = TfrmBaseDataBase::reportSources();
     if (!m_costHidden)
         return s;

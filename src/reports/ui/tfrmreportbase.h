@@ -1,9 +1,18 @@
 #pragma once
 
 #include "framework/ui/tfrmbasedatabase.h"
+#include "reports/reportprint.h"
 #include "reports/reportquery.h"
 
+#include <memory>
+
+class QAction;
 class QLabel;
+class QMenu;
+
+namespace zg::reports {
+class TfrmReportChart;
+}
 
 namespace zg::reports {
 
@@ -25,17 +34,25 @@ class TfrmReportBase : public framework::TfrmBaseDataBase
     Q_OBJECT
 public:
     explicit TfrmReportBase(QWidget *parent = nullptr);
+    ~TfrmReportBase() override;
 
     /// A condition handed in before showing (a drill-down).
     void setReportCondition(const ReportCondition &condition);
     const ReportCondition &reportCondition() const { return m_condition; }
     QString ConditionCaption() const { return m_condition.caption; }
     QLabel *conditionLabel() const { return m_conditionText; }
+    /// The chart of the current rows, built as openChart shows it; nullptr
+    /// without a chart or rows (the reason shown).
+    std::unique_ptr<TfrmReportChart> makeChart();
     /// True when the cost columns are masked for the operator.
     bool costHidden() const { return m_costHidden; }
     /// True from showing until the footer totals are computed (right after
     /// the first screen of rows).
     bool totalsPending() const { return m_totalsPending; }
+
+    /// "标准样式": the visible columns with the caption, the condition and
+    /// the footer totals (reportStandardTemplate).
+    QByteArray standardTemplate() override;
 
 public slots:
     void newRecord() override;
@@ -46,6 +63,9 @@ public slots:
     void exportList() override;
     /// Enter or double click: the drill-down of the current row.
     virtual void drillDown();
+    /// "图表" (Alt+T): the chart of every row of the condition, in the
+    /// grid's order, for a report that declares one.
+    void openChart();
 
 protected:
     void InitView() override;
@@ -61,6 +81,8 @@ private:
     void applyFormats();
     void hideTool(const QString &name);
     void openBillOfRow(int row);
+    void addStandardPrintItem(QMenu *menu);
+    QList<ReportPrintColumn> printColumns() const;
     void openDetailOfRow(int row);
 
     const ReportDef *m_def = nullptr;
@@ -69,6 +91,7 @@ private:
     bool m_costHidden = false;
     bool m_totalsPending = false;
     QLabel *m_conditionText;
+    QAction *m_chartTool = nullptr;
 };
 
 } // namespace zg::reports
