@@ -46,6 +46,21 @@ BillCheck noLines(const char *message)
     return {S(message), [](db::Connection &, const Bill &b) { return b.goodsLines().isEmpty(); }};
 }
 
+/// A goods on two lines of one bill (price bills list each goods once).
+BillCheck goodsTwice()
+{
+    return {msg::SameGoodsTwice, [](db::Connection &, const Bill &b) {
+                QSet<int> seen;
+                for (const BillRow &l : b.goodsLines()) {
+                    const int goods = l.integer(S("GoodsId"));
+                    if (seen.contains(goods))
+                        return true;
+                    seen.insert(goods);
+                }
+                return false;
+            }};
+}
+
 BillCheck takenAboveTotal(const QString &message)
 {
     return {message, [](db::Connection &, const Bill &b) {
@@ -475,16 +490,7 @@ QHash<QString, BillKind> makeKinds()
     retailPrice.headAmount = HeadAmount::None;
     retailPrice.validations = {headMissing("BillDate", "开单日期不能为空！"), headMissing("StoreId", "仓库不能为空！ "),
                                noLines("单据明细不能为空！  "),
-                               {msg::SameGoodsTwice, [](db::Connection &, const Bill &b) {
-                                    QSet<int> seen;
-                                    for (const BillRow &l : b.goodsLines()) {
-                                        const int goods = l.integer(S("GoodsId"));
-                                        if (seen.contains(goods))
-                                            return true;
-                                        seen.insert(goods);
-                                    }
-                                    return false;
-                                }}};
+                               goodsTwice()};
     retailPrice.canReverse = false;
     k.insert(retailPrice.name, retailPrice);
 
@@ -498,15 +504,7 @@ QHash<QString, BillKind> makeKinds()
     adjust.billNoKind = S("AdjustSPrice");
     adjust.headAmount = HeadAmount::None;
     adjust.validations = {headMissing("BillDate", "开单日期不能为空！"), noLines("单据明细不能为空！  "),
-                          {msg::SameGoodsTwice, [](db::Connection &, const Bill &b) {
-                               QSet<int> seen;
-                               for (const BillRow &l : b.goodsLines()) {
-                                   if (seen.contains(l.integer(S("GoodsId"))))
-                                       return true;
-                                   seen.insert(l.integer(S("GoodsId")));
-                               }
-                               return false;
-                           }},
+                          goodsTwice(),
                           {S("新零售价不能为空或负数！"), [](db::Connection &, const Bill &b) {
                                for (const BillRow &l : b.goodsLines())
                                    if (l.value(S("NewPrice")).isNull() || l.price(S("NewPrice")).isNegative())

@@ -657,62 +657,34 @@ void TfrmCheckStock::hideCost(framework::RowSet &rows) const
                 rows.setValue(r, S(f), S("******"));
 }
 
-void TfrmCheckStock::importCollectorFile()
+std::optional<std::pair<QString, QString>> TfrmCheckStock::chooseCollectorFile()
 {
-    if (!connection())
-        return;
-    if (billState() != 1) {
-        ShowMsgCaption(S("单据不是编辑状态！"), MsgKind::Info, framework::msg::kCaptionHint);
-        return;
+    return dialogs().collectorFile ? dialogs().collectorFile(this) : std::nullopt;
+}
+
+bool TfrmCheckStock::takeCollectorRecord(int goodsId, const Qty &quantity)
+{
+    // A goods counted in two places adds up.
+    int row = -1;
+    for (int i = 0; i < lines().rowCount() && row < 0; ++i)
+        if (lines().value(i, S("GoodsId")).toInt() == goodsId)
+            row = i;
+    Qty counted = quantity;
+    if (row >= 0) {
+        counted = counted + Qty::fromDb(lines().value(row, S("RealQty")));
+    } else {
+        row = grid()->lineForFill();
+        if (!fillGoods(row, goodsId))
+            return false;
     }
-    const auto chosen = dialogs().collectorFile ? dialogs().collectorFile(this) : std::nullopt;
-    if (!chosen)
-        return;
-    QFile file(chosen->first);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        ShowMsg(S("导入数据失败！原因：") + file.errorString(), MsgKind::Error);
-        return;
-    }
-    int skipped = 0;
-    const QList<CollectorRecord> records = ReadCollectorRecords(QString::fromUtf8(file.readAll()), chosen->second, &skipped);
-    int imported = 0;
-    QStringList unknown;
-    try {
-        for (const CollectorRecord &r : records) {
-            framework::RowSet found;
-            if (!framework::FindGoods(*connection(), r.code, found, S("1=1"), headValue(S("StoreId")).toInt())
-                || found.rowCount() == 0) {
-                unknown << r.code;
-                continue;
-            }
-            const int goods = found.value(0, S("GoodsId")).toInt();
-            // A goods counted in two places adds up.
-            int row = -1;
-            for (int i = 0; i < lines().rowCount() && row < 0; ++i)
-                if (lines().value(i, S("GoodsId")).toInt() == goods)
-                    row = i;
-            Qty counted = r.quantity;
-            if (row >= 0) {
-                counted = counted + Qty::fromDb(lines().value(row, S("RealQty")));
-            } else {
-                row = grid()->lineForFill();
-                if (!fillGoods(row, goods))
-                    continue;
-            }
-            setCell(row, S("RealQty"), counted.toDb());
-            recompute(row, S("RealQty"));
-            ++imported;
-        }
-    } catch (const db::DbError &e) {
-        ShowMsg(S("导入数据失败！原因：") + e.text(), MsgKind::Error);
-    }
-    grid()->padLines();
-    QString note = S("已导入 %1 条盘点记录。").arg(imported);
-    if (skipped > 0)
-        note += S("\n%1 条记录没有货品代码或数量不是数值，已跳过。").arg(skipped);
-    if (!unknown.isEmpty())
-        note += S("\n没有找到这些货品：") + unknown.join(S("，"));
-    ShowMsg(note, MsgKind::Info);
+    setCell(row, S("RealQty"), counted.toDb());
+    recompute(row, S("RealQty"));
+    return true;
+}
+
+QString TfrmCheckStock::collectorImportedText(int imported) const
+{
+    return S("已导入 %1 条盘点记录。").arg(imported);
 }
 
 void TfrmCheckStock::goodsFilled(int row)

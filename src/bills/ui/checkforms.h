@@ -122,9 +122,6 @@ public slots:
     void cancelCheck();
     void showUncounted();
     void showDifferences();
-    /// Counts from a data collector's file: each record's goods gets its
-    /// count on a new line, or added to the line that has the goods.
-    void importCollectorFile() override;
 
 protected:
     void InitView() override;
@@ -134,6 +131,11 @@ protected:
     void lineComputed(int row) override;
     /// Counted quantities go to and come from a collector's file.
     QString collectorQtyField() const override { return QStringLiteral("RealQty"); }
+    /// Through the check's dialogs (tests answer in their place).
+    std::optional<std::pair<QString, QString>> chooseCollectorFile() override;
+    /// A goods counted in two places adds up on its one line.
+    bool takeCollectorRecord(int goodsId, const Qty &quantity) override;
+    QString collectorImportedText(int imported) const override;
 
 private:
     bool shownIsOpen() const;

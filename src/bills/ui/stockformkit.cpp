@@ -1,6 +1,7 @@
 #include "stockformkit.h"
 
 #include "bills/billkind.h"
+#include "bills/billmessages.h"
 #include "bills/linecalc.h"
 #include "bills/posting.h"
 #include "bills/sourcelines.h"
@@ -11,6 +12,8 @@
 #include "framework/appcontext.h"
 #include "framework/ui/entrygrid.h"
 #include "framework/ui/gridmodel.h"
+
+#include <QTimer>
 
 namespace zg::bills {
 
@@ -68,6 +71,20 @@ void TfrmStockBill::setLineRule(const QString &qtyField, const QString &priceFie
         m->setEditHook(S(f), [this](int row, const QString &field, const QVariant &) { recompute(row, field); });
     if (!m_price.isEmpty())
         m->setEditHook(m_price, [this](int row, const QString &field, const QVariant &) { recompute(row, field); });
+}
+
+bool TfrmStockBill::dropRepeatedGoods(int row)
+{
+    const int goods = lines().value(row, S("GoodsId")).toInt();
+    for (int r = 0; r < lines().rowCount(); ++r) {
+        if (r != row && lines().value(r, S("GoodsId")).toInt() == goods) {
+            ShowMsg(msg::SameGoodsTwice, MsgKind::Info);
+            // After the fill that called this has finished with the line.
+            QTimer::singleShot(0, grid(), [g = grid(), row] { g->deleteLine(row); });
+            return true;
+        }
+    }
+    return false;
 }
 
 double TfrmStockBill::num(int row, const QString &column) const

@@ -64,6 +64,9 @@ protected:
     virtual void goodsFilled(int row) { Q_UNUSED(row); }
     /// Recomputes packs and amount after `changed`.
     void recompute(int row, const QString &changed);
+    /// A goods already on another line: the first line stays, this one goes
+    /// (msg::SameGoodsTwice); true when it was dropped.
+    bool dropRepeatedGoods(int row);
     /// A number of a line column (0 for null).
     double num(int row, const QString &column) const;
     void setCell(int row, const QString &column, const QVariant &v);

@@ -263,15 +263,8 @@ TfrmRetailPrice::TfrmRetailPrice(QWidget *parent) : TfrmStockBill(parent)
 
 void TfrmRetailPrice::goodsFilled(int row)
 {
-    const int goods = lines().value(row, S("GoodsId")).toInt();
-    for (int r = 0; r < lines().rowCount(); ++r) {
-        if (r != row && lines().value(r, S("GoodsId")).toInt() == goods) {
-            // The first line of the goods stays; the new one goes.
-            ShowMsg(msg::SameGoodsTwice, MsgKind::Info);
-            QTimer::singleShot(0, grid(), [g = grid(), row] { g->deleteLine(row); });
-            return;
-        }
-    }
+    if (dropRepeatedGoods(row))
+        return;
     setCell(row, S("SPrice1"), lines().value(row, S("OldSPrice1")));
 }
 
@@ -292,15 +285,9 @@ TfrmAdjustSPrice::TfrmAdjustSPrice(QWidget *parent) : TfrmStockBill(parent)
 
 void TfrmAdjustSPrice::goodsFilled(int row)
 {
+    if (dropRepeatedGoods(row))
+        return;
     const int goods = lines().value(row, S("GoodsId")).toInt();
-    for (int r = 0; r < lines().rowCount(); ++r) {
-        if (r != row && lines().value(r, S("GoodsId")).toInt() == goods) {
-            // The first line of the goods stays; the new one goes.
-            ShowMsg(msg::SameGoodsTwice, MsgKind::Info);
-            QTimer::singleShot(0, grid(), [g = grid(), row] { g->deleteLine(row); });
-            return;
-        }
-    }
     // The price now, and the new one starting from it.
     QVariant now;
     try {

@@ -711,13 +711,12 @@ void TfrmBill::importCollectorFile()
         ShowMsgCaption(S("单据不是编辑状态！"), MsgKind::Info, framework::msg::kCaptionHint);
         return;
     }
-    TfrmCheckDataFile dlg(this);
-    const bool chosen = dlg.exec() == QDialog::Accepted && !dlg.fileName().isEmpty();
+    const auto chosen = chooseCollectorFile();
     activateWindow();
     if (!chosen)
         return;
     // The whole file first: a file that cannot be read adds nothing.
-    QFile file(dlg.fileName());
+    QFile file(chosen->first);
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         ShowMsg(S("导入数据失败！原因：") + file.errorString(), MsgKind::Error);
         return;
@@ -728,9 +727,7 @@ void TfrmBill::importCollectorFile()
         return;
     }
     int skipped = 0;
-    const QList<CollectorRecord> records = ReadCollectorRecords(QString::fromUtf8(bytes), dlg.groupNo(), &skipped);
-    const QString qtyField = collectorQtyField();
-    framework::GridModel *m = grid()->gridModel();
+    const QList<CollectorRecord> records = ReadCollectorRecords(QString::fromUtf8(bytes), chosen->second, &skipped);
     int imported = 0;
     QStringList unknown;
     try {
@@ -740,22 +737,41 @@ void TfrmBill::importCollectorFile()
                 unknown << r.code;
                 continue;
             }
-            const int row = grid()->lineForFill();
-            if (!fillGoods(row, *goodsId))
-                continue;
-            m->setValue(row, qtyField, r.quantity.toDb()); // the hook recomputes the line
-            ++imported;
+            if (takeCollectorRecord(*goodsId, r.quantity))
+                ++imported;
         }
     } catch (const db::DbError &e) {
         ShowMsg(S("导入数据失败！原因：") + e.text(), MsgKind::Error);
     }
     grid()->padLines();
-    QString note = S("已导入 %1 条记录。").arg(imported);
+    QString note = collectorImportedText(imported);
     if (skipped > 0)
         note += S("\n%1 条记录没有货品代码或数量不是数值，已跳过。").arg(skipped);
     if (!unknown.isEmpty())
         note += S("\n没有找到这些货品：") + unknown.join(S("，"));
     ShowMsg(note, unknown.isEmpty() ? MsgKind::Info : MsgKind::Warning);
+}
+
+std::optional<std::pair<QString, QString>> TfrmBill::chooseCollectorFile()
+{
+    TfrmCheckDataFile dlg(this);
+    if (dlg.exec() != QDialog::Accepted || dlg.fileName().isEmpty())
+        return std::nullopt;
+    return std::make_pair(dlg.fileName(), dlg.groupNo());
+}
+
+bool TfrmBill::takeCollectorRecord(int goodsId, const Qty &quantity)
+{
+    const int row = grid()->lineForFill();
+    if (!fillGoods(row, goodsId))
+        return false;
+    grid()->gridModel()->setValue(row, collectorQtyField(), quantity.toDb()); // the hook recomputes the line
+    return true;
+}
+
+QString TfrmBill::collectorImportedText(int imported) const
+{
+    return S("已导入 %1 条记录。").arg(imported);
 }
 
 void TfrmBill::exportCollectorFile()

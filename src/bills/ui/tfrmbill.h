@@ -77,7 +77,7 @@ public slots:
     /// quantity; records of another group, without a code or with a
     /// quantity that is no number are skipped, codes no goods has are
     /// listed. Only while editing.
-    virtual void importCollectorFile();
+    void importCollectorFile();
     /// "导出数据采集器文件": one record per filled line (group, the goods' bar
     /// code, the quantity) into a ".txt" file, CR LF ended.
     void exportCollectorFile();
@@ -98,6 +98,15 @@ protected:
     bool eventFilter(QObject *o, QEvent *e) override;
     /// The quantity column a collector's file reads and writes.
     virtual QString collectorQtyField() const { return QStringLiteral("Quantity"); }
+    /// "数据采集器数据文件": the file and the group number; nothing when
+    /// cancelled.
+    virtual std::optional<std::pair<QString, QString>> chooseCollectorFile();
+    /// Puts one record of a collector's file on the lines: a new line with
+    /// the goods and the quantity (the stock check adds to a counted goods'
+    /// line instead). False when the goods could not be filled.
+    virtual bool takeCollectorRecord(int goodsId, const Qty &quantity);
+    /// What the import says at the end ("已导入 %1 条记录。").
+    virtual QString collectorImportedText(int imported) const;
     /// The head's partner for the price suggestion (0 when none).
     virtual int supplierId() const;
     virtual int clientId() const;
