@@ -2,10 +2,7 @@
 
 namespace zg::printing {
 
-namespace {
-
-ReportItem textItem(double x, double y, double w, double h, const QString &text, double size = 9,
-                    const QString &align = QStringLiteral("left"))
+ReportItem textItem(double x, double y, double w, double h, const QString &text, double size, const QString &align)
 {
     ReportItem it;
     it.type = ItemType::Text;
@@ -19,6 +16,17 @@ ReportItem textItem(double x, double y, double w, double h, const QString &text,
     return it;
 }
 
+QString fieldRef(const QString &name)
+{
+    for (QChar c : name)
+        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c.unicode() > 0x7f))
+            return QLatin1Char('"') + name + QLatin1Char('"');
+    return name;
+}
+
+namespace {
+
+
 ReportItem lineItem(double x, double y, double w)
 {
     ReportItem it;
@@ -30,16 +38,7 @@ ReportItem lineItem(double x, double y, double w)
     return it;
 }
 
-/// A field inside an expression: quoted when it is not a plain name.
-QString ref(const QString &name)
-{
-    for (QChar c : name)
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c.unicode() > 0x7f))
-            return QLatin1Char('"') + name + QLatin1Char('"');
-    return name;
-}
-
-QString field(const QString &name) { return QLatin1Char('[') + ref(name) + QLatin1Char(']'); }
+QString field(const QString &name) { return QLatin1Char('[') + fieldRef(name) + QLatin1Char(']'); }
 
 /// Column positions across `width` mm by the columns' relative widths.
 QList<QPair<double, double>> spread(const QList<StandardColumn> &cols, double width)
@@ -93,7 +92,7 @@ ReportTemplate standardListTemplate(const QString &title, const QList<StandardCo
     const auto pos = spread(columns, width);
     for (int i = 0; i < columns.size(); ++i)
         if (columns[i].numeric)
-            sum.items << textItem(pos[i].first, 1, pos[i].second, 6, QStringLiteral("[Sum(%1)]").arg(ref(columns[i].field)), 9, QStringLiteral("right"));
+            sum.items << textItem(pos[i].first, 1, pos[i].second, 6, QStringLiteral("[Sum(%1)]").arg(fieldRef(columns[i].field)), 9, QStringLiteral("right"));
     t.bands = {head, data, foot, sum};
     return t;
 }
@@ -123,8 +122,8 @@ ReportTemplate standardBillTemplate(const QString &title, const QList<StandardCo
         if (!caption.endsWith(QStringLiteral("：")) && !caption.endsWith(QLatin1Char(':')))
             caption += QStringLiteral("：");
         const QString value = head[i].format.isEmpty()
-                                  ? QStringLiteral("[dtsMaster.%1]").arg(ref(head[i].field))
-                                  : QStringLiteral("[FormatFloat('%1', dtsMaster.%2)]").arg(head[i].format, ref(head[i].field));
+                                  ? QStringLiteral("[dtsMaster.%1]").arg(fieldRef(head[i].field))
+                                  : QStringLiteral("[FormatFloat('%1', dtsMaster.%2)]").arg(head[i].format, fieldRef(head[i].field));
         ph.items << textItem(x, y, cellW, 6, caption + value, 9);
     }
     ReportBand data{BandType::MasterData, 6, {}, {}};
@@ -132,12 +131,12 @@ ReportTemplate standardBillTemplate(const QString &title, const QList<StandardCo
 
     ReportBand pf{BandType::PageFooter, 7, {}, {}};
     if (!amountField.isEmpty())
-        pf.items << textItem(0, 0.5, width, 6, QStringLiteral("本页小计：[FormatFloat('#,##0.00', Sum(%1))]").arg(ref(amountField)), 9, QStringLiteral("right"));
+        pf.items << textItem(0, 0.5, width, 6, QStringLiteral("本页小计：[FormatFloat('#,##0.00', Sum(%1))]").arg(fieldRef(amountField)), 9, QStringLiteral("right"));
 
     ReportBand sum{BandType::Summary, 26, {}, {}};
     if (!amountField.isEmpty()) {
-        sum.items << textItem(0, 1, width * 0.6, 6, QStringLiteral("合计金额（大写）：[DToCC(Sum(%1))]").arg(ref(amountField)), 10);
-        ReportItem total = textItem(width * 0.6, 1, width * 0.4, 6, QStringLiteral("合计：[FormatFloat('#,##0.00', Sum(%1))]").arg(ref(amountField)), 10, QStringLiteral("right"));
+        sum.items << textItem(0, 1, width * 0.6, 6, QStringLiteral("合计金额（大写）：[DToCC(Sum(%1))]").arg(fieldRef(amountField)), 10);
+        ReportItem total = textItem(width * 0.6, 1, width * 0.4, 6, QStringLiteral("合计：[FormatFloat('#,##0.00', Sum(%1))]").arg(fieldRef(amountField)), 10, QStringLiteral("right"));
         total.bold = true;
         sum.items << total;
     }

@@ -18,6 +18,14 @@ struct StandardColumn
     QString format;       ///< number format ("#,##0.00" for amounts); empty: as the value is
 };
 
+/// A text object of a template (mm; size in points; align "left",
+/// "center" or "right"), the building block of the standard styles.
+ReportItem textItem(double x, double y, double w, double h, const QString &text, double size = 9,
+                    const QString &align = QStringLiteral("left"));
+/// A field's name as it stands inside an expression: quoted when it is not
+/// a plain name ("[Sum(Amount)]", "[\"金额(元)\"]").
+QString fieldRef(const QString &name);
+
 /// The "标准样式" of a list: title, column captions on every page, one line
 /// per row, page numbers, and the row count with sums of the numeric
 /// columns at the end.

@@ -1,5 +1,7 @@
 #include "reportprint.h"
 
+#include "printing/standardtemplate.h"
+
 namespace zg::reports {
 
 using printing::BandType;
@@ -8,32 +10,8 @@ using printing::ReportBand;
 using printing::ReportItem;
 using printing::ReportTemplate;
 
-namespace {
-
-ReportItem text(double x, double y, double w, double h, const QString &t, double size, const QString &align)
-{
-    ReportItem it;
-    it.type = ItemType::Text;
-    it.x = x;
-    it.y = y;
-    it.w = w;
-    it.h = h;
-    it.text = t;
-    it.fontSize = size;
-    it.align = align;
-    return it;
-}
-
-/// A field inside an expression: quoted when it is not a plain name.
-QString ref(const QString &name)
-{
-    for (QChar c : name)
-        if (!(c.isLetterOrNumber() || c == QLatin1Char('_') || c.unicode() > 0x7f))
-            return QLatin1Char('"') + name + QLatin1Char('"');
-    return name;
-}
-
-} // namespace
+using printing::fieldRef;
+using printing::textItem;
 
 ReportTemplate reportStandardTemplate(const QString &title, const QList<ReportPrintColumn> &columns,
                                       const QString &labelField)
@@ -52,11 +30,11 @@ ReportTemplate reportStandardTemplate(const QString &title, const QList<ReportPr
     const double rowHeight = 6;
 
     ReportBand head{BandType::PageHeader, 22, {}, {}};
-    ReportItem caption = text(0, 0, width, 9, title, 14, QStringLiteral("center"));
+    ReportItem caption = textItem(0, 0, width, 9, title, 14, QStringLiteral("center"));
     caption.bold = true;
     head.items << caption;
-    head.items << text(0, 9.5, width * 0.7, 5, QStringLiteral("查询条件：[查询条件]"), 9, QStringLiteral("left"));
-    head.items << text(width * 0.7, 9.5, width * 0.3, 5, QStringLiteral("操作员：[操作员]"), 9, QStringLiteral("right"));
+    head.items << textItem(0, 9.5, width * 0.7, 5, QStringLiteral("查询条件：[查询条件]"), 9, QStringLiteral("left"));
+    head.items << textItem(width * 0.7, 9.5, width * 0.3, 5, QStringLiteral("操作员：[操作员]"), 9, QStringLiteral("right"));
 
     ReportBand data{BandType::MasterData, rowHeight, {}, {}};
     ReportBand sum{BandType::Summary, rowHeight, {}, {}};
@@ -69,19 +47,19 @@ ReportTemplate reportStandardTemplate(const QString &title, const QList<ReportPr
         const ReportPrintColumn &c = columns[i];
         const double w = width * (c.width > 0 ? c.width : 80) / (total > 0 ? total : 1);
         const QString align = c.numeric ? QStringLiteral("right") : QStringLiteral("left");
-        ReportItem h = text(x, 15, w, 7, c.caption, 9, QStringLiteral("center"));
+        ReportItem h = textItem(x, 15, w, 7, c.caption, 9, QStringLiteral("center"));
         h.bold = true;
         h.frame = true;
         head.items << h;
-        ReportItem d = text(x, 0, w, rowHeight, QLatin1Char('[') + ref(c.field) + QLatin1Char(']'), 9, align);
+        ReportItem d = textItem(x, 0, w, rowHeight, QLatin1Char('[') + fieldRef(c.field) + QLatin1Char(']'), 9, align);
         d.frame = true;
         d.format = c.format;
         data.items << d;
-        ReportItem s = text(x, 0, w, rowHeight, QString(), 9, align);
+        ReportItem s = textItem(x, 0, w, rowHeight, QString(), 9, align);
         s.frame = true;
         s.bold = true;
         if (c.summed) {
-            s.text = QStringLiteral("[Sum(%1)]").arg(ref(c.field));
+            s.text = QStringLiteral("[Sum(%1)]").arg(fieldRef(c.field));
             s.format = c.format;
         } else if (i == labelAt && !labelField.isEmpty()) {
             s.text = QStringLiteral("合计");
@@ -91,9 +69,9 @@ ReportTemplate reportStandardTemplate(const QString &title, const QList<ReportPr
         x += w;
     }
     ReportBand foot{BandType::PageFooter, 8, {}, {}};
-    foot.items << text(0, 2, width, 5, QStringLiteral("第[Page]页 共[TotalPages]页"), 8, QStringLiteral("center"));
+    foot.items << textItem(0, 2, width, 5, QStringLiteral("第[Page]页 共[TotalPages]页"), 8, QStringLiteral("center"));
     if (labelField.isEmpty()) // no footer: the row count alone
-        sum.items = {text(0, 0, width, rowHeight, QStringLiteral("共 [Count()] 条"), 9, QStringLiteral("left"))};
+        sum.items = {textItem(0, 0, width, rowHeight, QStringLiteral("共 [Count()] 条"), 9, QStringLiteral("left"))};
     t.bands = {head, data, foot, sum};
     return t;
 }
