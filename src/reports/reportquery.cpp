@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "framework/dictionary.h"
 #include "framework/formsql.h"
+#include "printing/reportexpression.h"
 
 #include <QHash>
 #include <QSet>
@@ -232,7 +233,7 @@ QString formNotAvailable(const QString &billType, const QString &billNo)
 {
     return S("“%1”的单据界面尚未完成，暂时不能打开单据 %2。").arg(billType, billNo);
 }
-QString hiddenFigure() { return S("******"); }
+QString hiddenFigure() { return printing::withheldFigure(); }
 QString nothingToChart() { return S("没有可以画成图表的数据！"); }
 } // namespace reportmsg
 
