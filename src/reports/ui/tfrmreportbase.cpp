@@ -261,7 +261,8 @@ void TfrmReportBase::openDetailOfRow(int row)
     auto *detail = qobject_cast<TfrmReportBase *>(form.get());
     if (!detail)
         return;
-    detail->setReportCondition(drillCondition(d, m_condition, key, name));
+    const QVariant key2 = d.keyField2.isEmpty() ? QVariant() : rows().value(row, d.keyField2);
+    detail->setReportCondition(drillCondition(d, m_condition, key, name, key2));
     detail->exec();
 }
 
