@@ -19,7 +19,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QDir>
 #include <QFile>
+#include <QFont>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QMenu>
@@ -351,6 +353,44 @@ TEST_P(MessagingFormTest, AGatewayThatDoesNotAnswerLeavesEverythingAsItWas)
     EXPECT_TRUE(messages.texts[0].contains(S("连接服务器超时")));
     EXPECT_TRUE(storedMessages().isEmpty());
     EXPECT_EQ(f->stateText(), S("连接服务器超时"));
+}
+
+} // namespace
+
+namespace {
+
+// The picture of docs/sms.md: a list sent once with one refused number, at
+// the window's size on a 1366x768 screen. Runs only when ZG_SCREENSHOT_DIR
+// names the folder to write it to.
+class MessagingScreenshot : public MessagingFormTest
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Sqlite, MessagingScreenshot, testing::Values(Backend::Sqlite), backendName);
+
+TEST_P(MessagingScreenshot, ASentList)
+{
+    const QString out = qEnvironmentVariable("ZG_SCREENSHOT_DIR");
+    if (out.isEmpty())
+        GTEST_SKIP() << "ZG_SCREENSHOT_DIR not set";
+    const QFont saved = QApplication::font();
+    QApplication::setFont(QFont(S("Noto Sans CJK SC"), 9));
+    gw.remaining = 1200;
+    ASSERT_TRUE(messaging::writeSmsSettings(ini, key, gatewaySettings()));
+    auto f = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f->stateText() == messaging::smsmsg::connected(); }, 5000));
+    f->setSendList({{S("杭州惠丰商贸"), S("13805710001"), QString()},
+                    {S("西湖百货"), S("13805710002，13900000009"), QString()},
+                    {S("城东超市"), S("13805710003"), QString()},
+                    {S("运河便利店"), S("待补充"), QString()},
+                    {S("临平五金店"), S("13805710005"), QString()}});
+    commitText(f->findChild<QPlainTextEdit *>(S("mmMessage")),
+               S("尊敬的客户：本店元旦期间（1月1日至3日）全场八折，新到货品已上架，欢迎光临！"));
+    press(f.get(), Qt::Key_S, Qt::AltModifier);
+    f->resize(820, 580);
+    QApplication::processEvents();
+    EXPECT_TRUE(f->grab().save(QDir(out).filePath(S("sms.png"))));
+    QApplication::setFont(saved);
 }
 
 } // namespace
