@@ -1,8 +1,8 @@
 // The messaging logic: how a phone text becomes numbers, which rows are
 // sent again, the stored gateway settings (passwords sealed), the HTTPS
 // gateway client against a local test gateway (login, balance, send to a
-// list with a refused number, time-out), and received messages stored in
-// M_Message on both backends.
+// list with a refused number, through an HTTP proxy, time-out), and
+// received messages stored in M_Message on both backends.
 #include "common/smstestgateway.h"
 #include "common/testenv.h"
 #include "db/connection.h"
@@ -14,6 +14,8 @@
 
 #include <QFile>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 
 using namespace zg;
@@ -276,6 +278,85 @@ TEST_F(HttpsGatewayTest, AGatewayThatDoesNotAnswerTimesOutAndChangesNothing)
     EXPECT_EQ(rows[0].status, QStringLiteral("失败"));
     EXPECT_TRUE(rows[1].status.isEmpty()) << "a row after the failure was touched";
     EXPECT_EQ(client.remaining(), -1);
+}
+
+/// An HTTP proxy that understands CONNECT only and records the targets
+/// it was asked for.
+class ConnectProxy : public QObject
+{
+public:
+    bool start() { return m_server.listen(QHostAddress::LocalHost, 0); }
+    quint16 port() const { return m_server.serverPort(); }
+    QStringList targets;
+
+    ConnectProxy()
+    {
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *in = m_server.nextPendingConnection()) {
+                auto *head = new QByteArray;
+                connect(in, &QObject::destroyed, this, [head] { delete head; });
+                connect(in, &QTcpSocket::readyRead, this, [this, in, head] {
+                    if (in->property("piped").toBool())
+                        return;
+                    head->append(in->readAll());
+                    const int end = int(head->indexOf("\r\n\r\n"));
+                    if (end < 0)
+                        return;
+                    const QList<QByteArray> lines = head->left(end).split('\n');
+                    const QByteArray target = lines.value(0).split(' ').value(1);
+                    targets << QString::fromLatin1(target);
+                    const QByteArray rest = head->mid(end + 4);
+                    in->setProperty("piped", true);
+                    auto *out = new QTcpSocket(in);
+                    const int colon = int(target.lastIndexOf(':'));
+                    out->connectToHost(QString::fromLatin1(target.left(colon)), quint16(target.mid(colon + 1).toUInt()));
+                    connect(out, &QTcpSocket::connected, in, [in, out, rest] {
+                        in->write("HTTP/1.1 200 Connection established\r\n\r\n");
+                        if (!rest.isEmpty())
+                            out->write(rest);
+                        connect(in, &QTcpSocket::readyRead, out, [in, out] { out->write(in->readAll()); });
+                        connect(out, &QTcpSocket::readyRead, in, [in, out] { in->write(out->readAll()); });
+                        connect(out, &QTcpSocket::disconnected, in, &QTcpSocket::disconnectFromHost);
+                    });
+                });
+                connect(in, &QTcpSocket::disconnected, in, &QObject::deleteLater);
+            }
+        });
+    }
+
+private:
+    QTcpServer m_server;
+};
+
+TEST_F(HttpsGatewayTest, TheHttpProxyCarriesTheConnectionAndTheCertificateIsStillChecked)
+{
+    ConnectProxy proxy;
+    ASSERT_TRUE(proxy.start());
+    GatewayLogin l = login();
+    l.proxy.kind = ProxyKind::Http11;
+    l.proxy.host = QStringLiteral("127.0.0.1");
+    l.proxy.port = proxy.port();
+    l.proxy.user = QStringLiteral("px");
+    l.proxy.password = QStringLiteral("pp");
+    EXPECT_EQ(client.connectTo(l), ConnectResult::Connected) << client.lastError().toStdString();
+    EXPECT_EQ(client.remaining(), 100);
+    ASSERT_FALSE(proxy.targets.isEmpty());
+    EXPECT_EQ(proxy.targets.first(), gw.server());
+
+    // Through the proxy, a gateway whose certificate is not trusted is still refused.
+    HttpsSmsGateway stranger;
+    stranger.setTimeoutMs(5000);
+    EXPECT_EQ(stranger.connectTo(l), ConnectResult::Failed);
+    EXPECT_EQ(gw.logins.size(), 1);
+
+    // A proxy that is not there: no direct way around it.
+    GatewayLogin gone = login();
+    gone.proxy.kind = ProxyKind::Socks5;
+    gone.proxy.host = QStringLiteral("127.0.0.1");
+    gone.proxy.port = 1; // nothing listens there
+    EXPECT_EQ(client.connectTo(gone), ConnectResult::Failed);
+    EXPECT_TRUE(client.lastError().startsWith(QStringLiteral("无法连接短信服务器")));
+    EXPECT_EQ(gw.logins.size(), 1);
 }
 
 class SmsReceive : public zg::test::BackendTest
