@@ -1,5 +1,9 @@
 #include "importsource.h"
 
+#include "db/connection.h"
+#include "db/serversettings.h"
+
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -161,6 +165,41 @@ QStringList headerOf(const QString &table, const QVariantList &firstRow)
         names << name;
     }
     return names;
+}
+
+QList<QPair<QString, QString>> otherAccountSets(const db::ServerSettings &server, const QString &currentDb)
+{
+    db::Connection registry;
+    QString error;
+    if (!registry.open(server, QString(), &error))
+        throw ImportSourceError(QStringLiteral("无法读取帐套列表！原因：") + error);
+    QList<QPair<QString, QString>> out;
+    try {
+        for (QSqlQuery q = registry.exec(QStringLiteral("SELECT AccSetName, DBName FROM AccountSet ORDER BY AccSetID")); q.next();)
+            if (q.value(1).toString().compare(currentDb, Qt::CaseInsensitive) != 0)
+                out << qMakePair(q.value(0).toString(), q.value(1).toString());
+    } catch (const db::DbError &e) {
+        throw ImportSourceError(QStringLiteral("无法读取帐套列表！原因：") + e.text());
+    }
+    return out;
+}
+
+SourceSpec accountSetSource(const db::ServerSettings &server, const QString &database)
+{
+    SourceSpec spec;
+    spec.database = database;
+    if (server.driver == db::Driver::Sqlite) {
+        spec.kind = SourceKind::SQLite;
+        const QString folder = server.server.isEmpty() ? db::defaultDataFolder() : server.server;
+        spec.file = QDir(folder).filePath(database + QStringLiteral(".db"));
+    } else {
+        spec.kind = SourceKind::PostgreSQL;
+        spec.host = server.host();
+        spec.port = server.port();
+        spec.user = server.login;
+        spec.password = server.password;
+    }
+    return spec;
 }
 
 bool odbcAvailable()

@@ -1,11 +1,16 @@
 #pragma once
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <memory>
 #include <stdexcept>
+
+namespace zg::db {
+struct ServerSettings;
+}
 
 namespace zg::maintenance {
 
@@ -80,6 +85,13 @@ std::unique_ptr<ImportSource> openXlsxSource(const QString &file);
 std::unique_ptr<ImportSource> openXlsSource(const QString &file);
 std::unique_ptr<ImportSource> openMdbSource(const QString &file);
 std::unique_ptr<ImportSource> openSqlSource(const SourceSpec &spec);
+
+/// The other account sets of the server the program works on, as (name,
+/// database) pairs in the registry's order; `currentDb` is left out.
+/// Throws ImportSourceError when the registry cannot be read.
+QList<QPair<QString, QString>> otherAccountSets(const db::ServerSettings &server, const QString &currentDb);
+/// The source that reads an account set of that server.
+SourceSpec accountSetSource(const db::ServerSettings &server, const QString &database);
 
 /// Whether Qt's ODBC driver is installed (the chooser offers ODBC only then).
 bool odbcAvailable();
