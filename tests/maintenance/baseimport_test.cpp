@@ -4,6 +4,7 @@
 // that stop an import, bad sources and failures change nothing.
 #include "bills/check.h"
 #include "common/testenv.h"
+#include "common/xlsxfixture.h"
 #include "db/dberror.h"
 #include "db/decimal.h"
 #include "maintenance/baseimport.h"
@@ -14,8 +15,6 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-
-#include <xlsxwriter.h>
 
 using namespace zg;
 using namespace zg::maintenance;
@@ -28,7 +27,7 @@ QString S(const char *s)
     return QString::fromUtf8(s);
 }
 
-using Sheet = QPair<QString, QList<QVariantList>>;
+using Sheet = zg::test::XlsxSheet;
 
 /// The rows of the import workbooks (the .xls fixture holds the same; see
 /// tests/fixtures/import/make_xls.py).
@@ -57,28 +56,9 @@ QList<Sheet> importSheets()
     };
 }
 
-/// Writes sheets into an .xlsx workbook with libxlsxwriter.
-void writeXlsx(const QString &file, const QList<Sheet> &sheets)
+void makeXlsx(const QString &file, const QList<Sheet> &sheets)
 {
-    lxw_workbook *wb = workbook_new(QFile::encodeName(file).constData());
-    lxw_format *dates = workbook_add_format(wb);
-    format_set_num_format(dates, "yyyy-mm-dd");
-    for (const Sheet &s : sheets) {
-        lxw_worksheet *ws = workbook_add_worksheet(wb, s.first.toUtf8().constData());
-        for (int r = 0; r < s.second.size(); ++r)
-            for (int c = 0; c < s.second[r].size(); ++c) {
-                const QVariant &v = s.second[r][c];
-                if (v.typeId() == QMetaType::QDate) {
-                    const QDate d = v.toDate();
-                    lxw_datetime dt = {d.year(), d.month(), d.day(), 0, 0, 0};
-                    worksheet_write_datetime(ws, r, c, &dt, dates);
-                } else if (v.typeId() == QMetaType::QString)
-                    worksheet_write_string(ws, r, c, v.toString().toUtf8().constData(), nullptr);
-                else if (v.isValid())
-                    worksheet_write_number(ws, r, c, v.toDouble(), nullptr);
-            }
-    }
-    ASSERT_EQ(workbook_close(wb), LXW_NO_ERROR);
+    ASSERT_TRUE(zg::test::writeXlsx(file, sheets));
 }
 
 QString fixture(const char *name)
@@ -107,7 +87,7 @@ protected:
         BackendTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        writeXlsx(dir.filePath(S("导入.xlsx")), importSheets());
+        makeXlsx(dir.filePath(S("导入.xlsx")), importSheets());
     }
     void TearDown() override
     {
@@ -395,8 +375,8 @@ TEST(ImportSources, BadInputIsRefusedWithAMessage)
         f.write(bytes);
         return f.fileName();
     };
-    writeXlsx(dir.filePath(S("无标题.xlsx")), {{S("Sheet1"), {{1, 2, 3}, {4, 5, 6}}}});
-    writeXlsx(dir.filePath(S("空.xlsx")), {{S("Sheet1"), {}}});
+    makeXlsx(dir.filePath(S("无标题.xlsx")), {{S("Sheet1"), {{1, 2, 3}, {4, 5, 6}}}});
+    makeXlsx(dir.filePath(S("空.xlsx")), {{S("Sheet1"), {}}});
     QFile xls(fixture("import_goods.xls"));
     ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
     const QByteArray xlsBytes = xls.readAll();

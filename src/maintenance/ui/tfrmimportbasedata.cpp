@@ -155,10 +155,10 @@ TfrmImportBaseData::TfrmImportBaseData(QWidget *parent) : TfrmCommonBase(parent)
     }));
     m_mapGrid->setContextMenuPolicy(Qt::CustomContextMenu);
     m_mapGrid->installEventFilter(this);
-    m_mapGrid->setToolTip(QStringLiteral("Ins 增加一行，F2 选择字段，Ctrl+Del 删除行"));
+    m_mapGrid->setToolTip(QStringLiteral("Ins 增加一行，F2 选择字段，Alt+L 或 Ctrl+Del 删除行"));
     auto *addRow = new QPushButton(QStringLiteral("增加行(Ins)"), this);
     addRow->setObjectName(QStringLiteral("btnAddRow"));
-    auto *delRow = new QPushButton(QStringLiteral("删除行(Ctrl+Del)"), this);
+    auto *delRow = new QPushButton(QStringLiteral("删除行(Alt+L)"), this);
     delRow->setObjectName(QStringLiteral("btnDeleteRow"));
     for (QPushButton *b : {addRow, delRow}) {
         b->setAutoDefault(false);
@@ -205,6 +205,12 @@ TfrmImportBaseData::TfrmImportBaseData(QWidget *parent) : TfrmCommonBase(parent)
     layout->addWidget(split, 1);
     layout->addWidget(m_progress);
 
+    // The standard keys this window gives other meanings: F2 opens a
+    // mapping cell's choices, Alt+I and Alt+E are the mnemonics of 导入 and
+    // 导出表; Alt+L (删除行) removes a mapping row.
+    for (const char *name : {"acNew", "acImport", "acExport"})
+        action(QLatin1String(name))->setShortcut(QKeySequence());
+    connect(action(QStringLiteral("acDelLine")), &QAction::triggered, this, [this] { deleteMappingRow(); });
     connect(m_open, &QPushButton::clicked, this, [this] { openSource(); });
     connect(m_import, &QPushButton::clicked, this, [this] { runImport(); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
