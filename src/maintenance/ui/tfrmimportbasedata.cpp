@@ -138,6 +138,7 @@ TfrmImportBaseData::TfrmImportBaseData(QWidget *parent) : TfrmCommonBase(parent)
 
     m_mapGrid = makeGrid(this, "gridMapping");
     m_mapGrid->setColumnCount(2);
+    m_mapGrid->verticalHeader()->setVisible(false);
     m_mapGrid->setHorizontalHeaderLabels({QStringLiteral("导出表字段"), QStringLiteral("导入表字段")});
     m_mapGrid->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_mapGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -175,6 +176,7 @@ TfrmImportBaseData::TfrmImportBaseData(QWidget *parent) : TfrmCommonBase(parent)
 
     m_preview = makeGrid(this, "gridPreview");
     m_preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_preview->verticalHeader()->setVisible(false);
     m_log = new QPlainTextEdit(this);
     m_log->setObjectName(QStringLiteral("memLog"));
     m_log->setReadOnly(true);
@@ -196,8 +198,8 @@ TfrmImportBaseData::TfrmImportBaseData(QWidget *parent) : TfrmCommonBase(parent)
     auto *split = new QSplitter(Qt::Vertical, this);
     split->addWidget(upper);
     split->addWidget(m_tabs);
-    split->setStretchFactor(0, 3);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 1);
+    split->setStretchFactor(1, 1);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
@@ -323,6 +325,12 @@ void TfrmImportBaseData::loadTable()
     m_sourceGrid->setColumnCount(int(m_data.columns.size()));
     m_sourceGrid->setHorizontalHeaderLabels(m_data.columns);
     m_sourceGrid->setRowCount(int(m_data.rows.size()));
+    // Rows are numbered as in the sheet (the header is row 1), as the log
+    // and the preview name them.
+    QStringList rowNumbers;
+    for (int r = 0; r < m_data.rows.size(); ++r)
+        rowNumbers << QString::number(r + 2);
+    m_sourceGrid->setVerticalHeaderLabels(rowNumbers);
     const QFontMetrics fm = m_sourceGrid->fontMetrics();
     for (int c = 0; c < m_data.columns.size(); ++c) {
         int width = std::max(60, fm.horizontalAdvance(m_data.columns[c]) + 24);

@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 namespace zg::maintenance {
@@ -26,6 +28,13 @@ struct KindChoice
     SourceKind kind;
     bool accountSet;
 };
+
+/// The last source chosen is offered again (kind, file or database name
+/// and server; never the password).
+QString settingsFile()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Zhanggui/Import.ini");
+}
 
 const QList<KindChoice> &kindChoices()
 {
@@ -130,6 +139,17 @@ TfrmSeleSourceData::TfrmSeleSourceData(QWidget *parent, db::Connection *current)
         }
     }
 
+    {
+        const QSettings last(settingsFile(), QSettings::IniFormat);
+        const int kind = m_kind->findText(last.value(QStringLiteral("Source/Kind")).toString());
+        if (kind >= 0)
+            m_kind->setCurrentIndex(kind);
+        m_name->setText(last.value(QStringLiteral("Source/Name")).toString());
+        m_host->setText(last.value(QStringLiteral("Source/Host")).toString());
+        m_port->setValue(last.value(QStringLiteral("Source/Port"), 5432).toInt());
+        m_user->setText(last.value(QStringLiteral("Source/User")).toString());
+        m_name->selectAll();
+    }
     connect(m_kind, &QComboBox::currentIndexChanged, this, [this] { kindChanged(); });
     connect(m_browse, &QPushButton::clicked, this, [this] { chooseFile(); });
     connect(m_ok, &QPushButton::clicked, this, [this] { openSource(); });
@@ -232,6 +252,12 @@ void TfrmSeleSourceData::openSource()
     }
     m_description = m_kind->currentText() + QStringLiteral("：")
                     + (k.accountSet ? m_accountSets->currentText() : m_name->text().trimmed());
+    QSettings last(settingsFile(), QSettings::IniFormat);
+    last.setValue(QStringLiteral("Source/Kind"), m_kind->currentText());
+    last.setValue(QStringLiteral("Source/Name"), m_name->text().trimmed());
+    last.setValue(QStringLiteral("Source/Host"), m_host->text().trimmed());
+    last.setValue(QStringLiteral("Source/Port"), m_port->value());
+    last.setValue(QStringLiteral("Source/User"), m_user->text().trimmed());
     accept();
 }
 
