@@ -58,6 +58,11 @@ public:
             if (entry->object_type == MDB_TABLE && mdb_is_user_table(entry))
                 m_tables << QString::fromUtf8(entry->object_name);
         }
+        if (m_tables.isEmpty()) {
+            mdb_close(m_mdb);
+            m_mdb = nullptr;
+            throw ImportSourceError(refused(QStringLiteral("该 ACCESS 数据库中没有数据表（文件可能已损坏）。")));
+        }
     }
 
     ~MdbSource() override
@@ -123,6 +128,13 @@ public:
             }
             t.rows << row;
         }
+        // A file cut at a page boundary passes the size check; its table
+        // then holds fewer rows than its definition counts.
+        if (qint64(t.rows.size()) != qint64(def->num_rows))
+            throw ImportSourceError(QStringLiteral("读取表[%1]失败！表中应有 %2 行，只读到 %3 行，文件可能已损坏或不完整。")
+                                        .arg(table)
+                                        .arg(def->num_rows)
+                                        .arg(t.rows.size()));
         return t;
     }
 

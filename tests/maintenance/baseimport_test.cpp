@@ -103,7 +103,13 @@ protected:
         c->exec(S("INSERT INTO B_Store (StoreId, Code, Name) VALUES (1, 'S01', '总仓')"));
     }
     qlonglong count(const QString &table) { return c->scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(table)).toLongLong(); }
-    QStringList files() const { return {dir.filePath(S("导入.xlsx")), fixture("import_goods.xls")}; }
+    /// The same rows as an .xlsx written here, the .xls and the Access fixture.
+    QList<SourceSpec> files() const
+    {
+        return {{SourceKind::Excel, dir.filePath(S("导入.xlsx"))},
+                {SourceKind::Excel, fixture("import_goods.xls")},
+                {SourceKind::Access, fixture("import_goods.mdb")}};
+    }
 
     QTemporaryDir dir;
     std::unique_ptr<db::Connection> c;
@@ -112,12 +118,12 @@ protected:
 
 ZG_BOTH_BACKENDS(BaseImport);
 
-TEST_P(BaseImport, ImportsGoodsClientsAndOpeningStockFromXlsxAndXls)
+TEST_P(BaseImport, ImportsGoodsClientsAndOpeningStockFromXlsxXlsAndAccess)
 {
-    for (const QString &file : files()) {
-        SCOPED_TRACE(file.toStdString());
+    for (const SourceSpec &file : files()) {
+        SCOPED_TRACE(file.file.toStdString());
         freshAccountSet();
-        auto source = openImportSource({SourceKind::Excel, file});
+        auto source = openImportSource(file);
         ASSERT_EQ(source->tables(), (QStringList{S("货品"), S("客户"), S("库存")}));
 
         // Goods: headers equal to the captions map themselves; the extra
@@ -323,7 +329,7 @@ TEST_P(BaseImport, OtherKindsAndTheirFields)
 TEST_P(BaseImport, PreviewShowsRowsAsTheyWouldBeImported)
 {
     freshAccountSet();
-    auto source = openImportSource({SourceKind::Excel, files().first()});
+    auto source = openImportSource(files().first());
     const ImportTarget &goods = *importTargetByCaption(S("商品资料"));
     const SourceTable g = source->read(S("货品"));
     const QList<PreviewRow> rows = previewImport(*c, goods, g, mapAll(*c, goods, g), 3);
@@ -380,6 +386,9 @@ TEST(ImportSources, BadInputIsRefusedWithAMessage)
     QFile xls(fixture("import_goods.xls"));
     ASSERT_TRUE(xls.open(QIODevice::ReadOnly));
     const QByteArray xlsBytes = xls.readAll();
+    QFile mdb(fixture("import_goods.mdb"));
+    ASSERT_TRUE(mdb.open(QIODevice::ReadOnly));
+    const QByteArray mdbBytes = mdb.readAll();
     QByteArray jet(4096 * 3 + 100, '\0');
     jet.replace(0, 20, QByteArray("\x00\x01\x00\x00Standard Jet DB\x00", 20));
     jet[0x14] = 1;
@@ -404,6 +413,12 @@ TEST(ImportSources, BadInputIsRefusedWithAMessage)
          S("无法打开指定的数据源！请确认输入是否正确。\n原因：文件“")},
         {"an Access file cut short", {SourceKind::Access, write("截断.mdb", jet)}, "",
          S("无法打开指定的数据源！请确认输入是否正确。\n原因：该 ACCESS 文件不完整（可能已损坏或没有复制完整）。")},
+        {"an Access file cut between pages", {SourceKind::Access, write("半页.mdb", mdbBytes.left(4096 * 5 + 1000))}, "",
+         S("无法打开指定的数据源！请确认输入是否正确。\n原因：该 ACCESS 文件不完整（可能已损坏或没有复制完整）。")},
+        {"an Access file cut at a page boundary", {SourceKind::Access, write("缺页.mdb", mdbBytes.left(4096 * 5))}, "货品",
+         S("读取表[货品]失败！表中应有 5 行，只读到 0 行，文件可能已损坏或不完整。")},
+        {"an Access file without its catalogue", {SourceKind::Access, write("无目录.mdb", mdbBytes.left(4096 * 3))}, "",
+         S("无法打开指定的数据源！请确认输入是否正确。\n原因：该 ACCESS 数据库中没有数据表（文件可能已损坏）。")},
         {"not Access", {SourceKind::Access, write("文本.mdb", QByteArray(9000, 'a'))}, "",
          S("无法打开指定的数据源！请确认输入是否正确。\n原因：该文件不是 ACCESS 数据库。")},
         {"not SQLite", {SourceKind::SQLite, write("文本.db", "hello")}, "",
