@@ -311,9 +311,11 @@ public:
             params << QLatin1Char(':') + it.key();
         }
         // Identifiers come from the schema catalogue only; every value is bound.
-        m_c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(m_target.table, cols.join(QStringLiteral(", ")),
-                                                                      params.join(QStringLiteral(", "))),
-                 values);
+        // The statement is kept: rows mapping the same columns share it.
+        m_c.runCached(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(m_target.table, cols.join(QStringLiteral(", ")), params.join(QStringLiteral(", "))),
+                      values)
+            .finish();
     }
 
     QList<int> mappedSourceIndexes() const
@@ -424,18 +426,23 @@ private:
             p.refusal = QStringLiteral("数量为空");
             return;
         }
-        QSqlQuery g = m_c.exec(QStringLiteral("SELECT GoodsId, IsStock, CPrice FROM B_Goods WHERE Code = :code"),
-                               {{QStringLiteral("code"), *code}});
-        if (!g.next()) {
+        QSqlQuery &g = m_c.runCached(QStringLiteral("SELECT GoodsId, IsStock, CPrice FROM B_Goods WHERE Code = :code"),
+                                     {{QStringLiteral("code"), *code}});
+        const bool found = g.next();
+        const int goodsId = found ? g.value(0).toInt() : 0;
+        const bool notStock = found && !g.value(1).isNull() && g.value(1).toInt() == 0;
+        const Price goodsCost = found ? Price::fromDb(g.value(2)) : Price();
+        g.finish();
+        if (!found) {
             p.refusal = QStringLiteral("货品代码[%1]不存在").arg(code->toString());
             return;
         }
-        p.goodsId = g.value(0).toInt();
-        if (!g.value(1).isNull() && g.value(1).toInt() == 0) {
+        p.goodsId = goodsId;
+        if (notStock) {
             p.refusal = QStringLiteral("货品[%1]不是库存货品").arg(code->toString());
             return;
         }
-        p.goodsCost = Price::fromDb(g.value(2));
+        p.goodsCost = goodsCost;
         const QVariant storeId = m_c.scalar(QStringLiteral("SELECT StoreId FROM B_Store WHERE Name = :name"),
                                             {{QStringLiteral("name"), *storeName}});
         if (!storeId.isValid()) {
@@ -481,13 +488,15 @@ private:
         // The goods' stock and cost now (earlier rows of this import included).
         const Qty held = Qty::fromDb(m_c.scalar(QStringLiteral("SELECT COALESCE(SUM(Quantity), 0) FROM D_Stock WHERE GoodsId = :g"), id));
         const Price cost = Price::fromDb(m_c.scalar(QStringLiteral("SELECT CPrice FROM B_Goods WHERE GoodsId = :g"), id));
-        m_c.exec(QStringLiteral("INSERT INTO D_Stock (GoodsId, StoreId, Quantity, CPrice, Amount, ValidDate) "
-                                "VALUES (:GoodsId, :StoreId, :Quantity, :CPrice, :Amount, :ValidDate)"),
-                 p.columns);
+        m_c.runCached(QStringLiteral("INSERT INTO D_Stock (GoodsId, StoreId, Quantity, CPrice, Amount, ValidDate) "
+                                     "VALUES (:GoodsId, :StoreId, :Quantity, :CPrice, :Amount, :ValidDate)"),
+                      p.columns)
+            .finish();
         const Price average = bills::MovingAverageCost(held, cost, p.quantity, p.cprice);
         if (average.isPositive())
-            m_c.exec(QStringLiteral("UPDATE B_Goods SET CPrice = :c WHERE GoodsId = :g"),
-                     {{QStringLiteral("c"), average.toDb()}, {QStringLiteral("g"), p.goodsId}});
+            m_c.runCached(QStringLiteral("UPDATE B_Goods SET CPrice = :c WHERE GoodsId = :g"),
+                          {{QStringLiteral("c"), average.toDb()}, {QStringLiteral("g"), p.goodsId}})
+                .finish();
     }
 
     QString captionOf(const QString &column) const
