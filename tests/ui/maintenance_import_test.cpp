@@ -223,6 +223,67 @@ TEST_P(ImportFormTest, MapsByKeysPreviewsAndImports)
     EXPECT_EQ(goods().size(), 3);
 }
 
+TEST_P(ImportFormTest, ACodeTwiceShowsTheRowsToCorrectThenImports)
+{
+    ASSERT_TRUE(writeXlsx(dir.filePath(S("客户.xlsx")),
+                          {{S("客户"),
+                            {{S("客户编码"), S("客户名称")},
+                             {S("K1"), S("一号店")},
+                             {S("K2"), S("二号店")},
+                             {S("K1"), S("三号店")}}}}));
+    auto f = open();
+    chosen = dir.filePath(S("客户.xlsx"));
+    whenChooser([](maintenance::TfrmSeleSourceData *d) {
+        auto *name = d->findChild<QLineEdit *>(S("edtSourceName"));
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_Down, Qt::AltModifier);
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    mnemonic(Qt::Key_O);
+    activate(f.get());
+    auto *target = f->findChild<QComboBox *>(S("cbTarget"));
+    target->setFocus();
+    while (target->currentText() != S("客户资料") && target->currentIndex() < target->count() - 1)
+        key(Qt::Key_Down);
+    auto *grid = f->findChild<QTableWidget *>(S("gridMapping"));
+    ASSERT_EQ(grid->rowCount(), 2); // both headers are captions
+
+    // Esc in a cell's choices closes the choices, not the window.
+    grid->setFocus();
+    grid->setCurrentCell(0, 1);
+    key(Qt::Key_F2);
+    ASSERT_TRUE(qobject_cast<QComboBox *>(QApplication::focusWidget()));
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(f->isVisible());
+    EXPECT_EQ(mappingTexts(grid), (QStringList{S("客户编码>客户编码"), S("客户名称>客户名称")}));
+
+    mnemonic(Qt::Key_I);
+    EXPECT_EQ(messages.texts.last(), S("数据检查失败！原因：发现客户代码重复。请在表中修改完成后重新试。"));
+    auto *source = f->findChild<QTableWidget *>(S("gridSource"));
+    EXPECT_FALSE(source->isRowHidden(0));
+    EXPECT_TRUE(source->isRowHidden(1));
+    EXPECT_FALSE(source->isRowHidden(2));
+    const qlonglong clients = c->scalar(S("SELECT COUNT(*) FROM B_Client")).toLongLong();
+
+    // The third row's code corrected in the grid, then imported.
+    source->setFocus();
+    source->setCurrentCell(2, 0);
+    key(Qt::Key_F2);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QTest::keyClicks(editor, S("K3"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents(); // the editor is committed after the key
+    EXPECT_EQ(source->item(2, 0)->text(), S("K3"));
+    activate(f.get());
+    mnemonic(Qt::Key_I);
+    EXPECT_EQ(messages.texts.last(), S("导入完成：成功 3 条，失败 0 条。"));
+    EXPECT_EQ(c->scalar(S("SELECT COUNT(*) FROM B_Client")).toLongLong(), clients + 3);
+    EXPECT_EQ(c->scalar(S("SELECT Name FROM B_Client WHERE Code = 'K3'")).toString(), S("三号店"));
+    EXPECT_FALSE(source->isRowHidden(1));
+}
+
 TEST_P(ImportFormTest, TheChooserRefusesAFileThatIsNoWorkbook)
 {
     auto f = open();
