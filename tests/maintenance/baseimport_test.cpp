@@ -347,19 +347,8 @@ TEST_P(BaseImport, ImportsFromAnotherDatabase)
     auto other = newAccountDatabase(S("impsrc"), &name);
     other->exec(S("INSERT INTO B_Goods (GoodsId, Code, Name, Unit1, SPrice1) VALUES (1, 'Q1', '别处的货品', '件', 9.9)"));
     other.reset();
-    SourceSpec spec;
-    const db::ServerSettings s = server->settings();
-    if (s.driver == db::Driver::Sqlite) {
-        spec.kind = SourceKind::SQLite;
-        spec.file = s.server + QLatin1Char('/') + name + S(".db");
-    } else {
-        spec.kind = SourceKind::PostgreSQL;
-        spec.host = s.host();
-        spec.port = s.port();
-        spec.database = name;
-        spec.user = s.login;
-        spec.password = s.password;
-    }
+    const SourceSpec spec = accountSetSource(server->settings(), name);
+    EXPECT_EQ(spec.kind, GetParam() == Backend::Sqlite ? SourceKind::SQLite : SourceKind::PostgreSQL);
     auto source = openImportSource(spec);
     ASSERT_TRUE(source->tables().contains(S("B_Goods"), Qt::CaseInsensitive));
     const QString table = source->tables().filter(QRegularExpression(S("^b_goods$"), QRegularExpression::CaseInsensitiveOption)).first();
