@@ -211,6 +211,7 @@ TEST_P(ImportFormTest, MapsByKeysPreviewsAndImports)
     const QString log = f->findChild<QPlainTextEdit *>(S("memLog"))->toPlainText();
     EXPECT_TRUE(log.contains(S("第3行：[重复]导入失败！原因:货品代码[EX01]已存在"))) << log.toStdString();
     EXPECT_TRUE(log.contains(S("第4行：[绿茶]导入成功！")));
+    EXPECT_EQ(c->scalar(S("SELECT COUNT(*) FROM M_SystemLog WHERE ExPlain LIKE :m"), {{S("m"), S("导入基础数据[商品资料]：成功 2 条，失败 1 条%")}}).toInt(), 1);
 
     // Ctrl+Del removes the current mapping row; without a name the check
     // stops the import and nothing more goes in.

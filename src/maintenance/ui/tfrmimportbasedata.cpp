@@ -539,6 +539,7 @@ void TfrmImportBaseData::runImport()
         log(l.text());
     const QString summary = QStringLiteral("导入完成：成功 %1 条，失败 %2 条。").arg(result.imported).arg(result.refused);
     log(summary);
+    WriteLog(QStringLiteral("导入基础数据[%1]：成功 %2 条，失败 %3 条").arg(t->caption).arg(result.imported).arg(result.refused));
     refreshPreview();
     m_tabs->setCurrentWidget(m_log);
     ShowMsgCaption(summary, MsgKind::Info, QString());
