@@ -4,6 +4,7 @@
 #include "app/accountsets.h"
 #include "app/appcontext.h"
 #include "app/operators.h"
+#include "app/upgradecheck.h"
 #include "bills/ui/register.h"
 #include "reports/ui/register.h"
 #include "db/dbutils.h"
@@ -47,13 +48,28 @@ namespace zg::app {
 
 namespace {
 
-/// Result of the upgrade check: the account sets of this program are built
-/// from the current schema, so there is nothing to upgrade.
-enum class UpgradeResult { Failed = 0, Upgraded = 1, NothingDone = 2 };
-
-UpgradeResult CheckUpgrade(Session &)
+/// The upgrade check of step 7 (app::CheckUpgrade) with its progress
+/// window: the please-wait window created on the first progress text and
+/// repainted at every change, because the upgrade keeps the event loop busy.
+UpgradeResult checkUpgrade(Session &s)
 {
-    return UpgradeResult::NothingDone;
+    std::unique_ptr<framework::TfrmShowMessage> form;
+    auto progress = [&form](const QString &text) {
+        if (text.isEmpty()) {
+            form.reset();
+            return;
+        }
+        if (!form) {
+            form = std::make_unique<framework::TfrmShowMessage>(nullptr, text);
+            form->setObjectName(QStringLiteral("TfrmMessageForm"));
+            form->showNow();
+        }
+        form->setText(text);
+        form->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const AppContext &ctx = appContext();
+    return CheckUpgrade(s.connection, ctx.DBName, ctx.OperatorCode, progress);
 }
 
 class WaitCursor
@@ -223,7 +239,7 @@ bool StartUp(const StartupOptions &options, Session &session, QWidget *parent)
             return false;
 
         // 7: upgrade check.
-        switch (CheckUpgrade(session)) {
+        switch (checkUpgrade(session)) {
         case UpgradeResult::Failed: return false;
         case UpgradeResult::Upgraded:
             if (!showAccountChooser(session.connection, *session.registry, parent)
