@@ -388,9 +388,11 @@ void exportSystemData(Connection &c, const QString &folderIn)
     const Schema &s = Schema::account();
     const Dialect &d = c.dialect();
     QList<QPair<QString, QString>> texts; // file name, content
+    QString version;
     {
         // Every table as of one moment.
         ReadSnapshot snapshot(c);
+        version = versionText(accountVersion(c));
         for (const QString &name : systemDataTables()) {
             const TableDef *t = s.table(name);
             QStringList cols;
@@ -404,7 +406,7 @@ void exportSystemData(Connection &c, const QString &folderIn)
             if (!q.exec(QStringLiteral("SELECT %1 FROM %2%3").arg(cols.join(QLatin1String(", ")), d.schemaIdent(t->name), order)))
                 c.fail(q.lastError());
             QString text = QStringLiteral("# %1 of account database %2 (version %3)\n")
-                               .arg(t->name, c.database(), versionText(accountVersion(c)));
+                               .arg(t->name, c.database(), version);
             text += t->columnNames().join(QLatin1Char('\t')) + QLatin1Char('\n');
             while (q.next()) {
                 QStringList cells;
@@ -426,7 +428,7 @@ void exportSystemData(Connection &c, const QString &folderIn)
                                       "tab-separated; \\N is NULL; \\t, \\n and \\\\ stand for a tab, a line "
                                       "break and a backslash; a blob is \\x followed by its bytes "
                                       "in hexadecimal.\n")
-                           .arg(c.database(), versionText(accountVersion(c)),
+                           .arg(c.database(), version,
                                 QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))));
     for (const auto &[name, text] : std::as_const(texts)) {
         QSaveFile f(QDir(folder).filePath(name));
