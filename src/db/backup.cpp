@@ -272,12 +272,12 @@ Exactness fromFileOnto(const Connection &target)
 /// Copies the rows of every declared account table from `src` into `dst`
 /// (both hold every declared table and column). Returns how many exact
 /// texts went into a backup file.
-int copyRows(Connection &src, Connection &dst, Exactness how)
+int copyRows(Connection &src, Connection &dst, Exactness how, const QList<TableDef> &tables = Schema::account().tables())
 {
     const Dialect &sd = src.dialect();
     const Dialect &dd = dst.dialect();
     BackupDecimals exact = how == Exactness::FromFile ? BackupDecimals::read(src) : BackupDecimals();
-    for (const TableDef &t : Schema::account().tables()) {
+    for (const TableDef &t : tables) {
         QList<const ColumnDef *> cols;
         QStringList params;
         for (const ColumnDef &col : t.columns) {
@@ -318,6 +318,42 @@ int copyRows(Connection &src, Connection &dst, Exactness how)
     if (exact.unused() != 0)
         throw DbError(QStringLiteral("备份文件的精确数值有 %1 个不属于任何一行").arg(exact.unused()));
     return exact.written();
+}
+
+/// The declared tables as an account set of an earlier version holds them:
+/// those it has, with the columns it has (in declared order and type) and
+/// the indexes over those columns. Versions only ever added tables and
+/// columns without changing a type; the upgrade checks that (a table or
+/// column no version declares stops it).
+QList<TableDef> tablesAsPresent(Connection &c)
+{
+    QSet<QString> present;
+    for (const QString &t : c.dialect().tables(c))
+        present.insert(t.toLower());
+    QList<TableDef> out;
+    for (const TableDef &declared : Schema::account().tables()) {
+        if (!present.contains(declared.name.toLower()))
+            continue;
+        QSqlQuery q = c.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(c.dialect().schemaIdent(declared.name)));
+        QSet<QString> cols;
+        for (int i = 0; i < q.record().count(); ++i)
+            cols.insert(q.record().fieldName(i).toLower());
+        TableDef t = declared;
+        t.columns.clear();
+        for (const ColumnDef &col : declared.columns)
+            if (cols.contains(col.name.toLower()))
+                t.columns << col;
+        t.indexes.clear();
+        for (const IndexDef &ix : declared.indexes) {
+            bool all = true;
+            for (const QString &col : ix.columns)
+                all = all && cols.contains(col.toLower());
+            if (all)
+                t.indexes << ix;
+        }
+        out << t;
+    }
+    return out;
 }
 
 } // namespace
@@ -432,12 +468,26 @@ void backupAccountDatabase(Connection &c, const QString &dbName, const QString &
             out->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
             Transaction tx(*out);
             out->exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
-            createAccountObjects(*out);
+            // An account set of an earlier version (one that has not been
+            // upgraded yet, or is backed up before its upgrade) is written
+            // as it is: its tables and columns, without views (a restore
+            // upgrades it and makes them).
+            const bool older = versionState(accountVersion(*source)) == VersionState::Older;
+            const QList<TableDef> tables = older ? tablesAsPresent(*source) : Schema::account().tables();
+            if (older) {
+                for (const QString &sql : out->dialect().markAccountDatabase())
+                    out->exec(sql);
+                for (const TableDef &t : tables)
+                    for (const QString &sql : out->dialect().createTable(t))
+                        out->exec(sql);
+            } else {
+                createAccountObjects(*out);
+            }
             {
                 // Every table as of one moment, whatever is posted meanwhile.
                 ReadSnapshot snapshot(*source);
-                exactTexts = copyRows(*source, *out, Exactness::IntoFile);
-                for (const TableDef &t : Schema::account().tables())
+                exactTexts = copyRows(*source, *out, Exactness::IntoFile, tables);
+                for (const TableDef &t : tables)
                     counted.insert(t.name, source->scalar(QStringLiteral("SELECT count(*) FROM %1")
                                                                .arg(source->dialect().schemaIdent(t.name)))
                                                .toLongLong());

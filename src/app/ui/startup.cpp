@@ -24,6 +24,7 @@
 #include "tfrmaccount.h"
 #include "tfrmaccountinfo.h"
 #include "tfrmchangepass.h"
+#include "tfrmexportsysdata.h"
 #include "tfrmoperator.h"
 #include "tfrmuserlogin.h"
 
@@ -51,7 +52,7 @@ namespace {
 /// The upgrade check of step 7 (app::CheckUpgrade) with its progress
 /// window: the please-wait window created on the first progress text and
 /// repainted at every change, because the upgrade keeps the event loop busy.
-UpgradeResult checkUpgrade(Session &s)
+UpgradeResult checkUpgrade(Session &s, const QString &backupFolder)
 {
     std::unique_ptr<framework::TfrmShowMessage> form;
     auto progress = [&form](const QString &text) {
@@ -69,7 +70,7 @@ UpgradeResult checkUpgrade(Session &s)
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     const AppContext &ctx = appContext();
-    return CheckUpgrade(s.connection, ctx.DBName, ctx.OperatorCode, progress);
+    return CheckUpgrade(s.connection, ctx.DBName, ctx.OperatorCode, progress, backupFolder);
 }
 
 class WaitCursor
@@ -239,7 +240,7 @@ bool StartUp(const StartupOptions &options, Session &session, QWidget *parent)
             return false;
 
         // 7: upgrade check.
-        switch (checkUpgrade(session)) {
+        switch (checkUpgrade(session, options.upgradeBackupFolder)) {
         case UpgradeResult::Failed: return false;
         case UpgradeResult::Upgraded:
             if (!showAccountChooser(session.connection, *session.registry, parent)
@@ -274,6 +275,8 @@ void registerAppDialogs()
                             [](QWidget *parent) { return new TfrmChangePass(parent); });
     framework::Modules::add(QStringLiteral("frmAccountInfo"),
                             [](QWidget *parent) { return new TfrmAccountInfo(parent); });
+    framework::Modules::add(QStringLiteral("ExportSysData"),
+                            [](QWidget *parent) { return new TfrmExportSysData(parent); });
 }
 
 bool installTranslations()

@@ -34,6 +34,9 @@ struct StartupOptions
     QString keys;
     QString screenshot; ///< --screenshot FILE.png: picture of the active window
     int after = 1000;   ///< --after MS: when the picture is taken
+    /// Where the backup made before an upgrade goes (empty: the default of
+    /// app::defaultUpgradeBackupFolder).
+    QString upgradeBackupFolder;
 
     /// Parses the arguments after the program name. Returns false with a
     /// reason for an unknown option, a missing value or --pg without --user.
