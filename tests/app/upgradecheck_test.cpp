@@ -3,7 +3,9 @@
 // not upgrade is left as it was.
 #include "app/operators.h"
 #include "app/upgradecheck.h"
+#include "common/admintool.h"
 #include "common/oldaccountset.h"
+#include "common/registrysandbox.h"
 #include "common/testenv.h"
 #include "db/accountdatabase.h"
 #include "db/backup.h"
@@ -153,6 +155,37 @@ TEST_P(UpgradeCheck, AFailedUpgradeSaysWhyAndChangesNothing)
     EXPECT_DOUBLE_EQ(db::accountVersion(*c), 1.0);
     EXPECT_FALSE(hasTable(*c, QStringLiteral("D_AdjustSPrice")));
     EXPECT_EQ(backupsMade().size(), 1);
+}
+
+// zhanggui-admin upgrade DBNAME [FILE]: the same upgrade for scripts.
+TEST_P(UpgradeCheck, AdminToolUpgradesAfterABackup)
+{
+    RegistrySandbox sandbox(msdb);
+    const QString db = server->uniqueName(QStringLiteral("tool"));
+    ToolRun r = admin(server->settings(), sandbox, {QStringLiteral("accounts"), QStringLiteral("create"), QStringLiteral("旧帐套"), db});
+    ASSERT_EQ(r.rc, 0) << show(r);
+    makeVersion10(*openDb(server->settings(), db));
+
+    const QString file = backups.filePath(QStringLiteral("before.dat"));
+    r = admin(server->settings(), sandbox, {QStringLiteral("upgrade"), db, file});
+    ASSERT_EQ(r.rc, 0) << show(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("已备份到 ") + file)) << show(r);
+    EXPECT_TRUE(r.out.contains(QStringLiteral("正在升级：新建表 D_AdjustSPrice"))) << show(r);
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("帐套 %1 已从版本 1.0 升级到版本 1.1\n").arg(db))) << show(r);
+    EXPECT_DOUBLE_EQ(db::accountVersion(*openDb(server->settings(), db)), db::kSchemaVersion);
+    EXPECT_TRUE(db::BackupSource(file).upgraded()) << "the backup holds version 1.0";
+    r = admin(server->settings(), sandbox, {QStringLiteral("check"), db});
+    EXPECT_EQ(r.rc, 0) << show(r);
+
+    r = admin(server->settings(), sandbox, {QStringLiteral("upgrade"), db});
+    EXPECT_EQ(r.rc, 0) << show(r);
+    EXPECT_EQ(r.out, QStringLiteral("帐套 %1 已是当前版本 1.1\n").arg(db));
+
+    openDb(server->settings(), db)->exec(QStringLiteral("UPDATE S_Version SET Version = 1.5"));
+    r = admin(server->settings(), sandbox, {QStringLiteral("upgrade"), db});
+    EXPECT_EQ(r.rc, 1) << show(r);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("帐套的版本 1.5 比本程序的版本 1.1 新"))) << show(r);
+    EXPECT_DOUBLE_EQ(db::accountVersion(*openDb(server->settings(), db)), 1.5);
 }
 
 ZG_BOTH_BACKENDS(UpgradeCheck);

@@ -6,6 +6,9 @@
 #include "app/accountregistry.h"
 #include "app/accountsets.h"
 #include "app/ui/startup.h"
+#include "app/ui/dialogs.h"
+#include "app/ui/tfrmexportsysdata.h"
+#include "framework/ui/modules.h"
 #include "app/upgradecheck.h"
 #include "common/oldaccountset.h"
 #include "db/accountdatabase.h"
@@ -13,6 +16,7 @@
 #include "dialogs_testkit.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -134,6 +138,44 @@ TEST_F(StartupUpgrade, ANewerAccountSetEndsStartUpWithItsReason)
     ASSERT_EQ(texts.size(), 1);
     EXPECT_TRUE(texts[0].startsWith(QStringLiteral("错误|")));
     EXPECT_DOUBLE_EQ(version(), 2.0);
+}
+
+// 导出系统数据: the folder typed (made when missing), 导出, the message, the
+// files; an empty folder is refused with a message.
+TEST(ExportSysDataTool, WritesTheSystemTablesIntoTheTypedFolder)
+{
+    QTemporaryDir dir;
+    TestServer server(Backend::Sqlite);
+    db::Connection msdb;
+    ASSERT_TRUE(msdb.open(server.settings(), QStringLiteral("msdb")));
+    const QString name = server.uniqueName(QStringLiteral("export"));
+    msdb.dialect().createDatabase(msdb, name);
+    db::Connection c;
+    ASSERT_TRUE(c.open(server.settings(), name));
+    db::buildAccountDatabase(c);
+    Conversation talk;
+
+    app::registerAppDialogs();
+    std::unique_ptr<framework::TfrmCommonBase> made(framework::Modules::create(QStringLiteral("ExportSysData"), &c, nullptr));
+    ASSERT_NE(qobject_cast<app::TfrmExportSysData *>(made.get()), nullptr) << "the hidden menu entry's tool";
+
+    app::TfrmExportSysData form;
+    form.SetConnection(&c);
+    form.show();
+    auto *folder = form.findChild<QLineEdit *>(QStringLiteral("edtFolder"));
+    ASSERT_NE(folder, nullptr);
+    folder->clear();
+    click(&form, "btnExport");
+    ASSERT_EQ(talk.texts(), QStringList{QStringLiteral("请输入导出的文件夹！")});
+
+    const QString target = dir.filePath(QStringLiteral("sysdata/first"));
+    QTest::keyClicks(folder, target);
+    click(&form, "btnExport");
+    ASSERT_EQ(talk.messages.size(), 2);
+    EXPECT_TRUE(talk.messages[1].text.startsWith(QStringLiteral("导出数据完成！"))) << talk.messages[1].text.toStdString();
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    for (const QString &t : db::systemDataTables())
+        EXPECT_TRUE(QFile::exists(QDir(target).filePath(t + QStringLiteral(".tsv")))) << t.toStdString();
 }
 
 } // namespace
