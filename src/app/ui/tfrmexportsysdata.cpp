@@ -31,6 +31,7 @@ TfrmExportSysData::TfrmExportSysData(QWidget *parent) : TfrmCommonBase(parent)
     m_folder->installEventFilter(this);
     m_browse = new QPushButton(QStringLiteral("…"), this);
     m_browse->setObjectName(QStringLiteral("btnBrowse"));
+    m_browse->setFixedWidth(m_browse->fontMetrics().horizontalAdvance(QStringLiteral("…")) + 28);
     m_browse->setAutoDefault(false);
     m_browse->setFocusPolicy(Qt::NoFocus);
     m_browse->setToolTip(QStringLiteral("选择文件夹(Alt+↓)"));
