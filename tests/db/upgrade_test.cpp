@@ -12,6 +12,7 @@
 #include "db/schema.h"
 #include "db/tsv.h"
 #include "db/upgrade.h"
+#include "maintenance/backupmerge.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -352,6 +353,19 @@ TEST_P(Upgrade, BackupOfVersion10RestoresUpgradedAndLeavesTheFileAlone)
     auto inPlace = version10(QStringLiteral("inplace"));
     db::upgradeAccountDatabase(*inPlace);
     EXPECT_EQ(dumpAll(c), dumpAll(*inPlace));
+}
+
+// 导入备份数据 of a 1.0 backup: its rows come in through the upgraded copy,
+// and a second merge adds nothing.
+TEST_P(Upgrade, BackupOfVersion10MergesIntoACurrentAccountSet)
+{
+    auto c = newAccountDatabase(QStringLiteral("merge"));
+    maintenance::MergedRows merged;
+    ASSERT_NO_THROW(merged = maintenance::mergeBackup(*c, backupFile));
+    EXPECT_EQ(merged.value(QStringLiteral("B_Goods")), 6);
+    EXPECT_EQ(merged.value(QStringLiteral("I_Buy")), 4);
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM D_Stock")).toInt(), 9);
+    EXPECT_TRUE(maintenance::mergeBackup(*c, backupFile).isEmpty()) << "the second time adds nothing";
 }
 
 // ------------------------------------------------------------ refusals
