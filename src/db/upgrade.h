@@ -1,5 +1,7 @@
 #pragma once
 
+#include "accountdatabase.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>

@@ -356,7 +356,7 @@ TEST_P(Upgrade, BackupOfVersion10RestoresUpgradedAndLeavesTheFileAlone)
 }
 
 // 导入备份数据 of a 1.0 backup: its rows come in through the upgraded copy,
-// and a second merge adds nothing.
+// and a second merge adds nothing (but takes the stock over again).
 TEST_P(Upgrade, BackupOfVersion10MergesIntoACurrentAccountSet)
 {
     auto c = newAccountDatabase(QStringLiteral("merge"));
@@ -365,7 +365,12 @@ TEST_P(Upgrade, BackupOfVersion10MergesIntoACurrentAccountSet)
     EXPECT_EQ(merged.value(QStringLiteral("B_Goods")), 6);
     EXPECT_EQ(merged.value(QStringLiteral("I_Buy")), 4);
     EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM D_Stock")).toInt(), 9);
-    EXPECT_TRUE(maintenance::mergeBackup(*c, backupFile).isEmpty()) << "the second time adds nothing";
+    maintenance::MergedRows again = maintenance::mergeBackup(*c, backupFile);
+    EXPECT_EQ(again.take(QStringLiteral("D_Stock")), 9) << "the stock is taken over, not merged";
+    QStringList added;
+    for (auto it = again.cbegin(); it != again.cend(); ++it)
+        added << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+    EXPECT_TRUE(again.isEmpty()) << "the second time adds nothing: " << added.join(u',').toStdString();
 }
 
 // ------------------------------------------------------------ refusals

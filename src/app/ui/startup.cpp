@@ -49,30 +49,6 @@ namespace zg::app {
 
 namespace {
 
-/// The upgrade check of step 7 (app::CheckUpgrade) with its progress
-/// window: the please-wait window created on the first progress text and
-/// repainted at every change, because the upgrade keeps the event loop busy.
-UpgradeResult checkUpgrade(Session &s, const QString &backupFolder)
-{
-    std::unique_ptr<framework::TfrmShowMessage> form;
-    auto progress = [&form](const QString &text) {
-        if (text.isEmpty()) {
-            form.reset();
-            return;
-        }
-        if (!form) {
-            form = std::make_unique<framework::TfrmShowMessage>(nullptr, text);
-            form->setObjectName(QStringLiteral("TfrmMessageForm"));
-            form->showNow();
-        }
-        form->setText(text);
-        form->repaint();
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    };
-    const AppContext &ctx = appContext();
-    return CheckUpgrade(s.connection, ctx.DBName, ctx.OperatorCode, progress, backupFolder);
-}
-
 class WaitCursor
 {
 public:
@@ -134,6 +110,29 @@ bool logIn(Session &s, const QString &code, const QString &password, QWidget *pa
 }
 
 } // namespace
+
+UpgradeResult checkUpgradeWithProgress(db::Connection &c, const QString &backupFolder)
+{
+    // The please-wait window, created on the first progress text and
+    // repainted at every change: the upgrade keeps the event loop busy.
+    std::unique_ptr<framework::TfrmShowMessage> form;
+    auto progress = [&form](const QString &text) {
+        if (text.isEmpty()) {
+            form.reset();
+            return;
+        }
+        if (!form) {
+            form = std::make_unique<framework::TfrmShowMessage>(nullptr, text);
+            form->setObjectName(QStringLiteral("TfrmMessageForm"));
+            form->showNow();
+        }
+        form->setText(text);
+        form->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const AppContext &ctx = appContext();
+    return CheckUpgrade(c, ctx.DBName, ctx.OperatorCode, progress, backupFolder);
+}
 
 Session::Session() = default;
 Session::~Session() = default;
@@ -240,7 +239,7 @@ bool StartUp(const StartupOptions &options, Session &session, QWidget *parent)
             return false;
 
         // 7: upgrade check.
-        switch (checkUpgrade(session, options.upgradeBackupFolder)) {
+        switch (checkUpgradeWithProgress(session.connection, options.upgradeBackupFolder)) {
         case UpgradeResult::Failed: return false;
         case UpgradeResult::Upgraded:
             if (!showAccountChooser(session.connection, *session.registry, parent)

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/serversettings.h"
+#include "app/upgradecheck.h"
 
 #include <QString>
 #include <QStringList>
@@ -61,6 +62,10 @@ struct Session
 /// context. False: the program ends (cancelled, or a step failed; failures
 /// have been shown).
 bool StartUp(const StartupOptions &options, Session &session, QWidget *parent = nullptr);
+
+/// The upgrade check (app::CheckUpgrade) for the account set and operator
+/// of the application context, with its progress window (TfrmMessageForm).
+UpgradeResult checkUpgradeWithProgress(db::Connection &c, const QString &backupFolder = {});
 
 /// The target of --open that is not a module: the bill goods selector
 /// ("选择货品", all stores with stock), for looking at it on its own.
