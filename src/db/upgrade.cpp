@@ -79,7 +79,7 @@ void dropViews(Connection &c)
 
 /// Brings tables, columns, indexes, helper functions and views to the
 /// declared schema (step 2 of the upgrade).
-void updateStructure(Connection &c, const UpgradeProgress &progress)
+void updateStructure(Connection &c, const QSet<QString> &added, const UpgradeProgress &progress)
 {
     const Dialect &d = c.dialect();
     const Schema &s = Schema::account();
@@ -99,6 +99,8 @@ void updateStructure(Connection &c, const UpgradeProgress &progress)
 
     for (const TableDef &t : s.tables()) {
         if (!present.contains(t.name.toLower())) {
+            if (!added.contains(t.name.toLower()))
+                throw DbError(QStringLiteral("帐套缺少表 %1").arg(t.name));
             report(progress, QStringLiteral("新建表 ") + t.name);
             for (const QString &sql : d.createTable(t))
                 c.exec(sql);
@@ -111,6 +113,8 @@ void updateStructure(Connection &c, const UpgradeProgress &progress)
         for (const ColumnDef &col : t.columns) {
             if (have.contains(col.name.toLower()))
                 continue;
+            if (!added.contains(QStringLiteral("%1.%2").arg(t.name, col.name).toLower()))
+                throw DbError(QStringLiteral("帐套的表 %1 缺少列 %2").arg(t.name, col.name));
             // A key, an identity or a required column without a default
             // cannot simply be added to rows that exist: such a change needs
             // a step of its own.
@@ -207,6 +211,8 @@ const QList<UpgradeStep> &upgradeSteps()
                         "B_Supplier.FirstPrePay、B_Client.FirstPreReceive，旧帐套为 0）；报表视图 vRptSaleLine、"
                         "vRptBuyLine、vRptPayLine、vRptChargeLine、vRptStockLine、vRptBankLine；报表、单据列表、"
                         "零售调价单、条码标签等的模块、查询与视图字典；金额、数量、单价和比率按列的小数位数存放"),
+         {QStringLiteral("D_AdjustSPrice"), QStringLiteral("D_AdjustSPriceDetail"),
+          QStringLiteral("B_Supplier.FirstPrePay"), QStringLiteral("B_Client.FirstPreReceive")},
          {},
          roundDecimalsToScale},
     };
@@ -277,7 +283,11 @@ void upgradeAccountDatabase(Connection &c, const UpgradeProgress &progress)
             report(progress, QStringLiteral("版本 %1").arg(versionText(s->version)));
             s->before(c);
         }
-    updateStructure(c, progress);
+    QSet<QString> added;
+    for (const UpgradeStep *s : std::as_const(due))
+        for (const QString &a : s->added)
+            added.insert(a.toLower());
+    updateStructure(c, added, progress);
     rewriteDictionary(c, progress);
     for (const UpgradeStep *s : std::as_const(due))
         if (s->after) {

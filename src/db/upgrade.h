@@ -21,7 +21,8 @@ class Connection;
 ///     (changes that need the old structure: renaming, moving data out of a
 ///     column that goes away);
 ///  2. the structure: every declared table that is missing is created, every
-///     declared column that is missing is added with its default, missing
+///     declared column that is missing is added with its default (both only
+///     when a step due lists them as added), missing
 ///     indexes are created; a table or column the account set has and the
 ///     schema does not declare stops the upgrade (a step must say what
 ///     becomes of it); the helper functions are installed again and every
@@ -40,6 +41,11 @@ struct UpgradeStep
 {
     double version;          ///< the version this step leads to
     QString what;            ///< what changed, for the log and the docs
+    /// Tables ("D_AdjustSPrice") and columns ("B_Client.FirstPreReceive")
+    /// this version added. Only these may be missing in an account set of
+    /// an earlier version; any other missing table or column is damage and
+    /// stops the upgrade.
+    QStringList added;
     std::function<void(Connection &)> before;
     std::function<void(Connection &)> after;
 };

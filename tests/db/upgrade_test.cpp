@@ -337,6 +337,18 @@ TEST_P(Upgrade, BackupOfVersion10RestoresUpgradedAndLeavesTheFileAlone)
         EXPECT_TRUE(source.upgraded());
         EXPECT_NE(source.path(), backupFile);
     }
+    // A 1.0 backup that lost a table is damaged, not old.
+    {
+        const QString damaged = dir.filePath(QStringLiteral("damaged.dat"));
+        ASSERT_TRUE(QFile::copy(backupFile, damaged));
+        QFile::setPermissions(damaged, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(damaged).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, "DROP TABLE O_Sale2Detail", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        EXPECT_TRUE(db::checkBackupFile(damaged).contains(QStringLiteral("帐套缺少表 O_Sale2Detail")))
+            << db::checkBackupFile(damaged).toStdString();
+    }
     const QString name = server->uniqueName(QStringLiteral("restored"));
     ASSERT_NO_THROW(db::restoreAccountDatabase(msdb, backupFile, name));
     EXPECT_EQ(fileHash(backupFile), hash) << "the backup itself is only read";
@@ -425,6 +437,7 @@ TEST_P(Upgrade, AFailingStepRollsEverythingBack)
     const QList<Case> cases = {
         // Checked when the structure is brought up to date, after the views
         // were dropped and columns added to the tables before it.
+        {"a table missing that no version added", {QStringLiteral("DROP TABLE M_SystemLog")}, "帐套缺少表 M_SystemLog"},
         {"a column no version declares",
          {QStringLiteral("ALTER TABLE O_Sale2Detail ADD COLUMN Extra integer")},
          "O_Sale2Detail 中有本程序没有的列"},
@@ -533,6 +546,12 @@ TEST(UpgradeSteps, LeadUpToTheProgramsVersionInOrder)
         last = s.version;
     }
     EXPECT_DOUBLE_EQ(steps.last().version, db::kSchemaVersion);
+    for (const db::UpgradeStep &s : steps)
+        for (const QString &a : s.added) {
+            const db::TableDef *t = db::Schema::account().table(a.section(QLatin1Char('.'), 0, 0));
+            EXPECT_TRUE(t && (!a.contains(QLatin1Char('.')) || t->column(a.section(QLatin1Char('.'), 1))))
+                << a.toStdString() << " is not declared";
+        }
     EXPECT_EQ(db::versionText(1.0), QStringLiteral("1.0"));
     EXPECT_EQ(db::versionText(1.1), QStringLiteral("1.1"));
     EXPECT_EQ(db::versionText(1.25), QStringLiteral("1.25"));
