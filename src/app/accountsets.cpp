@@ -1,6 +1,7 @@
 #include "accountsets.h"
 
 #include "accountregistry.h"
+#include "deliveredtemplates.h"
 #include "db/accountdatabase.h"
 #include "db/accountplacement.h"
 #include "db/backup.h"
@@ -126,7 +127,11 @@ CreateResult createAccountSet(Connection &c, AccountRegistry &registry, const QS
                     id = registry.insert(name, dbName, db::GetServerDataPath(c), AccountKind, false);
                 }
             },
-            [](Connection &target) { db::buildAccountDatabase(target); }, registeredIn(registry));
+            [](Connection &target) {
+                db::buildAccountDatabase(target);
+                insertDeliveredTemplates(target);
+            },
+            registeredIn(registry));
     } catch (const NameTaken &) {
         return {false, kTaken};
     } catch (const std::exception &) {
@@ -248,6 +253,7 @@ bool EnsureDemoAccountSet(Connection &c, AccountRegistry &registry)
             },
             [](Connection &target) {
                 db::buildAccountDatabase(target);
+                insertDeliveredTemplates(target);
                 maintenance::generateDemoData(target);
             },
             registeredIn(registry));

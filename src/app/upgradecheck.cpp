@@ -1,5 +1,6 @@
 #include "upgradecheck.h"
 
+#include "deliveredtemplates.h"
 #include "db/accountdatabase.h"
 #include "db/backup.h"
 #include "db/connection.h"
@@ -14,6 +15,20 @@
 #include <QStandardPaths>
 
 namespace zg::app {
+
+namespace {
+/// The upgrade delivers the "标准样式" templates that new account sets get
+/// (deliveredtemplates.h); set once this file is part of a program.
+const bool kTemplatesForUpgrades = [] {
+    db::setTemplateMaker([](db::Connection &c) {
+        QList<db::DeliveredTemplate> out;
+        for (const DeliveredTemplate &t : app::deliveredTemplates(c))
+            out.append({t.moduleId, t.name, t.data});
+        return out;
+    });
+    return true;
+}();
+} // namespace
 
 QString upgradeQuestion()
 {

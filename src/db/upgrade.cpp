@@ -158,7 +158,13 @@ void rewriteDictionary(Connection &c, const UpgradeProgress &progress)
     report(progress, QStringLiteral("B_BillNo"));
     seedTable(c, QStringLiteral("B_BillNo"), true);
     report(progress, QStringLiteral("M_Report"));
-    mergeDeliveredTemplates(c, deliveredTemplates());
+    mergeDeliveredTemplates(c, deliveredTemplates(c));
+}
+
+TemplateMaker &templateMaker()
+{
+    static TemplateMaker maker;
+    return maker;
 }
 
 QString tsvCell(const QVariant &v)
@@ -210,7 +216,8 @@ const QList<UpgradeStep> &upgradeSteps()
          QStringLiteral("零售调价单（表 D_AdjustSPrice、D_AdjustSPriceDetail）；期初预付款、预收款（列 "
                         "B_Supplier.FirstPrePay、B_Client.FirstPreReceive，旧帐套为 0）；报表视图 vRptSaleLine、"
                         "vRptBuyLine、vRptPayLine、vRptChargeLine、vRptStockLine、vRptBankLine；报表、单据列表、"
-                        "零售调价单、条码标签等的模块、查询与视图字典；金额、数量、单价和比率按列的小数位数存放"),
+                        "零售调价单、条码标签等的模块、查询与视图字典；单据、资料和单据列表的打印模板“标准样式”；"
+                        "金额、数量、单价和比率按列的小数位数存放"),
          {QStringLiteral("D_AdjustSPrice"), QStringLiteral("D_AdjustSPriceDetail"),
           QStringLiteral("B_Supplier.FirstPrePay"), QStringLiteral("B_Client.FirstPreReceive")},
          {},
@@ -306,9 +313,16 @@ void upgradeAccountDatabase(Connection &c, const UpgradeProgress &progress)
     tx.commit();
 }
 
-QList<DeliveredTemplate> deliveredTemplates()
+void setTemplateMaker(TemplateMaker maker)
+{
+    templateMaker() = std::move(maker);
+}
+
+QList<DeliveredTemplate> deliveredTemplates(Connection &c)
 {
     QList<DeliveredTemplate> out;
+    if (templateMaker())
+        out = templateMaker()(c);
     for (const QString &res : seedResources()) {
         if (!QFileInfo(res).fileName().startsWith(QLatin1String("M_Report."), Qt::CaseInsensitive)
             || !res.endsWith(QLatin1String(".tsv")))

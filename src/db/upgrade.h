@@ -86,9 +86,17 @@ struct DeliveredTemplate
     QString name;
     QByteArray data;
 };
-/// The print templates the program delivers (M_Report rows of the
-/// dictionary seed; none today).
-QList<DeliveredTemplate> deliveredTemplates();
+/// Makes the print templates the program delivers for the account set on
+/// the connection, whose dictionary is already the program's (the
+/// "标准样式" of each printable module, built in the application layer).
+using TemplateMaker = std::function<QList<DeliveredTemplate>(Connection &)>;
+/// Sets the maker the upgrade uses (the programs set app's at start);
+/// without one only the M_Report rows of the dictionary seed are delivered.
+void setTemplateMaker(TemplateMaker maker);
+/// The print templates the program delivers for the account set on `c`:
+/// M_Report rows of the dictionary seed (none today) and those of the
+/// template maker.
+QList<DeliveredTemplate> deliveredTemplates(Connection &c);
 /// Adds each delivered template unless M_Report already holds one of the
 /// same module and name: the account set's own templates win. Returns how
 /// many were added.

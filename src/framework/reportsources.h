@@ -32,4 +32,25 @@ struct ReportSources
     }
 };
 
+/// Replaces every value of the named columns by `mask` (figures an operator
+/// may not see print as the screen shows them). Columns the rows lack are
+/// passed over; the rows keep their columns and order.
+inline void withholdColumns(RowSet &rows, const QStringList &fields, const QString &mask)
+{
+    QList<QVariantList> data;
+    QList<bool> hidden;
+    for (const QString &c : rows.columns())
+        hidden << fields.contains(c, Qt::CaseInsensitive);
+    if (!hidden.contains(true))
+        return;
+    for (int r = 0; r < rows.rowCount(); ++r) {
+        QVariantList row;
+        for (int c = 0; c < rows.columnCount(); ++c)
+            row << (hidden[c] ? QVariant(mask) : rows.value(r, c));
+        data << row;
+    }
+    const QStringList columns = rows.columns();
+    rows.setData(columns, data);
+}
+
 } // namespace zg::framework

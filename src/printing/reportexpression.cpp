@@ -258,6 +258,10 @@ QVariant binaryValue(const Node &n, const Expression::Context &c)
     const QString &op = n.op;
     double x = 0, y = 0;
     const bool nums = numeric(a, &x) && numeric(b, &y);
+    const bool arithmetic = op == QLatin1String("+") || op == QLatin1String("-") || op == QLatin1String("*")
+                         || op == QLatin1String("/");
+    if (arithmetic && (isWithheld(a) || isWithheld(b)))
+        return withheldFigure();
     if (op == QLatin1String("+"))
         return nums ? QVariant(x + y) : QVariant(formatValue(a) + formatValue(b));
     if (op == QLatin1String("-") || op == QLatin1String("*") || op == QLatin1String("/")) {
@@ -291,8 +295,10 @@ QVariant eval(const Node &n, const Expression::Context &c)
         return n.value;
     case Node::Kind::Name:
         return c.value(n.dataset, n.name);
-    case Node::Kind::Negate:
-        return -toNumber(eval(*n.args[0], c));
+    case Node::Kind::Negate: {
+        const QVariant v = eval(*n.args[0], c);
+        return isWithheld(v) ? QVariant(withheldFigure()) : QVariant(-toNumber(v));
+    }
     case Node::Kind::Binary:
         return binaryValue(n, c);
     case Node::Kind::Call: {
@@ -301,14 +307,17 @@ QVariant eval(const Node &n, const Expression::Context &c)
             return c.aggregate(QStringLiteral("Sum"), n.argExpr.get());
         if (f == QLatin1String("count"))
             return c.aggregate(QStringLiteral("Count"), nullptr);
-        if (f == QLatin1String("dtocc"))
-            return framework::DToCC(toNumber(eval(*n.args[0], c)));
+        if (f == QLatin1String("dtocc")) {
+            const QVariant v = eval(*n.args[0], c);
+            return isWithheld(v) ? withheldFigure() : framework::DToCC(toNumber(v));
+        }
         if (f == QLatin1String("iif")) {
             const QVariant cond = eval(*n.args[0], c);
             return eval(*n.args[cond.toBool() ? 1 : 2], c);
         }
         const QString fmt = eval(*n.args[0], c).toString();
-        return formatValue(eval(*n.args[1], c), fmt);
+        const QVariant v = eval(*n.args[1], c);
+        return isWithheld(v) ? QVariant(withheldFigure()) : QVariant(formatValue(v, fmt));
     }
     }
     return QVariant();
@@ -422,6 +431,13 @@ bool TextTemplate::isConstant() const
         if (p.expression)
             return false;
     return true;
+}
+
+QString withheldFigure() { return QStringLiteral("******"); }
+
+bool isWithheld(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString && v.toString() == withheldFigure();
 }
 
 double toNumber(const QVariant &v)

@@ -77,5 +77,10 @@ private:
 QString formatValue(const QVariant &v, const QString &format = QString());
 /// The number in a value (a number or a numeric text), 0 for anything else.
 double toNumber(const QVariant &v);
+/// The text a figure the operator may not see prints as ("******"). It
+/// spreads: arithmetic, Sum(), FormatFloat() and DToCC() of a withheld
+/// figure give the withheld text, never a total of the figures shown.
+QString withheldFigure();
+bool isWithheld(const QVariant &v);
 
 } // namespace zg::printing

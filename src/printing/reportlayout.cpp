@@ -100,9 +100,12 @@ public:
             return m_scope ? qsizetype(m_scope->size()) : qsizetype(m_master.rowCount());
         const int saved = m_row;
         Price total;
+        bool withheld = false;
         auto add = [&](int r) {
             m_row = r;
-            total = total + Price::fromDouble(toNumber(arg->evaluate(*this)));
+            const QVariant v = arg->evaluate(*this);
+            withheld = withheld || isWithheld(v);
+            total = total + Price::fromDouble(toNumber(v));
         };
         if (m_scope)
             for (int r : *m_scope)
@@ -111,6 +114,8 @@ public:
             for (int r = 0; r < m_master.rowCount(); ++r)
                 add(r);
         m_row = saved;
+        if (withheld)
+            return withheldFigure();
         return total.toDouble();
     }
 

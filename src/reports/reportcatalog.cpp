@@ -230,6 +230,8 @@ QList<ReportDef> makeDefs()
     out << simple("frmRptPosMachine_T", 0, "MachineCode", tillSums + L({"DisAmount", "MembDisAmount"}));
     out << simple("frmRptClassNo_T", 0, "ClassCode", tillSums);
     out << simple("frmRptPOSDiscount_T", 10, "OperatorName", L({"SAmount", "RAmount", "DAmount"}));
+    out.last().drill = ReportDrill{S("frmRptPosSale_D"), S("OperatorId"), S("s.OperatorId"), S("OperatorName"),
+                                   S("收银员"), true, S("Discount"), S("a.Discount"), S("折扣率")};
     out << simple("frmRptPosSale_D", 10, "BillNo", L({"Quantity", "Amount", "CAmount", "PAmount"}));
     out.last().billTypes = L({"POS销售"});
     out.last().costFields = L({"CAmount", "PAmount"});

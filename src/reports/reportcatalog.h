@@ -19,6 +19,12 @@ struct ReportDrill
     QString nameField; ///< result column naming the row ("GoodsName")
     QString label;     ///< caption word before the name ("货品")
     bool skipsNull = false; ///< a row without id opens nothing (else: the rows without one)
+    /// A second value the row stands for (the discount rate of a cashier's
+    /// row): its result column, the column the detail tests (a rate, equal
+    /// to within half a millionth) and its caption word; empty: none.
+    QString keyField2;
+    QString keyColumn2;
+    QString label2;
 };
 
 /// rangeDays of the alerts: the date column up to and including today.

@@ -3,6 +3,7 @@
 #include "db/connection.h"
 #include "framework/dictionary.h"
 #include "framework/formsql.h"
+#include "printing/reportexpression.h"
 
 #include <QHash>
 #include <QSet>
@@ -121,9 +122,9 @@ ConditionResult reportConditionFromRows(const ReportDef &def, const framework::C
 }
 
 ReportCondition drillCondition(const ReportDrill &drill, const ReportCondition &summary, const QVariant &key,
-                               const QString &name)
+                               const QString &name, const QVariant &key2)
 {
-    if (!isIdentifier(drill.keyColumn))
+    if (!isIdentifier(drill.keyColumn) || (!drill.keyColumn2.isEmpty() && !isIdentifier(drill.keyColumn2)))
         throw std::invalid_argument("report drill-down on a column that is not a plain name");
     ReportCondition c = summary;
     if (key.isNull()) {
@@ -132,8 +133,23 @@ ReportCondition drillCondition(const ReportDrill &drill, const ReportCondition &
         c.sql = QStringLiteral("%1 = :zgKey AND (%2)").arg(drill.keyColumn, summary.sql);
         c.params.insert(QStringLiteral("zgKey"), key.toLongLong());
     }
+    QString second;
+    if (!drill.keyColumn2.isEmpty()) {
+        // Rates are kept to six places: the row's rate within half a
+        // millionth picks exactly its lines, whatever way the backend hands
+        // the figure back.
+        if (key2.isNull()) {
+            c.sql = QStringLiteral("%1 IS NULL AND %2").arg(drill.keyColumn2, c.sql);
+        } else {
+            c.sql = QStringLiteral("%1 > :zgKey2Low AND %1 < :zgKey2High AND %2").arg(drill.keyColumn2, c.sql);
+            const double v = key2.toDouble();
+            c.params.insert(QStringLiteral("zgKey2Low"), v - 0.0000005);
+            c.params.insert(QStringLiteral("zgKey2High"), v + 0.0000005);
+        }
+        second = S(" %1：%2").arg(drill.label2, QString::number(key2.toDouble(), 'g', 12));
+    }
     const QString rest = summary.caption.startsWith(QLatin1Char('[')) ? summary.caption.mid(1) : summary.caption;
-    c.caption = S("[%1：%2  %3").arg(drill.label, name, rest.trimmed());
+    c.caption = S("[%1：%2%3  %4").arg(drill.label, name, second, rest.trimmed());
     return c;
 }
 
@@ -232,7 +248,7 @@ QString formNotAvailable(const QString &billType, const QString &billNo)
 {
     return S("“%1”的单据界面尚未完成，暂时不能打开单据 %2。").arg(billType, billNo);
 }
-QString hiddenFigure() { return S("******"); }
+QString hiddenFigure() { return printing::withheldFigure(); }
 QString nothingToChart() { return S("没有可以画成图表的数据！"); }
 } // namespace reportmsg
 

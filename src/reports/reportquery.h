@@ -60,8 +60,10 @@ ConditionResult reportConditionFromRows(const ReportDef &def, const framework::C
 /// id) joined with the summary's whole condition, so the detail shows
 /// exactly the lines behind the row; caption "[货品：NAME  " followed by
 /// the summary's caption without its "[".
+/// With a second key (ReportDrill::keyField2) the row's second value
+/// `key2` narrows the lines too and follows the name in the caption.
 ReportCondition drillCondition(const ReportDrill &drill, const ReportCondition &summary, const QVariant &key,
-                               const QString &name);
+                               const QString &name, const QVariant &key2 = {});
 
 /// The view's SQL with the condition in every "%s" slot.
 QString reportSql(const QString &sqlTemplate, const ReportCondition &condition);

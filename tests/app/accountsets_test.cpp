@@ -4,6 +4,11 @@
 #include "app/accountregistry.h"
 #include "app/accountsets.h"
 #include "app/appcontext.h"
+#include "app/deliveredtemplates.h"
+#include "bills/billkind.h"
+#include "framework/dictionary.h"
+#include "printing/reportlayout.h"
+#include "printing/reporttemplate.h"
 #include "common/registrysandbox.h"
 #include "common/testenv.h"
 #include "db/accountdatabase.h"
@@ -195,6 +200,86 @@ TEST_P(AccountSets, CreateRegistersAndSeedsTheNewAccountSet)
     EXPECT_EQ(registry->list().size(), 2);
 }
 
+/// Sources with one row of nulls under every column a template of the
+/// module may read: the list's (or the bill's lines') view columns, the
+/// bill's head as "dtsMaster" and the company data.
+framework::ReportSources sourcesFor(db::Connection &c, const QString &module)
+{
+    const framework::Dictionary dict(c);
+    auto rowOf = [&](const QString &view) {
+        framework::RowSet rs;
+        QStringList columns;
+        for (const framework::FieldDef &f : dict.LoadFieldList(view))
+            columns << f.fieldName;
+        columns << QStringLiteral("BillNo") << QStringLiteral("BillDate");
+        columns.removeDuplicates();
+        rs.setData(columns, {QVariantList(columns.size())});
+        return rs;
+    };
+    framework::ReportSources s;
+    const bills::BillKind *kind = nullptr;
+    for (const bills::BillKind *k : bills::billKinds())
+        if (module == QStringLiteral("frm") + k->name
+            || (module == QStringLiteral("frmDisassembly") && k->name == QStringLiteral("Combine")))
+            kind = k;
+    if (kind) {
+        s.master = rowOf(kind->detailView);
+        s.datasets.append({QStringLiteral("dtsMaster"), rowOf(kind->masterView)});
+        s.setVariable(QStringLiteral("操作员"), QString());
+    } else {
+        s.master = rowOf(module);
+    }
+    framework::RowSet info;
+    const QStringList infoColumns{QStringLiteral("CorpName"), QStringLiteral("Address"), QStringLiteral("Tel"),
+                                  QStringLiteral("LawPerson"), QStringLiteral("TaxNo"), QStringLiteral("Bank"),
+                                  QStringLiteral("BankId")};
+    info.setData(infoColumns, {QVariantList(infoColumns.size())});
+    s.datasets.append({QStringLiteral("dtsAccountInfo"), info});
+    return s;
+}
+
+TEST_P(AccountSets, ANewAccountSetHoldsAStandardStyleForEveryPrintableModuleThatPrints)
+{
+    const QString name = dbName(QStringLiteral("styles"));
+    ASSERT_TRUE(app::createAccountSet(msdb, *registry, QStringLiteral("样式帐套"), name).ok);
+    auto c = open(name);
+    QList<QVariantList> stored;
+    QSqlQuery q = c->exec(QStringLiteral("SELECT ModuleId, RptName, RptData FROM M_Report ORDER BY RptId"));
+    while (q.next())
+        stored << QVariantList{q.value(0), q.value(1), q.value(2)};
+    q.finish();
+    QStringList modules;
+    for (const QVariantList &row : stored) {
+        const QString module = row[0].toString();
+        SCOPED_TRACE(module.toStdString());
+        modules << module;
+        EXPECT_EQ(row[1].toString(), QStringLiteral("标准样式"));
+        // Every style prints over the columns its module's data has.
+        try {
+            const printing::LaidOutReport r =
+                printing::layoutReport(printing::ReportTemplate::fromBytes(row[2].toByteArray()), sourcesFor(*c, module));
+            EXPECT_FALSE(r.pages.isEmpty());
+        } catch (const printing::ReportError &e) {
+            ADD_FAILURE() << e.message().toStdString();
+        }
+    }
+    for (const char *m : {"frmBuy", "frmSale1", "frmSReturn", "frmMove", "frmCheck", "frmCombine", "frmDisassembly",
+                          "frmPay", "frmCharge", "frmBankInOut", "frmGoods", "frmClient", "frmSupplier", "frmStore",
+                          "frmBuyBillList", "frmSale1BillList"})
+        EXPECT_EQ(modules.count(QString::fromUtf8(m)), 1) << m;
+    EXPECT_EQ(modules.size(), app::deliveredTemplates(*c).size());
+
+    // The shop's own template of that name stays; nothing is added twice.
+    c->exec(QStringLiteral("UPDATE M_Report SET RptData = :d WHERE ModuleId = 'frmBuy'"),
+            {{QStringLiteral("d"), QByteArray("mine")}});
+    EXPECT_EQ(app::insertDeliveredTemplates(*c), 0);
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT RptData FROM M_Report WHERE ModuleId = 'frmBuy'")).toByteArray(),
+              QByteArray("mine"));
+    c->exec(QStringLiteral("DELETE FROM M_Report WHERE ModuleId = 'frmSale1'"));
+    EXPECT_EQ(app::insertDeliveredTemplates(*c), 1);
+    EXPECT_EQ(count(*c, QStringLiteral("SELECT count(*) FROM M_Report")), modules.size());
+}
+
 TEST_P(AccountSets, DeleteDropsTheDatabaseAndItsRegistryRow)
 {
     const QString name = dbName(QStringLiteral("gone"));
@@ -260,6 +345,9 @@ TEST_P(AccountSets, DemoIsCreatedOnlyWhenNothingStandsInItsWay)
     auto c = open(app::kDemoDbName);
     EXPECT_GT(count(*c, QStringLiteral("SELECT count(*) FROM B_Goods")), 200);
     EXPECT_EQ(count(*c, QStringLiteral("SELECT count(*) FROM S_AccountInfo WHERE AccountId = %1").arg(row->accSetId)), 1);
+    EXPECT_EQ(count(*c, QStringLiteral("SELECT count(*) FROM M_Report WHERE RptName = '标准样式'")),
+              app::deliveredTemplates(*c).size())
+        << "the demo prints every bill and list in its standard style";
     c->close();
 
     EXPECT_FALSE(app::EnsureDemoAccountSet(msdb, *registry)) << "the demo is there now";

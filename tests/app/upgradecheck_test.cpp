@@ -1,6 +1,7 @@
 // The upgrade check of start-up on both backends: what it asks and says,
 // who may upgrade, the backup it makes first, and that an account set it does
 // not upgrade is left as it was.
+#include "app/deliveredtemplates.h"
 #include "app/operators.h"
 #include "app/upgradecheck.h"
 #include "common/admintool.h"
@@ -73,6 +74,10 @@ TEST_P(UpgradeCheck, SystemManagerUpgradesAfterABackup)
     EXPECT_DOUBLE_EQ(db::accountVersion(*c), db::kSchemaVersion);
     EXPECT_TRUE(hasTable(*c, QStringLiteral("D_AdjustSPrice")));
     EXPECT_EQ(c->scalar(QStringLiteral("SELECT Name FROM B_Store WHERE StoreId = 9")).toString(), QStringLiteral("老仓库"));
+    // The standard templates a new account set gets came along.
+    const int delivered = int(app::deliveredTemplates(*c).size());
+    EXPECT_GT(delivered, 10);
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT count(*) FROM M_Report")).toInt(), delivered);
 
     // The backup holds the account set as it was before, and restores.
     EXPECT_EQ(backupsMade().size(), 1);

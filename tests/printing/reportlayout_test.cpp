@@ -2,6 +2,7 @@
 // footers, labels across the page, unknown names; and the PDF written from
 // the pages, read back as text.
 #include "printing/pdftext.h"
+#include "printing/reportexpression.h"
 #include "printing/reportlayout.h"
 #include "printing/reportrenderer.h"
 #include "printing/standardtemplate.h"
@@ -96,6 +97,38 @@ TEST(ReportLayout, GroupFootersSumTheirGroup)
     EXPECT_TRUE(all.contains(S("总计 25")));
     EXPECT_LT(all.indexOf(S("类别 T1")), all.indexOf(S("L0008 1.25")));
     EXPECT_LT(all.indexOf(S("T0 小计")), all.indexOf(S("类别 T1")));
+}
+
+TEST(ReportLayout, AWithheldFigureNeverPrintsAsATotal)
+{
+    // Rows 1-7 of the first group carry their amount withheld (the cost an
+    // operator may not see); the second group's rows are plain figures.
+    framework::ReportSources src = rows(14);
+    for (int r = 0; r < 7; ++r)
+        src.master.setValue(r, S("Amount"), withheldFigure());
+    ReportTemplate t;
+    ReportItem line;
+    line.w = 100;
+    line.text = S("[Code] [Amount] [Amount * 2] [-Amount] [FormatFloat('#,##0.00', Amount)] [DToCC(Amount)]");
+    ReportItem foot;
+    foot.w = 120;
+    foot.text = S("[TypeCode] 小计 [Sum(Amount)] [FormatFloat('0.00', Sum(Amount))] [DToCC(Sum(Amount))] [Sum(Amount) + 1]");
+    ReportItem total;
+    total.w = 80;
+    total.text = S("总计 [Sum(Amount)] 共[Count()]行");
+    t.bands = {{BandType::GroupHeader, 6, S("[TypeCode]"), {}},
+               {BandType::MasterData, 5, {}, {line}},
+               {BandType::GroupFooter, 6, {}, {foot}},
+               {BandType::Summary, 6, {}, {total}}};
+    const LaidOutReport r = layoutReport(t, src);
+    QString all;
+    for (int p = 0; p < r.pages.size(); ++p)
+        all += r.pageText(p) + QLatin1Char('\n');
+    EXPECT_TRUE(all.contains(S("L0001 ****** ****** ****** ****** ******"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(S("T0 小计 ****** ****** ****** ******"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(S("L0008 1.25 2.5 -1.25 1.25 壹元贰角伍分"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(S("T1 小计 8.75 8.75 捌元柒角伍分 9.75"))) << all.toStdString();
+    EXPECT_TRUE(all.contains(S("总计 ****** 共14行"))) << "a total over withheld figures is withheld";
 }
 
 TEST(ReportLayout, GroupByStrSortsTheRowsBeforeTheyPrint)

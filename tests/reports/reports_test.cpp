@@ -152,6 +152,98 @@ TEST_P(ReportsTest, SalesSummaryEqualsItsLinesAndItsDetail)
     }
 }
 
+// Till and member-card business written as the till would (the tills post
+// their own tables): two cashiers, three till bills with discounted lines,
+// one of them a member's, and two top-ups of the member's card.
+TEST_P(ReportsTest, TillAndMemberReportsShowTheirKnownBusiness)
+{
+    c->execBatch(S(
+        "INSERT INTO PosOperator (OperatorId, Code, Name) VALUES (1, '01', '张收银'), (2, '02', '李收银');"
+        "INSERT INTO B_VIPCards (CardID, CardNo, HolderName, Amount) VALUES (1, 'V001', '王会员', 300);"
+        "INSERT INTO PosVIPSaving (BillNo, BillDate, CardId, BAmount, Amount, GiveAmount, Operator) VALUES "
+        "('CZ1', '2026-12-08', 1, 0, 200, 20, '张收银'), ('CZ2', '2026-12-09', 1, 220, 80, 0, '李收银');"
+        "INSERT INTO PosBill (BillNo, BillDate, StoreId, OperatorId, MachineCode, ClassCode, InsiderCode, Amount, "
+        "RealAmount, MembDisAmount) VALUES "
+        "('P1', '2026-12-09 10:15:00', 11, 1, 'M1', 'C1', 'V001', 85, 85, 5), "
+        "('P2', '2026-12-09 11:00:00', 11, 1, 'M1', 'C1', NULL, 32, 32, 0), "
+        "('P3', '2026-12-10 09:30:00', 11, 2, 'M2', 'C2', NULL, 18, 18, 0);"
+        "INSERT INTO PosDetail (BillNo, ItemNo, GoodsId, Quantity, Price, Discount, Amount) VALUES "
+        "('P1', 1, 11, 10, 9, 90, 81), ('P1', 2, 11, 1, 4, 100, 4), ('P2', 1, 11, 4, 10, 80, 32), "
+        "('P3', 1, 11, 2, 10, 90, 18);"));
+    const QDate from(2026, 12, 1);
+
+    // Per cashier: bills, takings and member discounts.
+    const framework::RowSet ops = open("frmPosOperator_T", range("frmPosOperator_T", from, kToday));
+    ASSERT_EQ(ops.rowCount(), 2);
+    const int zhang = rowOf(ops, S("OperatorCode"), S("01"));
+    ASSERT_GE(zhang, 0);
+    EXPECT_EQ(ops.value(zhang, S("BillCount")).toInt(), 2);
+    EXPECT_DOUBLE_EQ(ops.value(zhang, S("Amount")).toDouble(), 117);
+    EXPECT_DOUBLE_EQ(ops.value(zhang, S("MembDisAmount")).toDouble(), 5);
+    EXPECT_DOUBLE_EQ(ops.value(1 - zhang, S("Amount")).toDouble(), 18);
+
+    // Discounted lines per cashier and rate; a row drills down to exactly
+    // its cashier's lines at its rate.
+    const ReportCondition disCond = range("frmRptPOSDiscount_T", from, kToday);
+    const framework::RowSet dis = open("frmRptPOSDiscount_T", disCond);
+    ASSERT_EQ(dis.rowCount(), 3) << "the undiscounted line stays out";
+    struct Expected
+    {
+        int op;
+        double rate, sAmount, rAmount, dAmount;
+        QStringList bills;
+    };
+    const Expected expected[] = {{1, 90, 90, 81, 9, {S("P1")}}, {1, 80, 40, 32, 8, {S("P2")}}, {2, 90, 20, 18, 2, {S("P3")}}};
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.op * 1000 + int(e.rate));
+        int r = -1;
+        for (int i = 0; i < dis.rowCount(); ++i)
+            if (dis.value(i, S("OperatorId")).toInt() == e.op && dis.value(i, S("Discount")).toDouble() == e.rate)
+                r = i;
+        ASSERT_GE(r, 0);
+        EXPECT_DOUBLE_EQ(dis.value(r, S("SAmount")).toDouble(), e.sAmount);
+        EXPECT_DOUBLE_EQ(dis.value(r, S("RAmount")).toDouble(), e.rAmount);
+        EXPECT_DOUBLE_EQ(dis.value(r, S("DAmount")).toDouble(), e.dAmount);
+        const ReportCondition d = reports::drillCondition(*def("frmRptPOSDiscount_T").drill, disCond,
+                                                          dis.value(r, S("OperatorId")),
+                                                          dis.value(r, S("OperatorName")).toString(),
+                                                          dis.value(r, S("Discount")));
+        EXPECT_TRUE(d.caption.startsWith(S("[收银员：%1 折扣率：%2  ").arg(dis.value(r, S("OperatorName")).toString())
+                                             .arg(e.rate))) << d.caption.toStdString();
+        const framework::RowSet lines = open("frmRptPosSale_D", d);
+        QStringList bills;
+        double amount = 0;
+        for (int i = 0; i < lines.rowCount(); ++i) {
+            bills << lines.value(i, S("BillNo")).toString();
+            amount += lines.value(i, S("Amount")).toDouble();
+        }
+        EXPECT_EQ(bills, e.bills);
+        EXPECT_DOUBLE_EQ(amount, e.rAmount);
+    }
+
+    // Member cards: top-ups per card and in detail, and what the member
+    // bought, down to the lines of the member's till bill.
+    const framework::RowSet top = open("frmRptVIPCard_T", range("frmRptVIPCard_T", from, kToday));
+    ASSERT_EQ(top.rowCount(), 1);
+    EXPECT_EQ(top.value(0, S("CardNo")).toString(), S("V001"));
+    EXPECT_EQ(top.value(0, S("BillCount")).toInt(), 2);
+    EXPECT_DOUBLE_EQ(top.value(0, S("Amount")).toDouble(), 280);
+    EXPECT_DOUBLE_EQ(top.value(0, S("GiveAmount")).toDouble(), 20);
+    EXPECT_EQ(open("frmRptVIPCard_D", range("frmRptVIPCard_D", QDate(2026, 12, 9), kToday)).rowCount(), 1);
+    const ReportCondition memCond = range("frmRptInsiderSale_T", from, kToday);
+    const framework::RowSet member = open("frmRptInsiderSale_T", memCond);
+    ASSERT_EQ(member.rowCount(), 1);
+    EXPECT_EQ(member.value(0, S("HolderName")).toString(), S("王会员"));
+    EXPECT_EQ(member.value(0, S("BillCount")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(member.value(0, S("Amount")).toDouble(), 85);
+    EXPECT_DOUBLE_EQ(member.value(0, S("MembDisAmount")).toDouble(), 5);
+    const framework::RowSet bought = open("frmRptInsiderSale_D",
+                                          reports::drillCondition(*def("frmRptInsiderSale_T").drill, memCond,
+                                                                  member.value(0, S("CardID")), S("王会员")));
+    ASSERT_EQ(bought.rowCount(), 2);
+    EXPECT_DOUBLE_EQ(bought.value(0, S("Amount")).toDouble() + bought.value(1, S("Amount")).toDouble(), 85);
+}
+
 TEST_P(ReportsTest, DrillDownShowsExactlyTheLinesBehindTheRow)
 {
     const ReportCondition cond = range("frmRptGoodsSale_T", QDate(2026, 12, 3), kToday);

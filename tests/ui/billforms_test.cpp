@@ -24,6 +24,8 @@
 #include "framework/lookup.h"
 #include "framework/ui/entrygrid.h"
 #include "framework/ui/modules.h"
+#include "printing/reportlayout.h"
+#include "printing/ui/printingforms.h"
 
 #include <QPushButton>
 #include <cmath>
@@ -995,6 +997,24 @@ TEST_P(BillFormsTest, CostColumnsHiddenWithoutTheRightAndNegativePricesRefused)
     press(f.get(), Qt::Key_F4);
     ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
     EXPECT_DOUBLE_EQ(scalar(S("SELECT Price FROM O_Sale1Detail")).toDouble(), 60);
+
+    // The printout shows no more than the form: the cost column prints
+    // withheld, the sale's own figures as they are.
+    QList<printing::LaidOutReport> printed;
+    printing::registerPrinting();
+    printing::setPreviewSink([&](const printing::LaidOutReport &r, const QString &) { printed << r; });
+    appContext().Preview = true;
+    f->printBill();
+    QAction *std = f->printMenu()->findChild<QAction *>(S("Std"));
+    ASSERT_NE(std, nullptr);
+    std->trigger();
+    printing::setPreviewSink({});
+    framework::setPrintHandler({});
+    ASSERT_EQ(printed.size(), 1) << messages.texts.join(S("|")).toStdString();
+    const QString text = printed.first().pageText(0);
+    EXPECT_TRUE(text.contains(S("******"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(S("120"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(S("50"))) << "the cost price printed: " << text.toStdString();
     expectConsistent();
 }
 

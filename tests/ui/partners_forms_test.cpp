@@ -23,8 +23,8 @@
 #include "masterdata/ui/tfrmclientdetail.h"
 #include "masterdata/ui/tfrmclienttype.h"
 #include "masterdata/ui/tfrmpartnerlist.h"
-#include "masterdata/ui/tfrmsmssendlist.h"
 #include "masterdata/ui/tfrmsupplierdetail.h"
+#include "messaging/ui/tfrmmobilemessage.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -34,6 +34,7 @@
 #include <QScreen>
 #include <QSqlQuery>
 #include <QTest>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -470,6 +471,11 @@ TEST_P(PartnerFormsTest, SmsButtonListsOnlyRecordsWithAMobileNumber)
         {"frmClient", false, "把表中客户添加到发送列表吗？", {}, {}, 4},
         {"frmSupplier", true, "把表中供应商添加到发送列表吗？", {"乙供应"}, {"13700000002"}, 2},
     };
+    // The messaging window reads its gateway settings from a file of this
+    // test only (none: it does not connect).
+    QTemporaryDir settings;
+    messaging::TfrmMobileMessage::setSettingsPaths(settings.filePath(QStringLiteral("Connection.ini")),
+                                                   settings.filePath(QStringLiteral("secret.key")));
     for (const auto &k : cases) {
         SCOPED_TRACE(std::string(k.module) + (k.yes ? " yes" : " no"));
         questions.clear();
@@ -480,19 +486,19 @@ TEST_P(PartnerFormsTest, SmsButtonListsOnlyRecordsWithAMobileNumber)
         f->grid()->setCurrentIndex(f->grid()->model()->index(f->rows().rowCount() - 1, 1));
         QStringList names, phones;
         QString title;
-        whenModal<TfrmSmsSendList>([&](TfrmSmsSendList *d) {
+        whenModal<messaging::TfrmMobileMessage>([&](messaging::TfrmMobileMessage *d) {
             title = d->windowTitle();
-            for (int r = 0; r < d->rows().rowCount(); ++r) {
-                names << d->rows().value(r, QStringLiteral("Name")).toString();
-                phones << d->rows().value(r, QStringLiteral("Phone")).toString();
-                EXPECT_TRUE(d->rows().value(r, QStringLiteral("Status")).toString().isEmpty());
+            for (const messaging::SendRow &r : d->sendList()) {
+                names << r.name;
+                phones << r.phone;
+                EXPECT_TRUE(r.status.isEmpty());
             }
             QTest::mouseClick(d->findChild<QPushButton *>(QStringLiteral("btnClose")), Qt::LeftButton);
         });
         QTest::mouseClick(f->toolButton(QStringLiteral("tbAA")), Qt::LeftButton);
         EXPECT_EQ(questions, QStringList{QString::fromUtf8(k.question)});
         EXPECT_EQ(questionCaptions, QStringList{"添加"});
-        EXPECT_EQ(title, QStringLiteral("短信发送列表"));
+        EXPECT_EQ(title, QStringLiteral("短信管理"));
         EXPECT_EQ(names, k.names);
         EXPECT_EQ(phones, k.phones);
         // The list shows all its records again, from the first.
@@ -501,6 +507,7 @@ TEST_P(PartnerFormsTest, SmsButtonListsOnlyRecordsWithAMobileNumber)
             EXPECT_EQ(f->grid()->currentIndex().row(), 0);
         }
     }
+    messaging::TfrmMobileMessage::setSettingsPaths({}, {});
 }
 
 TEST_P(PartnerFormsTest, TreesRefuseToDeleteUsedTypesAndAreas)

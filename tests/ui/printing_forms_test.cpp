@@ -290,6 +290,9 @@ TEST_P(PrintingFormsTest, DesignerAddsMovesAndSavesAFieldThatThenPrints)
     m.show();
     activate(&m);
     EXPECT_EQ(m.list()->count(), 0);
+    // The manager works for the goods list's module; the visit to it is the
+    // list's to log, not the manager's.
+    EXPECT_EQ(c->scalar(S("SELECT count(*) FROM M_SystemLog WHERE ExPlain LIKE '进入%'")).toInt(), 0);
 
     bool named = false, designed = false;
     onModal<TfrmInputRptName>([&](TfrmInputRptName *d) {

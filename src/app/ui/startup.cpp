@@ -19,6 +19,7 @@
 #include "framework/ui/tfrmshowmessage.h"
 #include "framework/ui/tsysview.h"
 #include "maintenance/ui/register.h"
+#include "messaging/ui/register.h"
 #include "masterdata/ui/register.h"
 #include "masterdata/ui/tfrmselectgoods_new.h"
 #include "tfrmaccount.h"
@@ -270,6 +271,7 @@ void registerAppDialogs()
     reports::registerReportForms();
     printing::registerPrinting();
     maintenance::registerMaintenanceForms();
+    messaging::registerMessagingForms();
     framework::Modules::add(QStringLiteral("frmChangePass"),
                             [](QWidget *parent) { return new TfrmChangePass(parent); });
     framework::Modules::add(QStringLiteral("frmAccountInfo"),

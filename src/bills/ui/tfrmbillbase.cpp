@@ -16,6 +16,7 @@
 #include "framework/ui/entrygrid.h"
 #include "framework/ui/gridmodel.h"
 #include "framework/ui/modules.h"
+#include "printing/reportexpression.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -616,8 +617,25 @@ framework::ReportSources TfrmBillBase::reportSources()
         return {};
     try {
         BillRowSets rows{m_head, m_lines};
-        return billReportSources(rows, accountInfo(*connection(), zg::appContext().AccSetID),
-                                 zg::appContext().OperatorName);
+        framework::ReportSources s = billReportSources(rows, accountInfo(*connection(), zg::appContext().AccSetID),
+                                                       zg::appContext().OperatorName);
+        // A printout shows no more than the form: cost figures the operator
+        // may not see (lines shown as "******", head fields behind a right)
+        // print withheld, and so do their totals.
+        QStringList lineFields;
+        const framework::GridModel *model = m_grid->gridModel();
+        for (const QString &c : s.master.columns())
+            if (model->fieldColumn(c) >= 0 && model->displayFormat(c) == printing::withheldFigure())
+                lineFields << c;
+        framework::withholdColumns(s.master, lineFields, printing::withheldFigure());
+        QStringList headFields;
+        for (const framework::EditField &f : m_panel->fields())
+            if (!f.right.isEmpty() && !HasModuleRight(f.right))
+                headFields << f.field;
+        for (auto &d : s.datasets)
+            if (d.first == QLatin1String("dtsMaster"))
+                framework::withholdColumns(d.second, headFields, printing::withheldFigure());
+        return s;
     } catch (const db::DbError &e) {
         ShowMsg(e.text(), MsgKind::Error);
         return {};

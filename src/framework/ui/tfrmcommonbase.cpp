@@ -274,7 +274,7 @@ void TfrmCommonBase::showEvent(QShowEvent *e)
     InitView();
     if (!m_rightsRefused)
         applyWindowSize();
-    if (!m_moduleName.isEmpty())
+    if (m_visitsLogged && !m_moduleName.isEmpty())
         WriteLog(QStringLiteral("进入") + m_moduleName);
     // Key preview: the form sees navigation keys before its controls.
     for (QWidget *w : findChildren<QWidget *>())
@@ -285,7 +285,7 @@ void TfrmCommonBase::done(int r)
 {
     if (m_shown && !m_rightsRefused && isVisible())
         windowsizes::remember(windowSizeKey(), size());
-    if (m_shown && !m_closeLogged && !m_moduleName.isEmpty()) {
+    if (m_shown && m_visitsLogged && !m_closeLogged && !m_moduleName.isEmpty()) {
         m_closeLogged = true;
         try {
             WriteLog(QStringLiteral("正常退出") + m_moduleName);

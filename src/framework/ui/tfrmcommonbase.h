@@ -124,6 +124,12 @@ protected:
     /// edit dialogs size themselves for the screen.
     virtual QSize preferredWindowSize(const QRect &available);
 
+    /// Whether opening and closing the form is written to the system log
+    /// ("进入…", "正常退出…"). A window that works for another form's module
+    /// (the template manager of a bill's print menu) turns it off, so the
+    /// log shows the module entered once.
+    void setVisitsLogged(bool logged) { m_visitsLogged = logged; }
+
     void showEvent(QShowEvent *e) override;
     void done(int r) override;
     void keyPressEvent(QKeyEvent *e) override;
@@ -143,6 +149,7 @@ private:
     bool m_rightsRefused = false;
     bool m_shown = false;
     bool m_closeLogged = false;
+    bool m_visitsLogged = true;
     QHash<QString, QAction *> m_actions;
     QHash<QString, int> m_tags;
 };

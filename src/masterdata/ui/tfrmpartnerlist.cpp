@@ -2,7 +2,7 @@
 
 #include "db/showmsg.h"
 #include "framework/ui/dbgrid.h"
-#include "masterdata/ui/tfrmsmssendlist.h"
+#include "messaging/ui/tfrmmobilemessage.h"
 
 #include <QToolBar>
 #include <QToolButton>
@@ -38,9 +38,14 @@ void TfrmPartnerList::sendShortMessages()
             grid()->setCurrentIndex(grid()->model()->index(0, current.isValid() ? current.column() : 0));
         }
     }
-    TfrmSmsSendList dlg(this);
-    dlg.setRecipients(list);
-    dlg.exec();
+    QList<messaging::SendRow> sendList;
+    for (const SmsRecipient &r : list)
+        sendList.append({r.name, r.phone, r.status});
+    messaging::TfrmMobileMessage form(this);
+    form.setViewId(form.ModuleCode());
+    form.SetConnection(connection());
+    form.setSendList(sendList);
+    form.exec();
 }
 
 } // namespace zg::masterdata

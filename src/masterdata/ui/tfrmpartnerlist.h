@@ -8,8 +8,8 @@ namespace zg::masterdata {
 /// The client or supplier list ("frmClient", "frmSupplier", all rows at
 /// first) with the list form's tools and the button "短信": after the
 /// question "把表中客户添加到发送列表吗？" (suppliers: "…供应商…") every listed
-/// record with a mobile number goes into the send list of short messages,
-/// which is then shown.
+/// record with a mobile number goes into the send list of the messaging
+/// window "短信管理", which is then shown (with an empty list on "no").
 class TfrmPartnerList : public framework::TfrmBaseDataBase
 {
     Q_OBJECT

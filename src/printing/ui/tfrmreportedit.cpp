@@ -78,7 +78,10 @@ TfrmReportEdit::TfrmReportEdit(QWidget *parent) : framework::TfrmDialogBase(pare
 void TfrmReportEdit::setSource(const QString &moduleCode, const framework::ReportSources &data, const QByteArray &standard)
 {
     m_module = moduleCode;
+    // The opener's module: its rights decide what may be changed; its
+    // visit is the opener's to log.
     setModuleCode(moduleCode);
+    setVisitsLogged(false);
     m_data = data;
     m_standard = standard;
 }

@@ -261,7 +261,8 @@ void TfrmReportBase::openDetailOfRow(int row)
     auto *detail = qobject_cast<TfrmReportBase *>(form.get());
     if (!detail)
         return;
-    detail->setReportCondition(drillCondition(d, m_condition, key, name));
+    const QVariant key2 = d.keyField2.isEmpty() ? QVariant() : rows().value(row, d.keyField2);
+    detail->setReportCondition(drillCondition(d, m_condition, key, name, key2));
     detail->exec();
 }
 
@@ -369,18 +370,7 @@ framework::ReportSources TfrmReportBase::reportSources()
         return s;
     // Templates print what the grid shows: no cost figures for an operator
     // who may not see them.
-    framework::RowSet &master = s.master;
-    QList<QVariantList> data;
-    for (int r = 0; r < master.rowCount(); ++r) {
-        QVariantList row;
-        for (int c = 0; c < master.columnCount(); ++c) {
-            const bool hidden = m_def->costFields.contains(master.columns().at(c), Qt::CaseInsensitive);
-            row << (hidden ? QVariant(reportmsg::hiddenFigure()) : master.value(r, c));
-        }
-        data << row;
-    }
-    const QStringList columns = master.columns();
-    master.setData(columns, data);
+    framework::withholdColumns(s.master, m_def->costFields, reportmsg::hiddenFigure());
     return s;
 }
 
