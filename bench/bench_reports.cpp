@@ -15,7 +15,8 @@
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_reports [bills]
 //   QT_QPA_PLATFORM=offscreen build/bench/bench_reports all [bills]
 //
-// "all": every report of the catalogue, time to the first screen (creating
+// "all": every report of the catalogue (or those ZG_BENCH_REPORTS names,
+// separated by commas), time to the first screen (creating
 // the form to its first paint) with its default condition and with the
 // whole year (reports without a date range: all rows either way), then the
 // slowest ten; references: the 10 days' lines and the year's lines summed
@@ -184,7 +185,11 @@ void measureAll(const char *backend, db::Connection &c)
     }
     reference(backend, c, 3);
     QList<Timing> all;
+    // ZG_BENCH_REPORTS=code,code...: those reports alone.
+    const QStringList only = qEnvironmentVariable("ZG_BENCH_REPORTS").split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const reports::ReportDef &d : reports::reportDefs()) {
+        if (!only.isEmpty() && !only.contains(d.moduleCode))
+            continue;
         Timing tm;
         tm.module = d.moduleCode;
         tm.def = firstScreen(d, false, c, 2, &tm.defRows);

@@ -8,6 +8,7 @@ PKGS=(
   libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 qt6-charts-dev libqt6opengl6-dev
   libsqlite3-dev libpq-dev postgresql
   libsodium-dev libxlsxwriter-dev libzint-dev
+  libminizip-dev libfreexl-dev mdbtools-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-noto-cjk fonts-dejavu-core iproute2 util-linux unzip
   poppler-utils zbar-tools

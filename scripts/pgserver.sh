@@ -4,6 +4,8 @@
 # 'postgres' system user (the server refuses to run as root).
 #   scripts/pgserver.sh start DIR   prints "PORT PASSWORD" on success
 #   scripts/pgserver.sh stop DIR
+# ZG_PG_FSYNC=on starts it with fsync on, as shops run it (benchmarks of
+# posting); the tests keep it off.
 set -euo pipefail
 cmd=$1
 dir=$2
@@ -37,7 +39,7 @@ start)
   done
   [ -n "$port" ] || { echo "no free port" >&2; exit 1; }
   as_pg "$bindir/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
-    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c max_connections=200" start >/dev/null \
+    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=${ZG_PG_FSYNC:-off} -c max_connections=200" start >/dev/null \
     || { cat "$dir/server.log" >&2; exit 1; }
   echo "$port $password"
   ;;

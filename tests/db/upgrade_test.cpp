@@ -32,7 +32,7 @@ namespace {
 /// functions or the dictionary seed changed: raise kSchemaVersion, add the
 /// step of the new version to db::upgradeSteps() and put the new digest
 /// here (docs/accountsets.md, "Adding an upgrade step").
-const char *const kFingerprint_1_1 = "113cdeed8c6f9394a45ad574ee9b95e0c20c187e";
+const char *const kFingerprint_1_1 = "405982501baa8d7fbc3d450b3b860a61998cca60";
 
 QString fixtureFolder()
 {

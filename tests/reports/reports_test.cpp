@@ -418,6 +418,10 @@ TEST_P(ReportsTest, BankBookAndLedgerEndOnEveryAccountsBalance)
 
 TEST_P(ReportsTest, ProfitStatementSalesMinusCostIsTheSumOverTheLines)
 {
+    // Other income and expenses inside the range count; those of November
+    // do not.
+    c->exec(S("INSERT INTO C_Income (BillNo, BillDate, Amount) VALUES ('SR1', '2026-12-06', 30), ('SR0', '2026-11-20', 1000)"));
+    c->exec(S("INSERT INTO C_Expense (BillNo, BillDate, Amount) VALUES ('FY1', '2026-12-07', 12.5), ('FY0', '2026-11-20', 1000)"));
     const framework::RowSet rows = open("frmRptProfitTotal", range("frmRptProfitTotal", QDate(2026, 12, 1), kToday));
     ASSERT_EQ(rows.rowCount(), 6);
     const double sales = rows.value(0, S("Amount")).toDouble(), cost = rows.value(1, S("Amount")).toDouble();
@@ -429,7 +433,15 @@ TEST_P(ReportsTest, ProfitStatementSalesMinusCostIsTheSumOverTheLines)
     EXPECT_DOUBLE_EQ(sales, lines); // no tax in the fixture
     EXPECT_NEAR(cost, lineCost, 0.005 * 4);
     EXPECT_DOUBLE_EQ(rows.value(2, S("Amount")).toDouble(), sales - cost);
-    EXPECT_DOUBLE_EQ(rows.value(5, S("Amount")).toDouble(), sales - cost);
+    EXPECT_DOUBLE_EQ(rows.value(3, S("Amount")).toDouble(), 30);
+    EXPECT_DOUBLE_EQ(rows.value(4, S("Amount")).toDouble(), 12.5);
+    EXPECT_NEAR(rows.value(5, S("Amount")).toDouble(), sales - cost + 30 - 12.5, 1e-9);
+    const QStringList items{S("一、销售收入"), S("减：销售成本"), S("二、销售毛利"), S("加：其它收入"), S("减：费用开支"),
+                            S("三、经营利润")};
+    for (int r = 0; r < 6; ++r) {
+        EXPECT_EQ(rows.value(r, S("ItemNo")).toInt(), r + 1);
+        EXPECT_EQ(rows.value(r, S("ItemName")).toString().trimmed(), items[r]);
+    }
 }
 
 TEST_P(ReportsTest, AlertsOpenOnEverythingUpToToday)

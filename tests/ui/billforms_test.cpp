@@ -25,6 +25,8 @@
 #include "framework/ui/entrygrid.h"
 #include "framework/ui/modules.h"
 #include "printing/reportlayout.h"
+#include "printing/reporttemplate.h"
+#include "printing/templatestore.h"
 #include "printing/ui/printingforms.h"
 
 #include <QPushButton>
@@ -998,22 +1000,32 @@ TEST_P(BillFormsTest, CostColumnsHiddenWithoutTheRightAndNegativePricesRefused)
     ASSERT_EQ(f->billState(), 0) << messages.texts.join(S("|")).toStdString();
     EXPECT_DOUBLE_EQ(scalar(S("SELECT Price FROM O_Sale1Detail")).toDouble(), 60);
 
-    // The printout shows no more than the form: the cost column prints
-    // withheld, the sale's own figures as they are.
+    // The printout shows no more than the form: a template that prints the
+    // cost, and a total over it, gets them withheld; the sale's own
+    // figures print as they are.
+    printing::ReportTemplate t;
+    printing::ReportItem line;
+    line.w = 150;
+    line.text = S("[Quantity] [Price] [Amount] 成本[CPrice]");
+    printing::ReportItem total;
+    total.w = 150;
+    total.text = S("成本合计[Sum(CPrice * Quantity)]");
+    t.bands = {{printing::BandType::MasterData, 6, {}, {line}}, {printing::BandType::Summary, 6, {}, {total}}};
+    const int rptId = printing::TemplateStore(*c).insert(S("frmSale1"), S("带成本"), t.toBytes());
     QList<printing::LaidOutReport> printed;
     printing::registerPrinting();
     printing::setPreviewSink([&](const printing::LaidOutReport &r, const QString &) { printed << r; });
     appContext().Preview = true;
     f->printBill();
-    QAction *std = f->printMenu()->findChild<QAction *>(S("Std"));
+    QAction *std = f->printMenu()->findChild<QAction *>(S("R%1").arg(rptId));
     ASSERT_NE(std, nullptr);
     std->trigger();
     printing::setPreviewSink({});
     framework::setPrintHandler({});
     ASSERT_EQ(printed.size(), 1) << messages.texts.join(S("|")).toStdString();
     const QString text = printed.first().pageText(0);
-    EXPECT_TRUE(text.contains(S("******"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(S("120"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(S("2 60 120 成本******"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(S("成本合计******"))) << text.toStdString();
     EXPECT_FALSE(text.contains(S("50"))) << "the cost price printed: " << text.toStdString();
     expectConsistent();
 }

@@ -16,6 +16,7 @@
 #include "printing/printmessages.h"
 #include "printing/reportlayout.h"
 #include "printing/scaleexport.h"
+#include "printing/standardtemplate.h"
 #include "printing/templatestore.h"
 #include "printing/ui/designcanvas.h"
 #include "printing/ui/printingforms.h"
@@ -29,6 +30,7 @@
 #include <QDialog>
 #include <QFile>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -214,6 +216,28 @@ TEST_P(PrintingFormsTest, LabelSheetTypedAndChosenPrintsOneLabelPerCopy)
     EXPECT_EQ(printed.first().pageText(0).count(S("百事可乐")), 1); // the typed line had 0 labels
     EXPECT_EQ(printed.first().pageText(0).count(S("雪碧")), 1);     // the chosen one was deleted
     EXPECT_TRUE(messages.texts.isEmpty());
+}
+
+TEST_P(PrintingFormsTest, CtrlPDropsTheListsPrintMenuDown)
+{
+    ReportTemplate t = standardListTemplate(S("货品清单"), {{S("Code"), S("编号"), 0, false}, {S("Name"), S("名称"), 0, false}});
+    TemplateStore(*c).insert(S("frmGoods"), S("标准样式"), t.toBytes());
+    auto list = open<masterdata::TfrmGoods>("frmGoods");
+    ASSERT_TRUE(list);
+    auto *menu = list->findChild<QMenu *>(S("ppmPrint"));
+    ASSERT_NE(menu, nullptr);
+    press(list->grid(), Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(menu->isVisible()) << "Ctrl+P opens the print menu";
+    // Under the print button, with the stored style first.
+    const QWidget *button = list->toolButton(S("tbPrint"));
+    EXPECT_EQ(menu->pos(), button->mapToGlobal(QPoint(0, button->height())));
+    QAction *first = menu->actions().value(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->text(), S("标准样式"));
+    first->trigger();
+    ASSERT_EQ(printed.size(), 1) << messages.texts.join(S("|")).toStdString();
+    EXPECT_TRUE(printed.first().pageText(0).contains(S("可口可乐")));
+    menu->hide();
 }
 
 TEST_P(PrintingFormsTest, ScaleFileFromTheGoodsListWithExactBytes)

@@ -391,6 +391,14 @@ void typeStartKeys(const QString &keys, bool waitForForm)
         // A key that is the shortcut of one of the window's actions
         // triggers it; any other goes to the focused widget. Both are
         // posted: one that opens a modal dialog must not block the rest.
+        // An open popup (a dropped-down menu) takes every key, as it would
+        // from the keyboard.
+        if (QWidget *popup = QApplication::activePopupWidget()) {
+            const QKeyCombination key = seq[0];
+            QApplication::postEvent(popup, new QKeyEvent(QEvent::KeyPress, key.key(), key.keyboardModifiers()));
+            QApplication::postEvent(popup, new QKeyEvent(QEvent::KeyRelease, key.key(), key.keyboardModifiers()));
+            return;
+        }
         QAction *action = nullptr;
         for (QAction *a : top->findChildren<QAction *>())
             if (a->shortcut() == seq && a->isEnabled())

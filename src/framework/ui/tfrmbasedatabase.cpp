@@ -59,6 +59,11 @@ TfrmBaseDataBase::TfrmBaseDataBase(QWidget *parent) : TfrmCommonBase(parent)
     QToolButton *print = addTool(QStringLiteral("tbPrint"), QStringLiteral("acPrint"));
     print->setMenu(m_printMenu);
     print->setPopupMode(QToolButton::InstantPopup);
+    // Ctrl+P drops the same menu down under the button, for the keyboard.
+    connect(action(QStringLiteral("acPrint")), &QAction::triggered, this, [this, print] {
+        if (print->isEnabled())
+            m_printMenu->popup(print->mapToGlobal(QPoint(0, print->height())));
+    });
     addTool(QStringLiteral("tbExport"), QStringLiteral("acExport"));
     addTool(QStringLiteral("tbSetColumn"), QStringLiteral("acSetColumn"), QStringLiteral("设置列"));
     addTool(QStringLiteral("tbSaveOptions"), QStringLiteral("acSaveColumnSet"));

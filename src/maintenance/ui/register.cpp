@@ -5,6 +5,7 @@
 #include "maintenance/ui/tfrmcleardata.h"
 #include "maintenance/ui/tfrmdelbilldata.h"
 #include "maintenance/ui/tfrmimportbakdata.h"
+#include "maintenance/ui/tfrmimportbasedata.h"
 #include "maintenance/ui/tfrmrestoredb.h"
 #include "maintenance/ui/tfrmsystemlog.h"
 
@@ -18,6 +19,7 @@ void registerMaintenanceForms()
     Modules::add(QStringLiteral("frmClearData"), [](QWidget *p) { return new TfrmClearData(p); });
     Modules::add(QStringLiteral("frmDelBillData"), [](QWidget *p) { return new TfrmDelBillData(p); });
     Modules::add(QStringLiteral("frmExportAccount"), [](QWidget *p) { return new TfrmImportBakData(p); });
+    Modules::add(QStringLiteral("frmImportBaseData"), [](QWidget *p) { return new TfrmImportBaseData(p); });
     Modules::add(QStringLiteral("frmSystemLog"), [](QWidget *p) { return new TfrmSystemLog(p); });
 }
 
