@@ -8,16 +8,20 @@
 #include "bills/check.h"
 #include "bills/postingbench.h"
 #include "bills/stress.h"
+#include "db/accountdatabase.h"
 #include "db/backup.h"
 #include "db/connection.h"
 #include "db/dbutils.h"
 #include "db/dialect.h"
 #include "db/schema.h"
 #include "db/showmsg.h"
+#include "db/upgrade.h"
 #include "framework/billno.h"
+#include "upgradecheck.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -50,6 +54,9 @@ const char *kUsage =
     "  billno DBNAME KIND [COUNT]    draw COUNT (default 1) bill numbers of a kind, one per line\n"
     "  check DBNAME                  recompute stock, orders, returns and balances from the bills;\n"
     "                                one line per difference, exit 1 when there is any\n"
+    "  upgrade DBNAME [FILE]         upgrade an account set of an earlier version to this program's,\n"
+    "                                after a backup into FILE (default: a new file in the folder\n"
+    "                                ZhangguiBackups of the user's data folder); all or nothing\n"
     "  post DBNAME COUNT SEED        save COUNT purchase and sales bills of the first goods,\n"
     "                                drawn from SEED; one line per saved bill number\n"
     "  post DBNAME FILE.json         save the bills of a JSON file (one bill or a list, all or none;\n"
@@ -201,6 +208,47 @@ int checkCommand(Connection &c, const QString &dbName, QTextStream &out, QTextSt
     }
     out << "帐套 " << dbName << " 发现 " << diffs.size() << " 处不一致\n";
     return 1;
+}
+
+/// Backs up and upgrades an account set of an earlier version; 0 also when
+/// it is of this program's version already.
+int upgradeCommand(Connection &c, const QStringList &args, QTextStream &out, QTextStream &err)
+{
+    const QString dbName = args[0];
+    Connection target;
+    if (!openAccount(c, dbName, target, err))
+        return 1;
+    const double version = db::accountVersion(target);
+    switch (db::versionState(version)) {
+    case db::VersionState::Current:
+        out << "帐套 " << dbName << " 已是当前版本 " << db::versionText(version) << "\n";
+        return 0;
+    case db::VersionState::Newer:
+    case db::VersionState::Unknown:
+        // The upgrade refuses these with its reason.
+        break;
+    case db::VersionState::Older: {
+        QString file = args.value(1);
+        if (file.isEmpty()) {
+            const QString folder = defaultUpgradeBackupFolder();
+            if (!QDir().mkpath(folder)) {
+                err << "不能建立备份文件夹 " << folder << "\n";
+                return 1;
+            }
+            file = QDir(folder).filePath(QStringLiteral("%1-%2-升级前-%3.dat")
+                                             .arg(dbName, db::versionText(version),
+                                                  QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"))));
+        }
+        file = QFileInfo(file).absoluteFilePath();
+        db::backupAccountDatabase(c, dbName, file);
+        out << "已备份到 " << file << "\n";
+        break;
+    }
+    }
+    db::upgradeAccountDatabase(target, [&out](const QString &text) { out << text << "\n"; out.flush(); });
+    out << "帐套 " << dbName << " 已从版本 " << db::versionText(version) << " 升级到版本 "
+        << db::versionText(db::kSchemaVersion) << "\n";
+    return 0;
 }
 
 /// Saves a drawn mix of bills, printing each number as soon as it is
@@ -694,6 +742,7 @@ int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
                        || (cmd == QLatin1String("restore") && need(2)) || (cmd == QLatin1String("tables") && need(1))
                        || (cmd == QLatin1String("billno") && (need(2) || need(3)))
                        || (cmd == QLatin1String("check") && need(1))
+                       || (cmd == QLatin1String("upgrade") && (need(1) || need(2)))
                        || (cmd == QLatin1String("post") && (need(3) || (need(2) && !countWithoutSeed(args[1]))))
                        || ((cmd == QLatin1String("delete-bill") || cmd == QLatin1String("reverse")) && need(3))
                        || (cmd == QLatin1String("sql") && need(2) && !args[1].trimmed().isEmpty())
@@ -759,6 +808,8 @@ int runAdmin(const QStringList &argsIn, QTextStream &out, QTextStream &err)
             return billNoCommand(c, args, out, err);
         if (cmd == QLatin1String("check"))
             return checkCommand(c, args[0], out, err);
+        if (cmd == QLatin1String("upgrade"))
+            return upgradeCommand(c, args, out, err);
         if (cmd == QLatin1String("post"))
             return need(2) ? postFileCommand(c, registry, args[0], args[1], out, err) : postCommand(c, args, out, err);
         if (cmd == QLatin1String("delete-bill") || cmd == QLatin1String("reverse"))

@@ -9,6 +9,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QSqlQuery>
 #include <stdexcept>
 
 namespace zg::db {
@@ -114,14 +116,75 @@ void seedAccountDatabase(Connection &c)
         const TsvTable rows = parseTsv(QString::fromUtf8(f.readAll()), res);
         insertRows(c, *t, rows.columns, rows.rows);
     }
+    writeTableCatalogue(c);
+    c.exec(QStringLiteral("INSERT INTO S_Version (VID, Version) VALUES (1, :v)"),
+           {{QStringLiteral("v"), kSchemaVersion}});
+    tx.commit();
+}
+
+void writeTableCatalogue(Connection &c)
+{
+    const Schema &s = Schema::account();
     QList<QVariantList> catalogue;
     for (const TableDef &t : s.tables())
         catalogue << QVariantList{t.name, QString::number(t.tableType), QString::number(t.rlevel)};
     insertRows(c, *s.table(QStringLiteral("S_Tables")),
                {QStringLiteral("TableName"), QStringLiteral("TableType"), QStringLiteral("RLevel")}, catalogue);
-    c.exec(QStringLiteral("INSERT INTO S_Version (VID, Version) VALUES (1, :v)"),
-           {{QStringLiteral("v"), kSchemaVersion}});
-    tx.commit();
+}
+
+int seedTable(Connection &c, const QString &table, bool missingOnly)
+{
+    const TableDef *t = Schema::account().table(table);
+    if (!t)
+        throw std::runtime_error(QStringLiteral("no table %1").arg(table).toStdString());
+    // Keys present, as text, when only the missing rows go in.
+    QSet<QString> present;
+    if (missingOnly && !t->primaryKey.isEmpty()) {
+        QSqlQuery q = c.exec(QStringLiteral("SELECT %1 FROM %2").arg(t->primaryKey.join(QLatin1String(", ")), t->name));
+        while (q.next()) {
+            QStringList key;
+            for (int i = 0; i < t->primaryKey.size(); ++i)
+                key << q.value(i).toString();
+            present.insert(key.join(QLatin1Char('\t')));
+        }
+    }
+    int inserted = 0;
+    for (const QString &res : seedResources()) {
+        const QString base = QFileInfo(res).fileName().section(QLatin1Char('.'), 0, 0);
+        const bool view = res.endsWith(QLatin1String(".view"));
+        const QString target = view ? QStringLiteral("S_VTable") : base;
+        if (target.compare(t->name, Qt::CaseInsensitive) != 0)
+            continue;
+        QFile f(res);
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error(QStringLiteral("cannot read %1").arg(res).toStdString());
+        TsvTable rows;
+        if (view) {
+            const ViewFile v = parseViewFile(base, QString::fromUtf8(f.readAll()), res);
+            rows.columns = QStringList{QStringLiteral("VTableID"), QStringLiteral("Type"), QStringLiteral("Name"),
+                                       QStringLiteral("VTSql"), QStringLiteral("Fields")};
+            rows.rows << QVariantList{v.id, v.type, v.name, v.sql, v.fieldsJson()};
+        } else {
+            rows = parseTsv(QString::fromUtf8(f.readAll()), res);
+        }
+        if (missingOnly && !t->primaryKey.isEmpty()) {
+            QList<int> keyAt;
+            for (const QString &k : t->primaryKey)
+                keyAt << rows.columns.indexOf(k);
+            QList<QVariantList> missing;
+            for (const QVariantList &row : std::as_const(rows.rows)) {
+                QStringList key;
+                for (int i : std::as_const(keyAt))
+                    key << row.value(i).toString();
+                if (!present.contains(key.join(QLatin1Char('\t'))))
+                    missing << row;
+            }
+            rows.rows = missing;
+        }
+        insertRows(c, *t, rows.columns, rows.rows);
+        inserted += int(rows.rows.size());
+    }
+    return inserted;
 }
 
 void buildAccountDatabase(Connection &c)

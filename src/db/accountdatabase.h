@@ -8,8 +8,9 @@ namespace zg::db {
 class Connection;
 struct TableDef;
 
-/// Schema version written into `S_Version` of new account sets.
-constexpr double kSchemaVersion = 1.0;
+/// Schema version written into `S_Version` of new account sets. Raising it
+/// needs an upgrade step (src/db/upgrade.cpp, docs/accountsets.md).
+constexpr double kSchemaVersion = 1.1;
 
 /// Creates every table, index, view and helper function of an account
 /// database in the current (empty) database of `c`, without rows. Runs in the
@@ -22,6 +23,14 @@ void createAccountObjects(Connection &c);
 /// view declaration (an `S_VTable` row, see viewfile.h), the `S_Tables`
 /// catalogue derived from the schema and the `S_Version` row.
 void seedAccountDatabase(Connection &c);
+
+/// Inserts the dictionary seed rows of `table` alone (the resources named
+/// after it; the `.view` files for S_VTable). With `missingOnly`, rows whose
+/// primary key is already present are left out. Returns the rows inserted.
+int seedTable(Connection &c, const QString &table, bool missingOnly = false);
+
+/// Fills `S_Tables` (empty) with the catalogue derived from the schema.
+void writeTableCatalogue(Connection &c);
 
 /// createAccountObjects + seedAccountDatabase in one transaction.
 void buildAccountDatabase(Connection &c);

@@ -7,6 +7,7 @@
 #include "connection.h"
 #include "dialect.h"
 #include "schema.h"
+#include "upgrade.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <QSet>
 #include <QSqlField>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <QHash>
 #include <fcntl.h>
@@ -198,7 +200,11 @@ QString checkTables(BackupReader &r)
     return {};
 }
 
-QString checkContent(const QString &file)
+/// Older: the file is of an earlier version that this program upgrades;
+/// every check that does not depend on the structure has passed.
+enum class FileVersion { Current, Older };
+
+QString checkContent(const QString &file, FileVersion *found = nullptr)
 {
     if (!QFileInfo(file).isFile())
         return QStringLiteral("备份文件 %1 不存在").arg(file);
@@ -223,11 +229,15 @@ QString checkContent(const QString &file)
     const double version = value.toDouble(&ok);
     if (!ok)
         return QStringLiteral("文件的数据版本 %1 不可识别").arg(value);
-    if (version > kSchemaVersion)
+    if (version > kSchemaVersion && versionState(version) == VersionState::Newer)
         return QStringLiteral("文件来自较新版本的程序（数据版本 %1），请先升级本程序").arg(value);
-    if (version < kSchemaVersion)
+    const VersionState state = versionState(version);
+    if (state == VersionState::Unknown)
         return QStringLiteral("文件的数据版本 %1 较旧，本程序不能恢复").arg(value);
-    const QString tables = checkTables(r);
+    if (found)
+        *found = state == VersionState::Older ? FileVersion::Older : FileVersion::Current;
+    // The tables of an older version are checked once it is upgraded.
+    const QString tables = state == VersionState::Older ? QString() : checkTables(r);
     if (!tables.isEmpty())
         return tables;
     if (!r.one(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = %1 COLLATE NOCASE")
@@ -262,12 +272,12 @@ Exactness fromFileOnto(const Connection &target)
 /// Copies the rows of every declared account table from `src` into `dst`
 /// (both hold every declared table and column). Returns how many exact
 /// texts went into a backup file.
-int copyRows(Connection &src, Connection &dst, Exactness how)
+int copyRows(Connection &src, Connection &dst, Exactness how, const QList<TableDef> &tables = Schema::account().tables())
 {
     const Dialect &sd = src.dialect();
     const Dialect &dd = dst.dialect();
     BackupDecimals exact = how == Exactness::FromFile ? BackupDecimals::read(src) : BackupDecimals();
-    for (const TableDef &t : Schema::account().tables()) {
+    for (const TableDef &t : tables) {
         QList<const ColumnDef *> cols;
         QStringList params;
         for (const ColumnDef &col : t.columns) {
@@ -310,11 +320,80 @@ int copyRows(Connection &src, Connection &dst, Exactness how)
     return exact.written();
 }
 
+/// The declared tables as an account set of an earlier version holds them:
+/// those it has, with the columns it has (in declared order and type) and
+/// the indexes over those columns. Versions only ever added tables and
+/// columns without changing a type; the upgrade checks that (a table or
+/// column no version declares stops it).
+QList<TableDef> tablesAsPresent(Connection &c)
+{
+    QSet<QString> present;
+    for (const QString &t : c.dialect().tables(c))
+        present.insert(t.toLower());
+    QList<TableDef> out;
+    for (const TableDef &declared : Schema::account().tables()) {
+        if (!present.contains(declared.name.toLower()))
+            continue;
+        QSqlQuery q = c.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(c.dialect().schemaIdent(declared.name)));
+        QSet<QString> cols;
+        for (int i = 0; i < q.record().count(); ++i)
+            cols.insert(q.record().fieldName(i).toLower());
+        TableDef t = declared;
+        t.columns.clear();
+        for (const ColumnDef &col : declared.columns)
+            if (cols.contains(col.name.toLower()))
+                t.columns << col;
+        t.indexes.clear();
+        for (const IndexDef &ix : declared.indexes) {
+            bool all = true;
+            for (const QString &col : ix.columns)
+                all = all && cols.contains(col.toLower());
+            if (all)
+                t.indexes << ix;
+        }
+        out << t;
+    }
+    return out;
+}
+
 } // namespace
+
+BackupSource::BackupSource(const QString &file)
+{
+    FileVersion version = FileVersion::Current;
+    m_reason = checkContent(file, &version);
+    if (!m_reason.isEmpty() || version == FileVersion::Current) {
+        m_path = file;
+        return;
+    }
+    m_dir = std::make_unique<QTemporaryDir>();
+    const QString copy = m_dir->filePath(QStringLiteral("upgrade.db"));
+    if (!m_dir->isValid() || !QFile::copy(file, copy)) {
+        m_reason = QStringLiteral("不能复制文件以升级");
+        return;
+    }
+    QFile::setPermissions(copy, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    try {
+        auto c = openFile(copy, false);
+        c->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        upgradeAccountDatabase(*c);
+    } catch (const DbError &e) {
+        m_reason = QStringLiteral("升级文件的数据版本失败：%1").arg(e.text());
+        return;
+    }
+    m_reason = checkContent(copy);
+    m_path = copy;
+    m_upgraded = m_reason.isEmpty();
+}
+
+BackupSource::~BackupSource() = default;
 
 void loadBackupInto(Connection &target, const QString &file)
 {
-    auto source = openFile(file, true);
+    const BackupSource checked(file);
+    if (!checked.reason().isEmpty())
+        throw DbError(QStringLiteral("不是有效的帐套备份文件（%1）").arg(checked.reason()));
+    auto source = openFile(checked.path(), true);
     if (target.driver() == Driver::Sqlite)
         target.exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
     createAccountObjects(target);
@@ -389,12 +468,26 @@ void backupAccountDatabase(Connection &c, const QString &dbName, const QString &
             out->exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
             Transaction tx(*out);
             out->exec(QStringLiteral("PRAGMA defer_foreign_keys = ON"));
-            createAccountObjects(*out);
+            // An account set of an earlier version (one that has not been
+            // upgraded yet, or is backed up before its upgrade) is written
+            // as it is: its tables and columns, without views (a restore
+            // upgrades it and makes them).
+            const bool older = versionState(accountVersion(*source)) == VersionState::Older;
+            const QList<TableDef> tables = older ? tablesAsPresent(*source) : Schema::account().tables();
+            if (older) {
+                for (const QString &sql : out->dialect().markAccountDatabase())
+                    out->exec(sql);
+                for (const TableDef &t : tables)
+                    for (const QString &sql : out->dialect().createTable(t))
+                        out->exec(sql);
+            } else {
+                createAccountObjects(*out);
+            }
             {
                 // Every table as of one moment, whatever is posted meanwhile.
                 ReadSnapshot snapshot(*source);
-                exactTexts = copyRows(*source, *out, Exactness::IntoFile);
-                for (const TableDef &t : Schema::account().tables())
+                exactTexts = copyRows(*source, *out, Exactness::IntoFile, tables);
+                for (const TableDef &t : tables)
                     counted.insert(t.name, source->scalar(QStringLiteral("SELECT count(*) FROM %1")
                                                                .arg(source->dialect().schemaIdent(t.name)))
                                                .toLongLong());
@@ -431,18 +524,19 @@ void backupAccountDatabase(Connection &c, const QString &dbName, const QString &
 
 QString checkBackupFile(const QString &file)
 {
-    const QString reason = checkContent(file);
+    const QString reason = BackupSource(file).reason();
     return reason.isEmpty() ? QString() : QStringLiteral("不是有效的帐套备份文件（%1）").arg(reason);
 }
 
-void restoreAccountDatabase(Connection &c, const QString &file, const QString &dbName)
+void restoreAccountDatabase(Connection &c, const QString &backupFile, const QString &dbName)
 {
     const QString badName = checkAccountDatabaseName(dbName);
     if (!badName.isEmpty())
         throw DbError(badName);
-    const QString bad = checkBackupFile(file);
-    if (!bad.isEmpty())
-        throw DbError(bad);
+    const BackupSource source(backupFile);
+    if (!source.reason().isEmpty())
+        throw DbError(QStringLiteral("不是有效的帐套备份文件（%1）").arg(source.reason()));
+    const QString file = source.path();
     if (c.isOpen() && c.database().compare(dbName, Qt::CaseInsensitive) == 0)
         throw DbError(QStringLiteral("数据库 %1 正在使用").arg(dbName));
 

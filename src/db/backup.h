@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <memory>
+
+class QTemporaryDir;
 
 namespace zg::db {
 
@@ -27,14 +30,43 @@ void backupAccountDatabase(Connection &c, const QString &dbName, const QString &
 
 /// Returns an empty text when `file` is an account-set backup that restores,
 /// or the reason why it is not: our application id, the schema version of
-/// this program, exactly the tables and columns of that version with their
+/// this program or an earlier one it upgrades (then a private copy of the
+/// file is upgraded and checked), exactly the tables and columns of that version with their
 /// types, values that fit their columns, a clean integrity and reference
 /// check, and sound exact decimals when it keeps any (BackupDecimals::check).
 /// The file is only read (opened immutable).
 QString checkBackupFile(const QString &file);
 
+/// The file to read a backup from: the backup itself when it is of this
+/// program's version, or a private copy of it upgraded to this version
+/// (removed with the object; the backup itself is never written). Either
+/// way checked completely: `reason()` is empty when it may be read.
+class BackupSource
+{
+public:
+    explicit BackupSource(const QString &file);
+    ~BackupSource();
+    BackupSource(const BackupSource &) = delete;
+    BackupSource &operator=(const BackupSource &) = delete;
+
+    QString reason() const { return m_reason; }
+    QString path() const { return m_path; }
+    /// True when the file was of an earlier version and path() is the
+    /// upgraded copy.
+    bool upgraded() const { return m_upgraded; }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_path;
+    QString m_reason;
+    bool m_upgraded = false;
+};
+
 /// Replaces account database `dbName` with the content of the backup
 /// `file`, or creates it (built aside and moved into place) when missing.
+/// A backup of an earlier version is upgraded first, in a private copy
+/// (the file itself is never written), so the account set restored is of
+/// this program's version.
 /// The file is checked first and only read; a database that exists without
 /// our mark, or a reserved name, is refused. On any failure the target keeps
 /// its previous content and nothing new is left behind. The connection `c`

@@ -20,14 +20,15 @@ MergedRows mergeBackup(db::Connection &c, const QString &fileIn, const std::func
     const QString file = QFileInfo(fileIn).absoluteFilePath();
     if (!QFileInfo(file).isFile())
         throw db::DbError(QStringLiteral("指定的备份文件不存在！"));
-    const QString bad = db::checkBackupFile(file);
-    if (!bad.isEmpty())
-        throw db::DbError(bad);
+    // A backup of an earlier version is read from its upgraded copy.
+    const db::BackupSource checked(file);
+    if (!checked.reason().isEmpty())
+        throw db::DbError(QStringLiteral("不是有效的帐套备份文件（%1）").arg(checked.reason()));
 
     db::ServerSettings s;
     s.driver = db::Driver::Sqlite;
-    s.server = QFileInfo(file).absolutePath();
-    s.sqliteFile = file;
+    s.server = QFileInfo(checked.path()).absolutePath();
+    s.sqliteFile = checked.path();
     s.readOnly = true;
     db::Connection source;
     QString err;

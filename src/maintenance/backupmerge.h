@@ -15,7 +15,8 @@ using MergedRows = QMap<QString, int>;
 
 /// Merges an account-set backup into the open account set (导入备份数据):
 /// the file is checked as a restore checks it (a damaged file, another
-/// program's, another version's is refused), then, table by table from the
+/// program's, a newer version's is refused; an earlier version's is read
+/// from its upgraded copy, db::BackupSource), then, table by table from the
 /// lowest reference level up, every row of the business and master tables
 /// whose primary key the account set lacks is appended (ImportMissingRows).
 /// The stock (D_Stock) is taken over from the backup, not merged. One

@@ -6,7 +6,9 @@
 #include "app/accountsets.h"
 #include "app/appcontext.h"
 #include "app/ui/tfrmmain.h"
+#include "common/oldaccountset.h"
 #include "common/testenv.h"
+#include "db/upgrade.h"
 #include "db/connection.h"
 #include "db/showmsg.h"
 #include "framework/dictionary.h"
@@ -22,6 +24,7 @@
 #include <QSqlQuery>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
@@ -608,6 +611,50 @@ TEST_F(MainWindowTest, SwitchAccountSetRestoresEverythingOnCancel)
                 EXPECT_TRUE(w->topMenu(m)->menuAction()->isEnabled()) << m;
         }
     }
+}
+
+// Switching to an account set of an earlier version runs the upgrade check:
+// "否" goes back to the account set before, "是" upgrades (after a backup)
+// and switches.
+TEST_F(MainWindowTest, SwitchingToAnOlderAccountSetUpgradesItOrGoesBack)
+{
+    {
+        db::Connection yi;
+        ASSERT_TRUE(yi.open(server->settings(), QStringLiteral("zgyi")));
+        makeVersion10(yi);
+    }
+    QTemporaryDir data;
+    const QByteArray savedData = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path())); // where the backup goes
+    for (const bool yes : {false, true}) {
+        SCOPED_TRACE(yes ? "yes" : "no");
+        ConfirmRecorder answer(yes);
+        KindRecorder messages;
+        auto w = makeWindow();
+        w->setAccountChooser(choose(QStringLiteral("zgyi"), idB));
+        w->setUserLogin([](db::Connection &, QWidget *) { return true; });
+        w->commandAction("系统维护(&S)", "切换帐套")->trigger();
+        EXPECT_EQ(answer.questions.size(), 1);
+        ASSERT_EQ(messages.texts.size(), 1);
+        db::Connection yi;
+        ASSERT_TRUE(yi.open(server->settings(), QStringLiteral("zgyi")));
+        if (yes) {
+            EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("帐套已从版本 1.0 升级到版本 1.1"))) << messages.texts[0].toStdString();
+            EXPECT_EQ(conn.database(), QStringLiteral("zgyi"));
+            EXPECT_EQ(app::appContext().AccSetName, QStringLiteral("乙帐套"));
+            EXPECT_DOUBLE_EQ(db::accountVersion(yi), db::kSchemaVersion);
+            EXPECT_TRUE(hasTable(conn, QStringLiteral("D_AdjustSPrice")));
+        } else {
+            EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("帐套未升级"))) << messages.texts[0].toStdString();
+            EXPECT_EQ(conn.database(), QStringLiteral("zgjia"));
+            EXPECT_EQ(app::appContext().AccSetName, QStringLiteral("甲帐套"));
+            EXPECT_DOUBLE_EQ(db::accountVersion(yi), 1.0);
+        }
+    }
+    if (savedData.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", savedData);
 }
 
 TEST_F(MainWindowTest, SwitchingBackToAStartedAccountSetEnablesTheBillMenus)

@@ -4,6 +4,7 @@
 #include "app/accountsets.h"
 #include "app/appcontext.h"
 #include "app/operators.h"
+#include "app/upgradecheck.h"
 #include "bills/ui/register.h"
 #include "reports/ui/register.h"
 #include "db/dbutils.h"
@@ -24,6 +25,7 @@
 #include "tfrmaccount.h"
 #include "tfrmaccountinfo.h"
 #include "tfrmchangepass.h"
+#include "tfrmexportsysdata.h"
 #include "tfrmoperator.h"
 #include "tfrmuserlogin.h"
 
@@ -47,15 +49,6 @@
 namespace zg::app {
 
 namespace {
-
-/// Result of the upgrade check: the account sets of this program are built
-/// from the current schema, so there is nothing to upgrade.
-enum class UpgradeResult { Failed = 0, Upgraded = 1, NothingDone = 2 };
-
-UpgradeResult CheckUpgrade(Session &)
-{
-    return UpgradeResult::NothingDone;
-}
 
 class WaitCursor
 {
@@ -118,6 +111,29 @@ bool logIn(Session &s, const QString &code, const QString &password, QWidget *pa
 }
 
 } // namespace
+
+UpgradeResult checkUpgradeWithProgress(db::Connection &c, const QString &backupFolder)
+{
+    // The please-wait window, created on the first progress text and
+    // repainted at every change: the upgrade keeps the event loop busy.
+    std::unique_ptr<framework::TfrmShowMessage> form;
+    auto progress = [&form](const QString &text) {
+        if (text.isEmpty()) {
+            form.reset();
+            return;
+        }
+        if (!form) {
+            form = std::make_unique<framework::TfrmShowMessage>(nullptr, text);
+            form->setObjectName(QStringLiteral("TfrmMessageForm"));
+            form->showNow();
+        }
+        form->setText(text);
+        form->repaint();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
+    const AppContext &ctx = appContext();
+    return CheckUpgrade(c, ctx.DBName, ctx.OperatorCode, progress, backupFolder);
+}
 
 Session::Session() = default;
 Session::~Session() = default;
@@ -224,7 +240,7 @@ bool StartUp(const StartupOptions &options, Session &session, QWidget *parent)
             return false;
 
         // 7: upgrade check.
-        switch (CheckUpgrade(session)) {
+        switch (checkUpgradeWithProgress(session.connection, options.upgradeBackupFolder)) {
         case UpgradeResult::Failed: return false;
         case UpgradeResult::Upgraded:
             if (!showAccountChooser(session.connection, *session.registry, parent)
@@ -260,6 +276,8 @@ void registerAppDialogs()
                             [](QWidget *parent) { return new TfrmChangePass(parent); });
     framework::Modules::add(QStringLiteral("frmAccountInfo"),
                             [](QWidget *parent) { return new TfrmAccountInfo(parent); });
+    framework::Modules::add(QStringLiteral("ExportSysData"),
+                            [](QWidget *parent) { return new TfrmExportSysData(parent); });
 }
 
 bool installTranslations()

@@ -2,6 +2,7 @@
 
 #include "db/connection.h"
 #include "db/serversettings.h"
+#include "app/upgradecheck.h"
 
 #include <QString>
 #include <QStringList>
@@ -34,6 +35,9 @@ struct StartupOptions
     QString keys;
     QString screenshot; ///< --screenshot FILE.png: picture of the active window
     int after = 1000;   ///< --after MS: when the picture is taken
+    /// Where the backup made before an upgrade goes (empty: the default of
+    /// app::defaultUpgradeBackupFolder).
+    QString upgradeBackupFolder;
 
     /// Parses the arguments after the program name. Returns false with a
     /// reason for an unknown option, a missing value or --pg without --user.
@@ -58,6 +62,10 @@ struct Session
 /// context. False: the program ends (cancelled, or a step failed; failures
 /// have been shown).
 bool StartUp(const StartupOptions &options, Session &session, QWidget *parent = nullptr);
+
+/// The upgrade check (app::CheckUpgrade) for the account set and operator
+/// of the application context, with its progress window (TfrmMessageForm).
+UpgradeResult checkUpgradeWithProgress(db::Connection &c, const QString &backupFolder = {});
 
 /// The target of --open that is not a module: the bill goods selector
 /// ("选择货品", all stores with stock), for looking at it on its own.

@@ -5,6 +5,7 @@
 #include "app/menudata.h"
 #include "app/ui/dialogs.h"
 #include "app/ui/navigator.h"
+#include "app/ui/startup.h"
 #include "app/ui/titleband.h"
 #include "db/connection.h"
 #include "db/dberror.h"
@@ -226,6 +227,10 @@ void TfrmMain::SwitchAccountSet()
         restore();
         throw;
     }
+    // The account set chosen must be of this program's version: an older
+    // one is upgraded (or, not upgraded, left for the one before).
+    if (switched && checkUpgradeWithProgress(m_conn) == UpgradeResult::Failed)
+        switched = false;
     if (!switched) {
         restore();
         return;
