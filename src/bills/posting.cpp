@@ -10,6 +10,7 @@
 #include "framework/dbhelpers.h"
 #include "postingerror.h"
 
+#include <map>
 #include <QMap>
 #include <QSqlQuery>
 #include <QSet>
@@ -399,24 +400,36 @@ void Posting::PostBankAmount(const QVariant &bankId, bool add, Money amount)
 
 void Posting::PostTakeAmount(const QList<BillRow> &lines, int side, bool add)
 {
+    // The settled amounts summed per bill, then one statement per bill table
+    // for all of them. The bills are taken in number order, the same order
+    // for every workstation, so two settlements of the same bills wait for
+    // each other instead of deadlocking.
+    std::map<QString, Money> byTable[2]; // 0: the bills, 1: their returns
     for (const BillRow &line : lines) {
         if (line.isEmpty(S("RBillNo")))
             continue;
         const int type = line.integer(S("BillType"));
-        QString table;
-        Money amount = line.money(S("Amount"));
-        if (type == 1) {
-            table = side == 1 ? S("I_Buy") : S("O_Sale1");
-            amount = signedValue(add, amount);
-        } else if (type == 2) {
-            table = side == 1 ? S("I_BReturn") : S("O_SReturn");
-            amount = signedValue(!add, amount);
-        } else {
+        const Money amount = line.money(S("Amount"));
+        if (type == 1)
+            byTable[0][line.text(S("RBillNo"))] += signedValue(add, amount);
+        else if (type == 2)
+            byTable[1][line.text(S("RBillNo"))] += signedValue(!add, amount);
+    }
+    const QString tables[2] = {side == 1 ? S("I_Buy") : S("O_Sale1"), side == 1 ? S("I_BReturn") : S("O_SReturn")};
+    for (int k = 0; k < 2; ++k) {
+        if (byTable[k].empty())
             continue;
+        db::JsonRows rows;
+        for (const auto &[billNo, amount] : byTable[k]) {
+            rows.newRow();
+            rows.add("b", billNo);
+            rows.add("a", amount);
         }
-        m_c.runCached(S("UPDATE ") + table
-                     + S(" SET TakeAmount = RoundTo(COALESCE(TakeAmount, 0) + :TakeAmount, 4) WHERE BillNo = :BillNo"),
-                 {{S("TakeAmount"), amount.toDb()}, {S("BillNo"), line.value(S("RBillNo"))}});
+        const QString &table = tables[k];
+        m_c.runCachedByPosition(S("UPDATE ") + table + S(" SET TakeAmount = RoundTo(COALESCE(TakeAmount, 0) + t.a, 4) FROM ")
+                                    + jsonRows(S("t"), {{S("b"), db::ColType::Text}, {S("a"), db::ColType::Money}})
+                                    + S(" WHERE ") + table + S(".BillNo = t.b"),
+                                {rows.text()});
     }
 }
 

@@ -135,7 +135,8 @@ TEST_P(FinanceTest, SupplierPaidInThreePartsAcrossTwoPurchasesAndAReturn)
     pay("应付款", "100", {{1, buy1, "100"}});
     EXPECT_EQ(open("vPayBuyBill", buy1), Money::whole(200));
     pay("应付款", "250", {{1, buy1, "200"}, {1, buy2, "100"}, {2, ret1, "-50"}});
-    pay("应付款", "100", {{1, buy2, "100"}});
+    // Two lines on the same purchase add up.
+    pay("应付款", "100", {{1, buy2, "60.25"}, {1, buy2, "39.75"}});
 
     EXPECT_EQ(taken("I_Buy", buy1), Money::whole(300));
     EXPECT_EQ(taken("I_Buy", buy2), Money::whole(200));
