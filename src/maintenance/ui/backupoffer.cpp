@@ -5,7 +5,13 @@
 #include "maintenance/backuprestore.h"
 #include "maintenance/ui/filechooser.h"
 
+#include "db/dberror.h"
+
 #include <QApplication>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QProgressBar>
+#include <QPushButton>
 
 namespace zg::maintenance {
 
@@ -31,6 +37,49 @@ bool offerBackup(QWidget *parent, db::Connection &c)
         return false;
     }
     return true;
+}
+
+RemovalControls removalControls(QDialog *dialog)
+{
+    RemovalControls c;
+    c.progress = new QProgressBar(dialog);
+    c.progress->setObjectName(QStringLiteral("pbProgress"));
+    c.progress->setRange(0, 100);
+    c.progress->setVisible(false);
+    c.ok = new QPushButton(QStringLiteral("确定(&Y)"), dialog);
+    c.ok->setObjectName(QStringLiteral("btnOK"));
+    auto *cancel = new QPushButton(QStringLiteral("取消"), dialog);
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    cancel->setAutoDefault(false);
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    c.buttons = new QHBoxLayout;
+    c.buttons->addStretch(1);
+    c.buttons->addWidget(c.ok);
+    c.buttons->addWidget(cancel);
+    return c;
+}
+
+QString runRemoval(const RemovalControls &controls, int start,
+                   const std::function<void(const std::function<void(int)> &progress)> &work)
+{
+    controls.progress->setValue(start);
+    controls.progress->setVisible(true);
+    controls.ok->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString failure;
+    try {
+        work([bar = controls.progress](int p) {
+            bar->setValue(p);
+            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    } catch (const std::exception &e) {
+        const auto *db = dynamic_cast<const db::DbError *>(&e);
+        failure = db ? db->text() : QString::fromUtf8(e.what());
+    }
+    QApplication::restoreOverrideCursor();
+    controls.progress->setVisible(false);
+    controls.ok->setEnabled(true);
+    return failure;
 }
 
 } // namespace zg::maintenance

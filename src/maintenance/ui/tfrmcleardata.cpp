@@ -28,32 +28,17 @@ TfrmClearData::TfrmClearData(QWidget *parent) : TfrmCommonBase(parent)
     warning->setStyleSheet(QStringLiteral("color: #b00000;"));
     m_keep = new QCheckBox(QStringLiteral("保留基本资料(&K)"), this);
     m_keep->setObjectName(QStringLiteral("chkKeepBase"));
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("pbProgress"));
-    m_progress->setRange(0, 100);
-    m_progress->setVisible(false);
-
-    m_ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
-    m_ok->setObjectName(QStringLiteral("btnOK"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
-
+    m_controls = removalControls(this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(text);
     layout->addWidget(warning);
     layout->addWidget(m_keep);
-    layout->addWidget(m_progress);
+    layout->addWidget(m_controls.progress);
     layout->addStretch(1);
-    layout->addLayout(buttons);
+    layout->addLayout(m_controls.buttons);
     resize(460, 220);
 
-    connect(m_ok, &QPushButton::clicked, this, &TfrmClearData::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_controls.ok, &QPushButton::clicked, this, &TfrmClearData::confirm);
 }
 
 void TfrmClearData::InitView()
@@ -75,23 +60,9 @@ void TfrmClearData::confirm()
         return;
     if (!offerBackup(this, *connection()))
         return;
-    m_progress->setValue(0);
-    m_progress->setVisible(true);
-    m_ok->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString failure;
-    try {
-        clearAccountSet(*connection(), m_keep->isChecked(), [this](int p) {
-            m_progress->setValue(p);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-    } catch (const std::exception &e) {
-        const auto *db = dynamic_cast<const db::DbError *>(&e);
-        failure = db ? db->text() : QString::fromUtf8(e.what());
-    }
-    QApplication::restoreOverrideCursor();
-    m_progress->setVisible(false);
-    m_ok->setEnabled(true);
+    const QString failure = runRemoval(m_controls, 0, [this](const std::function<void(int)> &progress) {
+        clearAccountSet(*connection(), m_keep->isChecked(), progress);
+    });
     if (!failure.isEmpty()) {
         ShowMsg(QStringLiteral("清除数据失败，帐套没有改变。\n原因：") + failure, MsgKind::Info);
         return;

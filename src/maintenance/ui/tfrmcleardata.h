@@ -1,9 +1,9 @@
 #pragma once
 
 #include "framework/ui/tfrmcommonbase.h"
+#include "maintenance/ui/backupoffer.h"
 
 class QCheckBox;
-class QProgressBar;
 class QPushButton;
 
 namespace zg::maintenance {
@@ -24,8 +24,7 @@ private:
     void confirm();
 
     QCheckBox *m_keep;
-    QProgressBar *m_progress;
-    QPushButton *m_ok;
+    RemovalControls m_controls;
 };
 
 } // namespace zg::maintenance

@@ -52,30 +52,16 @@ TfrmDelBillData::TfrmDelBillData(QWidget *parent) : TfrmCommonBase(parent)
         m_kinds << check;
     }
 
-    m_progress = new QProgressBar(this);
-    m_progress->setObjectName(QStringLiteral("pbProgress"));
-    m_progress->setRange(0, 100);
-    m_progress->setVisible(false);
-
-    m_ok = new QPushButton(QStringLiteral("确定(&Y)"), this);
-    m_ok->setObjectName(QStringLiteral("btnOK"));
-    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("btnCancel"));
-    cancel->setAutoDefault(false);
-    auto *buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(cancel);
+    m_controls = removalControls(this);
 
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(range);
     layout->addWidget(warning);
     layout->addWidget(box);
-    layout->addWidget(m_progress);
-    layout->addLayout(buttons);
+    layout->addWidget(m_controls.progress);
+    layout->addLayout(m_controls.buttons);
 
-    connect(m_ok, &QPushButton::clicked, this, &TfrmDelBillData::confirm);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_controls.ok, &QPushButton::clicked, this, &TfrmDelBillData::confirm);
 }
 
 QCheckBox *TfrmDelBillData::kindBox(const QString &caption) const
@@ -125,24 +111,10 @@ void TfrmDelBillData::confirm()
     if (!offerBackup(this, *connection()))
         return;
 
-    m_progress->setValue(5);
-    m_progress->setVisible(true);
-    m_ok->setEnabled(false);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
     DeleteBillsResult result;
-    QString failure;
-    try {
-        result = deleteBillsInRange(*connection(), captions, from, to, [this](int p) {
-            m_progress->setValue(p);
-            QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        });
-    } catch (const std::exception &e) {
-        const auto *db = dynamic_cast<const db::DbError *>(&e);
-        failure = db ? db->text() : QString::fromUtf8(e.what());
-    }
-    QApplication::restoreOverrideCursor();
-    m_progress->setVisible(false);
-    m_ok->setEnabled(true);
+    const QString failure = runRemoval(m_controls, 5, [&](const std::function<void(int)> &progress) {
+        result = deleteBillsInRange(*connection(), captions, from, to, progress);
+    });
     if (!failure.isEmpty()) {
         ShowMsg(QStringLiteral("数据清理失败，没有删除任何单据。\n原因：") + failure, MsgKind::Info);
         return;

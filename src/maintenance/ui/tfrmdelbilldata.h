@@ -1,11 +1,11 @@
 #pragma once
 
 #include "framework/ui/tfrmcommonbase.h"
+#include "maintenance/ui/backupoffer.h"
 
 #include <QList>
 
 class QCheckBox;
-class QProgressBar;
 class QPushButton;
 
 namespace zg::framework {
@@ -37,8 +37,7 @@ private:
     framework::DateLineEdit *m_from;
     framework::DateLineEdit *m_to;
     QList<QCheckBox *> m_kinds;
-    QProgressBar *m_progress;
-    QPushButton *m_ok;
+    RemovalControls m_controls;
 };
 
 } // namespace zg::maintenance
