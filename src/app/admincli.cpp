@@ -11,6 +11,7 @@
 #include "db/accountdatabase.h"
 #include "db/backup.h"
 #include "db/connection.h"
+#include "db/tsv.h"
 #include "db/dbutils.h"
 #include "db/dialect.h"
 #include "db/schema.h"
@@ -463,21 +464,7 @@ QString sqlField(const QVariant &v)
     default:
         text = v.toString();
     }
-    QString out;
-    out.reserve(text.size());
-    for (const QChar ch : std::as_const(text)) {
-        if (ch == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (ch == QLatin1Char('\t'))
-            out += QLatin1String("\\t");
-        else if (ch == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else if (ch == QLatin1Char('\r'))
-            out += QLatin1String("\\r");
-        else
-            out += ch;
-    }
-    return out;
+    return db::tsvEscape(text);
 }
 
 /// A result column's name as our schema spells it when it names one of

@@ -16,7 +16,10 @@ QVariant unescape(const QString &cell)
     for (int i = 0; i < cell.size(); ++i) {
         if (cell[i] == QLatin1Char('\\') && i + 1 < cell.size()) {
             const QChar n = cell[++i];
-            out += n == QLatin1Char('t') ? QChar(QLatin1Char('\t')) : n == QLatin1Char('n') ? QChar(QLatin1Char('\n')) : n;
+            out += n == QLatin1Char('t')   ? QChar(QLatin1Char('\t'))
+                   : n == QLatin1Char('n') ? QChar(QLatin1Char('\n'))
+                   : n == QLatin1Char('r') ? QChar(QLatin1Char('\r'))
+                                           : n;
         } else {
             out += cell[i];
         }
@@ -24,6 +27,25 @@ QVariant unescape(const QString &cell)
     return out;
 }
 } // namespace
+
+QString tsvEscape(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar ch : text) {
+        if (ch == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (ch == QLatin1Char('\t'))
+            out += QLatin1String("\\t");
+        else if (ch == QLatin1Char('\n'))
+            out += QLatin1String("\\n");
+        else if (ch == QLatin1Char('\r'))
+            out += QLatin1String("\\r");
+        else
+            out += ch;
+    }
+    return out;
+}
 
 TsvTable parseTsv(const QString &text, const QString &source)
 {

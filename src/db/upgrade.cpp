@@ -173,20 +173,7 @@ QString tsvCell(const QVariant &v)
         return QStringLiteral("\\N");
     if (v.typeId() == QMetaType::QByteArray)
         return QStringLiteral("\\x") + QString::fromLatin1(v.toByteArray().toHex());
-    QString out;
-    const QString s = v.toString();
-    out.reserve(s.size());
-    for (const QChar ch : s) {
-        if (ch == QLatin1Char('\\'))
-            out += QLatin1String("\\\\");
-        else if (ch == QLatin1Char('\t'))
-            out += QLatin1String("\\t");
-        else if (ch == QLatin1Char('\n'))
-            out += QLatin1String("\\n");
-        else
-            out += ch;
-    }
-    return out;
+    return tsvEscape(v.toString());
 }
 
 /// Version 1.0 stored the figures of SQLite account sets as the binary

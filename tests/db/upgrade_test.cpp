@@ -505,7 +505,7 @@ TEST_P(Upgrade, SystemDataExportWritesEveryTableAsItsRows)
 {
     auto c = newAccountDatabase(QStringLiteral("export"));
     c->exec(QStringLiteral("INSERT INTO M_Report (ModuleId, RptName, RptData) VALUES ('frmBuy', :n, :d)"),
-            {{QStringLiteral("n"), QStringLiteral("带\t制表符和\n换行的\\名称")}, {QStringLiteral("d"), QByteArray("\x01\x02\xff", 3)}});
+            {{QStringLiteral("n"), QStringLiteral("带\t制表符、\r\n回车换行的\\名称")}, {QStringLiteral("d"), QByteArray("\x01\x02\xff", 3)}});
     QTemporaryDir out;
     ASSERT_NO_THROW(db::exportSystemData(*c, out.path()));
     EXPECT_TRUE(QFile::exists(out.filePath(QStringLiteral("README.txt"))));
@@ -521,7 +521,7 @@ TEST_P(Upgrade, SystemDataExportWritesEveryTableAsItsRows)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const db::TsvTable t = db::parseTsv(QString::fromUtf8(f.readAll()), f.fileName());
     ASSERT_EQ(t.rows.size(), 1);
-    EXPECT_EQ(t.rows[0].value(2).toString(), QStringLiteral("带\t制表符和\n换行的\\名称"));
+    EXPECT_EQ(t.rows[0].value(2).toString(), QStringLiteral("带\t制表符、\r\n回车换行的\\名称"));
     EXPECT_EQ(t.rows[0].value(3).toString(), QStringLiteral("x0102ff")) << "a blob is \\x and hex digits";
     QFile v(out.filePath(QStringLiteral("S_Version.tsv")));
     ASSERT_TRUE(v.open(QIODevice::ReadOnly));
