@@ -7,7 +7,6 @@
 #include "framework/dictionary.h"
 #include "printing/printmessages.h"
 #include "printing/standardtemplate.h"
-#include "printing/templatestore.h"
 
 #include <QHash>
 
@@ -84,18 +83,7 @@ QList<DeliveredTemplate> deliveredTemplates(db::Connection &c)
 
 int insertDeliveredTemplates(db::Connection &c)
 {
-    printing::TemplateStore store(c);
-    int added = 0;
-    for (const DeliveredTemplate &t : deliveredTemplates(c)) {
-        bool present = false;
-        for (const printing::StoredTemplate &s : store.list(t.moduleId))
-            present = present || s.rptName == t.name;
-        if (present)
-            continue;
-        store.insert(t.moduleId, t.name, t.data);
-        ++added;
-    }
-    return added;
+    return db::mergeDeliveredTemplates(c, app::deliveredTemplates(c));
 }
 
 } // namespace zg::app

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <QByteArray>
+#include "db/upgrade.h"
+
 #include <QList>
-#include <QString>
 
 namespace zg::db {
 class Connection;
@@ -12,12 +12,7 @@ namespace zg::app {
 
 /// A print template the program delivers with every account set: the
 /// "标准样式" of a printable module.
-struct DeliveredTemplate
-{
-    QString moduleId;
-    QString name;
-    QByteArray data;
-};
+using db::DeliveredTemplate;
 
 /// The "标准样式" of every printable module: each bill form (from its kind's
 /// views), each master-data list and each bill list (from the list's view).
@@ -26,8 +21,9 @@ struct DeliveredTemplate
 QList<DeliveredTemplate> deliveredTemplates(db::Connection &c);
 
 /// Adds the delivered templates to M_Report, each unless its module already
-/// has a template of that name (the account set's own win). Runs in the
-/// caller's unit of work; returns the number added. Throws db::DbError.
+/// has a template of that name (the account set's own win), through the
+/// upgrade's merge. Runs in the caller's unit of work; returns the number
+/// added. Throws db::DbError.
 int insertDeliveredTemplates(db::Connection &c);
 
 } // namespace zg::app

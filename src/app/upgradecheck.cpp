@@ -20,12 +20,7 @@ namespace {
 /// The upgrade delivers the "标准样式" templates that new account sets get
 /// (deliveredtemplates.h); set once this file is part of a program.
 const bool kTemplatesForUpgrades = [] {
-    db::setTemplateMaker([](db::Connection &c) {
-        QList<db::DeliveredTemplate> out;
-        for (const DeliveredTemplate &t : app::deliveredTemplates(c))
-            out.append({t.moduleId, t.name, t.data});
-        return out;
-    });
+    db::setTemplateMaker([](db::Connection &c) { return app::deliveredTemplates(c); });
     return true;
 }();
 } // namespace
