@@ -37,6 +37,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -219,6 +220,41 @@ void measureAll(const char *backend, db::Connection &c)
     std::fflush(stdout);
 }
 
+/// ZG_BENCH_SQL=FILE: statements of FILE (separated by lines holding ";;")
+/// timed on the filled account set, first screen (500 rows) and every row,
+/// each after its query plan: for trying a report's SQL by hand.
+void measureStatements(const char *backend, db::Connection &c, const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    const QStringList statements = QString::fromUtf8(f.readAll()).split(S("\n;;\n"), Qt::SkipEmptyParts);
+    for (const QString &sql : statements) {
+        if (sql.trimmed().isEmpty())
+            continue;
+        std::printf("---- %s\n%s\n", backend, qPrintable(sql.trimmed()));
+        try {
+            framework::RowSet plan;
+            plan.load(c, (c.driver() == db::Driver::Postgres ? S("EXPLAIN ") : S("EXPLAIN QUERY PLAN ")) + sql);
+            for (int r = 0; r < plan.rowCount(); ++r)
+                std::printf("  plan: %s\n", qPrintable(plan.value(r, plan.columnCount() - 1).toString()));
+            for (int run = 0; run < 2; ++run) {
+                QElapsedTimer t;
+                t.start();
+                framework::RowSet set;
+                set.loadFirst(c, sql, {}, 500);
+                const double first = double(t.nsecsElapsed()) / 1e6;
+                set.fetchRest();
+                std::printf("  first screen %8.1f ms   all %7d rows %8.1f ms\n", first, set.rowCount(),
+                            double(t.nsecsElapsed()) / 1e6);
+            }
+        } catch (const db::DbError &e) {
+            std::printf("  error: %s\n", qPrintable(e.text()));
+        }
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -252,6 +288,11 @@ int main(int argc, char **argv)
         fill(*e->c, bills);
         std::printf("%-10s %d sales bills, %d lines filled in %.2f s\n", backend, bills, bills * LinesPerBill,
                     double(t.nsecsElapsed()) / 1e9);
+        if (!qEnvironmentVariableIsEmpty("ZG_BENCH_SQL")) {
+            measureStatements(backend, *e->c, qEnvironmentVariable("ZG_BENCH_SQL"));
+            bench::dropBenchAccountSet(*e);
+            continue;
+        }
         if (every) {
             measureAll(backend, *e->c);
             bench::dropBenchAccountSet(*e);

@@ -59,6 +59,10 @@ public:
     void afterOpen(QSqlDatabase &db) const override
     {
         QSqlQuery q(db);
+        // Reports read a year of lines at a time: the file's pages mapped
+        // into memory and a larger page cache spare a read call per page.
+        q.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
+        q.exec(QStringLiteral("PRAGMA cache_size=-65536"));
         if (db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"))) {
             if (sqlite3 *h = handleOf(db))
                 registerSqliteFunctions(h);

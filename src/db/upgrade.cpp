@@ -209,6 +209,12 @@ const QList<UpgradeStep> &upgradeSteps()
           QStringLiteral("B_Supplier.FirstPrePay"), QStringLiteral("B_Client.FirstPreReceive")},
          {},
          roundDecimalsToScale},
+        {1.2,
+         QStringLiteral("销售明细按单据种类分开的报表视图（vRptSaleLine_Sale1、vRptSaleLine_Sale2、"
+                        "vRptSaleLine_SReturn，vRptSaleLine 由它们合成）；销售报表的视图字典按单据种类分别汇总、排序"),
+         {},
+         {},
+         {}},
     };
     return steps;
 }

@@ -127,10 +127,10 @@ std::optional<MasterView> loadMasterView(db::Connection &c, const QString &viewI
 
 QString substituteCondition(const QString &sqlTemplate, const QString &condition)
 {
+    // Every slot gets the condition: a view may read its lines in several
+    // places (one per kind of bill) and each must be narrowed alike.
     QString sql = sqlTemplate;
-    const qsizetype at = sql.indexOf(QLatin1String("%s"));
-    if (at >= 0)
-        sql.replace(at, 2, condition);
+    sql.replace(QLatin1String("%s"), condition);
     return sql;
 }
 

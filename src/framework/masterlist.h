@@ -73,7 +73,7 @@ struct MasterView
 /// marks no key.
 std::optional<MasterView> loadMasterView(db::Connection &c, const QString &viewId, QString *message);
 
-/// The template with `condition` put in its (first) "%s" slot.
+/// The template with `condition` put in every "%s" slot.
 QString substituteCondition(const QString &sqlTemplate, const QString &condition);
 
 /// SQL of one record of a view: the list's condition and the key compared

@@ -6,6 +6,7 @@
 #include "printing/reportexpression.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
@@ -153,9 +154,53 @@ ReportCondition drillCondition(const ReportDrill &drill, const ReportCondition &
     return c;
 }
 
+QStringList lineViewArms(const QString &view)
+{
+    static const QHash<QString, QStringList> arms = {
+        {QStringLiteral("vRptSaleLine"),
+         {QStringLiteral("vRptSaleLine_Sale1"), QStringLiteral("vRptSaleLine_Sale2"), QStringLiteral("vRptSaleLine_SReturn")}},
+    };
+    return arms.value(view);
+}
+
+QString expandLineArms(const QString &sql)
+{
+    static const QString open = QStringLiteral("/*each ");
+    static const QString close = QStringLiteral("/*end*/");
+    QString out;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = sql.indexOf(open, from);
+        if (at < 0) {
+            if (sql.indexOf(close, from) >= 0)
+                throw std::invalid_argument("report SQL: an end marker without its block");
+            out += sql.mid(from);
+            return out;
+        }
+        const qsizetype nameEnd = sql.indexOf(QStringLiteral("*/"), at + open.size());
+        const qsizetype end = sql.indexOf(close, at);
+        if (nameEnd < 0 || end < 0)
+            throw std::invalid_argument("report SQL: a block without its end marker");
+        const QString view = sql.mid(at + open.size(), nameEnd - at - open.size()).trimmed();
+        const QStringList arms = lineViewArms(view);
+        if (arms.isEmpty())
+            throw std::invalid_argument("report SQL: a block over a view without kinds");
+        const QString body = sql.mid(nameEnd + 2, end - nameEnd - 2);
+        if (body.contains(open))
+            throw std::invalid_argument("report SQL: a block inside another");
+        const QRegularExpression word(QStringLiteral("\\b%1\\b").arg(view));
+        QStringList copies;
+        for (const QString &arm : arms)
+            copies << QString(body).replace(word, arm);
+        out += sql.mid(from, at - from);
+        out += copies.join(QStringLiteral("\n union all\n"));
+        from = end + close.size();
+    }
+}
+
 QString reportSql(const QString &sqlTemplate, const ReportCondition &condition)
 {
-    QString sql = sqlTemplate;
+    QString sql = expandLineArms(sqlTemplate);
     sql.replace(QStringLiteral("%s"), condition.sql.trimmed().isEmpty() ? QStringLiteral("1=1") : condition.sql);
     return sql;
 }

@@ -65,8 +65,21 @@ ConditionResult reportConditionFromRows(const ReportDef &def, const framework::C
 ReportCondition drillCondition(const ReportDrill &drill, const ReportCondition &summary, const QVariant &key,
                                const QString &name, const QVariant &key2 = {});
 
-/// The view's SQL with the condition in every "%s" slot.
+/// The view's SQL with its line blocks expanded (expandLineArms) and the
+/// condition in every "%s" slot.
 QString reportSql(const QString &sqlTemplate, const ReportCondition &condition);
+
+/// The kinds of lines a union line view is made of ("vRptSaleLine" ->
+/// its views per kind); empty for any other name.
+QStringList lineViewArms(const QString &view);
+/// Repeats every "/*each V*/ ... /*end*/" block of a report's SQL once per
+/// kind of V (lineViewArms), the arm's view in place of V, the copies joined
+/// by UNION ALL. Without the markers the text holds the same query over the
+/// union view, so a block changes only how the backend reads the lines: a
+/// sum or an order per kind uses that kind's own indexes. Throws
+/// std::invalid_argument for an unknown view, a block without end or a block
+/// inside another.
+QString expandLineArms(const QString &sql);
 
 /// Sums of `fields` over every row of the report's SQL (the report as a
 /// derived table), by field name; NULL sums as 0. Throws db::DbError.

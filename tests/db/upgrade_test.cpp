@@ -32,7 +32,7 @@ namespace {
 /// functions or the dictionary seed changed: raise kSchemaVersion, add the
 /// step of the new version to db::upgradeSteps() and put the new digest
 /// here (docs/accountsets.md, "Adding an upgrade step").
-const char *const kFingerprint_1_1 = "405982501baa8d7fbc3d450b3b860a61998cca60";
+const char *const kFingerprint_1_2 = "381716daa5a28663d2f7576c10ce18713e858e2f";
 
 QString fixtureFolder()
 {
@@ -559,7 +559,7 @@ TEST(UpgradeSteps, LeadUpToTheProgramsVersionInOrder)
 
 TEST(UpgradeSteps, EveryChangeOfSchemaOrDictionaryComesWithANewVersion)
 {
-    EXPECT_EQ(db::upgradeFingerprint().toStdString(), std::string(kFingerprint_1_1))
+    EXPECT_EQ(db::upgradeFingerprint().toStdString(), std::string(kFingerprint_1_2))
         << "The schema, the helper functions or the dictionary seed changed. Raise kSchemaVersion "
            "(src/db/accountdatabase.h), add the new version's step to upgradeSteps() (src/db/upgrade.cpp) "
            "and put the new digest into kFingerprint of tests/db/upgrade_test.cpp; see docs/accountsets.md.";

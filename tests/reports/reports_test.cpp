@@ -395,6 +395,73 @@ TEST_P(ReportsTest, HostileTextMatchesLiterallyAndReversedDatesAreRefused)
 }
 
 
+// A report that reads its lines kind by kind ("/*each V*/ ... /*end*/")
+// shows exactly the rows, in the same order, of the same text read over the
+// union view (the markers are comments, so the unexpanded text runs as is):
+// with the date range alone and narrowed by a goods name, which only the
+// joins inside each kind can see.
+TEST_P(ReportsTest, ReportsReadKindByKindShowTheRowsOfTheUnionView)
+{
+    framework::ConditionRow name;
+    name.eName = S("Name");
+    name.tableName = S("g");
+    name.dType = framework::dtype::Text;
+    name.rType = 1;
+    name.op = S("包含");
+    name.cValue1 = name.cValue = S("笔");
+    int checked = 0;
+    for (const reports::ReportDef &d : reports::reportDefs()) {
+        const QString sql = framework::Dictionary(*c).GetViewSql(d.moduleCode);
+        if (!sql.contains(S("/*each ")))
+            continue;
+        ++checked;
+        SCOPED_TRACE(d.moduleCode.toStdString());
+        QList<ReportCondition> conds{reports::defaultReportCondition(d, kToday)};
+        const qsizetype slot = sql.indexOf(S("%s"));
+        if (d.dateColumn == S("s.BillDate") && slot > sql.indexOf(S("/*each ")) && slot < sql.indexOf(S("/*end*/")))
+            conds << range(d.moduleCode.toUtf8().constData(), QDate(2026, 12, 1), kToday, {name});
+        for (const ReportCondition &cond : conds) {
+            framework::RowSet byKind, whole;
+            byKind.load(*c, reports::reportSql(sql, cond), cond.params);
+            whole.load(*c, QString(sql).replace(S("%s"), cond.sql.isEmpty() ? S("1=1") : cond.sql), cond.params);
+            ASSERT_EQ(byKind.columns(), whole.columns());
+            ASSERT_EQ(byKind.rowCount(), whole.rowCount()) << cond.sql.toStdString();
+            EXPECT_GT(byKind.rowCount(), 0);
+            for (int r = 0; r < whole.rowCount(); ++r)
+                for (int k = 0; k < whole.columnCount(); ++k) {
+                    const QVariant a = byKind.value(r, k), b = whole.value(r, k);
+                    bool na = false, nb = false;
+                    const double x = a.toDouble(&na), y = b.toDouble(&nb);
+                    if (na && nb)
+                        EXPECT_NEAR(x, y, 1e-9) << r << " " << whole.columns().at(k).toStdString();
+                    else
+                        EXPECT_EQ(a.toString(), b.toString()) << r << " " << whole.columns().at(k).toStdString();
+                }
+        }
+    }
+    // The sales summaries and details, the profit reports and statement.
+    EXPECT_GE(checked, 15);
+}
+
+TEST(ReportLineArms, BlocksRepeatPerKindAndBadBlocksAreRefused)
+{
+    const QString sql = QStringLiteral("select * from (/*each vRptSaleLine*/select s.X from vRptSaleLine s "
+                                       "where %s/*end*/) s order by X");
+    const QString out = reports::expandLineArms(sql);
+    EXPECT_EQ(out.count(QStringLiteral(" union all")), 2);
+    for (const QString &arm : reports::lineViewArms(QStringLiteral("vRptSaleLine")))
+        EXPECT_TRUE(out.contains(QStringLiteral("from %1 s").arg(arm))) << arm.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("vRptSaleLine s")));
+    EXPECT_EQ(out.count(QStringLiteral("%s")), 3);
+    EXPECT_TRUE(out.endsWith(QStringLiteral(") s order by X")));
+    // Text without blocks is left alone.
+    EXPECT_EQ(reports::expandLineArms(QStringLiteral("select 1 from vRptSaleLine s where %s")),
+              QStringLiteral("select 1 from vRptSaleLine s where %s"));
+    for (const char *bad : {"/*each vRptNoSuchLine*/ select 1 /*end*/", "/*each vRptSaleLine*/ select 1",
+                            "select 1 /*end*/", "/*each vRptSaleLine*/ /*each vRptSaleLine*/ x /*end*/ /*end*/"})
+        EXPECT_THROW(reports::expandLineArms(QString::fromUtf8(bad)), std::invalid_argument) << bad;
+}
+
 TEST_P(ReportsTest, BankBookAndLedgerEndOnEveryAccountsBalance)
 {
     const ReportCondition cond = range("frmRptBank_T", QDate(2026, 12, 4), kToday);

@@ -154,7 +154,7 @@ void TfrmBaseDataBase::InitView()
         ShowMsgCaption(message, MsgKind::Warning, framework::msg::kCaptionError);
         return;
     }
-    m_sqlTemplate = view->sqlTemplate;
+    m_sqlTemplate = prepareViewSql(view->sqlTemplate);
     m_keyField = view->keyField;
     m_table = view->table;
     m_viewReady = true;

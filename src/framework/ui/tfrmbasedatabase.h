@@ -70,6 +70,9 @@ public slots:
     /// Reads the rows again with the current condition; the current row
     /// stays on its record when it still exists.
     void requery();
+    /// The view's SQL as the list runs it; a derived list may rewrite the
+    /// dictionary's text once here (the condition still goes into its slots).
+    virtual QString prepareViewSql(const QString &sql) const { return sql; }
     // The list's actions. The buttons, keys and menu entries call these; a
     // form changes what an action does by overriding it, never by
     // disconnecting the base's signals.

@@ -161,6 +161,11 @@ void TfrmReportBase::InitView()
     });
 }
 
+QString TfrmReportBase::prepareViewSql(const QString &sql) const
+{
+    return expandLineArms(sql);
+}
+
 void TfrmReportBase::applyFormats()
 {
     framework::GridModel *m = grid()->gridModel();

@@ -69,6 +69,8 @@ public slots:
 
 protected:
     void InitView() override;
+    /// Line blocks repeated per kind of bill (expandLineArms).
+    QString prepareViewSql(const QString &sql) const override;
     void ApplyRights() override;
     void SetReportVariables(framework::ReportSources &s) override;
     framework::ReportSources reportSources() override;
