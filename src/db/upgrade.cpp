@@ -210,8 +210,10 @@ const QList<UpgradeStep> &upgradeSteps()
          {},
          roundDecimalsToScale},
         {1.2,
-         QStringLiteral("销售明细按单据种类分开的报表视图（vRptSaleLine_Sale1、vRptSaleLine_Sale2、"
-                        "vRptSaleLine_SReturn，vRptSaleLine 由它们合成）；销售报表的视图字典按单据种类分别汇总、排序"),
+         QStringLiteral("销售明细和库存变动按单据种类分开的报表视图（vRptSaleLine_*、vRptStockLine_*，"
+                        "vRptSaleLine、vRptStockLine 由它们合成；为销售自动组装的组装单只动配件）；"
+                        "销售报表的视图字典按单据种类分别汇总、排序；库存数量汇总表、明细表和进销存一体表"
+                        "从当前库存倒推期初、期末"),
          {},
          {},
          {}},

@@ -159,6 +159,12 @@ QStringList lineViewArms(const QString &view)
     static const QHash<QString, QStringList> arms = {
         {QStringLiteral("vRptSaleLine"),
          {QStringLiteral("vRptSaleLine_Sale1"), QStringLiteral("vRptSaleLine_Sale2"), QStringLiteral("vRptSaleLine_SReturn")}},
+        {QStringLiteral("vRptStockLine"),
+         {QStringLiteral("vRptStockLine_Buy"), QStringLiteral("vRptStockLine_BReturn"), QStringLiteral("vRptStockLine_Sale1"),
+          QStringLiteral("vRptStockLine_Sale2"), QStringLiteral("vRptStockLine_SReturn"), QStringLiteral("vRptStockLine_Check"),
+          QStringLiteral("vRptStockLine_MoveOut"), QStringLiteral("vRptStockLine_MoveIn"),
+          QStringLiteral("vRptStockLine_CombineHead"), QStringLiteral("vRptStockLine_CombinePart"),
+          QStringLiteral("vRptStockLine_InOut"), QStringLiteral("vRptStockLine_Draw")}},
     };
     return arms.value(view);
 }

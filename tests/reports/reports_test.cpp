@@ -355,6 +355,72 @@ TEST_P(ReportsTest, StockMovementAddsUpToTheStockTable)
     EXPECT_DOUBLE_EQ(last, rows.value(pen, S("StockQty_E")).toDouble());
 }
 
+// Opening stock typed in with the goods lives in D_Stock alone, without a
+// bill: the stock movement reports count it (backwards from D_Stock), and a
+// bill dated after the range stays out of the range's closing stock.
+TEST_P(ReportsTest, StockMovementCountsOpeningStockAndStopsAtTheRangeEnd)
+{
+    c->exec(S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES (:g, :s, 40)"), {{S("g"), PartA}, {S("s"), Store1}});
+    bills::Bill later = bill("Buy", {{S("BillDate"), S("2026-12-20")}, {S("SupplierId"), Supplier}, {S("StoreId"), Store1}},
+                             {line(PartA, 7, 3)});
+    save(later);
+    const struct
+    {
+        QDate from, to;
+        int goods;
+        double opening, in, out, closing;
+    } cases[] = {
+        {QDate(2026, 12, 1), kToday, PartA, 40, 0, 0, 40},
+        {QDate(2026, 12, 2), QDate(2026, 12, 25), PartA, 40, 7, 0, 47},
+        {QDate(2026, 12, 21), QDate(2026, 12, 25), PartA, 47, 0, 0, 47},
+        // Pens: bought 100, 20 moved between stores, 30 and 10 sold, 5 back.
+        {QDate(2026, 12, 1), kToday, Pen, 0, 125, 60, 65},
+        {QDate(2026, 12, 3), kToday, Pen, 70, 5, 10, 65},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.from.toString(Qt::ISODate).toStdString() + " " + std::to_string(k.goods));
+        const framework::RowSet rows = open("frmRptGoodsInOut_T", range("frmRptGoodsInOut_T", k.from, k.to));
+        const int r = rowOf(rows, S("GoodsId"), k.goods);
+        ASSERT_GE(r, 0);
+        EXPECT_DOUBLE_EQ(rows.value(r, S("StockQty_S")).toDouble(), k.opening);
+        EXPECT_DOUBLE_EQ(rows.value(r, S("InQty")).toDouble(), k.in);
+        EXPECT_DOUBLE_EQ(rows.value(r, S("OutQty")).toDouble(), k.out);
+        EXPECT_DOUBLE_EQ(rows.value(r, S("StockQty_E")).toDouble(), k.closing);
+        for (int i = 0; i < rows.rowCount(); ++i)
+            EXPECT_NEAR(rows.value(i, S("StockAmt_S")).toDouble() + rows.value(i, S("InAmount")).toDouble()
+                            - rows.value(i, S("OutAmount")).toDouble(),
+                        rows.value(i, S("StockAmt_E")).toDouble(), 0.005);
+
+        // The all-in-one table: the same opening and closing stock.
+        const framework::RowSet all = open("frmRptInOutItem_T", range("frmRptInOutItem_T", k.from, k.to));
+        const int a = rowOf(all, S("GoodsId"), k.goods);
+        ASSERT_GE(a, 0);
+        EXPECT_DOUBLE_EQ(all.value(a, S("StockQty_S")).toDouble(), k.opening);
+        EXPECT_DOUBLE_EQ(all.value(a, S("StockQty_E")).toDouble(), k.closing);
+
+        // The movement list opens on the opening stock and runs to the closing.
+        const framework::RowSet lines = open("frmRptGoodsInOut_D", range("frmRptGoodsInOut_D", k.from, k.to));
+        QList<double> balances;
+        for (int i = 0; i < lines.rowCount(); ++i)
+            if (lines.value(i, S("GoodsId")).toInt() == k.goods)
+                balances << lines.value(i, S("Balance")).toDouble();
+        ASSERT_FALSE(balances.isEmpty());
+        EXPECT_DOUBLE_EQ(balances.first(), k.opening);
+        EXPECT_DOUBLE_EQ(balances.last(), k.closing);
+    }
+    // Each kind in its column over the first days.
+    const framework::RowSet all = open("frmRptInOutItem_T", range("frmRptInOutItem_T", QDate(2026, 12, 1), kToday));
+    const int pen = rowOf(all, S("GoodsId"), Pen);
+    ASSERT_GE(pen, 0);
+    const struct
+    {
+        const char *column;
+        double quantity;
+    } kinds[] = {{"BuyQty", 100}, {"Sale1Qty", 30}, {"Sale2Qty", 10}, {"SReturnQty", 5}, {"MoveInQty", 20}, {"MoveOutQty", 20}};
+    for (const auto &k : kinds)
+        EXPECT_DOUBLE_EQ(all.value(pen, S(k.column)).toDouble(), k.quantity) << k.column;
+}
+
 TEST_P(ReportsTest, CurrentStockTotalsEqualTheStockTable)
 {
     const ReportCondition cond = reports::defaultReportCondition(def("frmRptStock_Curr"), kToday);
