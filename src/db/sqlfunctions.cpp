@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <sqlite3.h>
 
@@ -40,6 +41,21 @@ QString textArg(sqlite3_value *v)
 // Reads a date from 'YYYY-MM-DD', 'YYYY-MM-DD HH:MM:SS' or the ISO form with T.
 QDate dateArg(sqlite3_value *v)
 {
+    // Stored dates are plain "YYYY-MM-DD..." text: read the digits directly
+    // (reports call this once per line); anything else goes the long way.
+    const unsigned char *t = sqlite3_value_text(v);
+    if (t && sqlite3_value_bytes(v) >= 10 && t[4] == '-' && t[7] == '-') {
+        int digits[8];
+        int n = 0;
+        for (int i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+            if (t[i] < '0' || t[i] > '9')
+                break;
+            digits[n++] = t[i] - '0';
+        }
+        if (n == 8)
+            return QDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3], digits[4] * 10 + digits[5],
+                         digits[6] * 10 + digits[7]);
+    }
     const QString s = textArg(v).trimmed();
     return QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
 }
@@ -50,8 +66,14 @@ void resultDate(sqlite3_context *ctx, const QDate &d)
         sqlite3_result_null(ctx);
         return;
     }
-    const QByteArray b = d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
-    sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
+    if (d.year() < 0 || d.year() > 9999) {
+        const QByteArray b = d.toString(QStringLiteral("yyyy-MM-dd")).toUtf8();
+        sqlite3_result_text(ctx, b.constData(), b.size(), SQLITE_TRANSIENT);
+        return;
+    }
+    char b[11];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d", d.year(), d.month(), d.day());
+    sqlite3_result_text(ctx, b, 10, SQLITE_TRANSIENT);
 }
 
 bool anyNull(int argc, sqlite3_value **argv)
