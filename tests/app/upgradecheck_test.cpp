@@ -66,7 +66,7 @@ TEST_P(UpgradeCheck, SystemManagerUpgradesAfterABackup)
     EXPECT_EQ(check(*c, name), app::UpgradeResult::Upgraded);
     EXPECT_EQ(questions, QStringList{QStringLiteral("提示:") + app::upgradeQuestion()});
     ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
-    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("1:帐套已从版本 1.0 升级到版本 1.1"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].startsWith(QStringLiteral("1:帐套已从版本 1.0 升级到版本 %1").arg(db::versionText(db::kSchemaVersion)))) << messages[0].toStdString();
     EXPECT_TRUE(messages[0].contains(backupFile));
     EXPECT_TRUE(progress.contains(QStringLiteral("正在升级：新建表 D_AdjustSPrice")));
     EXPECT_EQ(progress.last(), QString()) << "the progress ends before the last message";
@@ -109,8 +109,9 @@ TEST_P(UpgradeCheck, AccountSetsNotUpgradedStayAsTheyWere)
         const char *message; // start of the only message, empty: none
     };
     const Case cases[] = {
-        {"current", "1.1", true, "01", app::UpgradeResult::NothingDone, false, ""},
-        {"newer", "1.2", true, "01", app::UpgradeResult::Failed, false, "3:该帐套的版本（1.2）比本程序的版本（1.1）新"},
+        // "current" and "newer": this program's version and one above it.
+        {"current", "current", true, "01", app::UpgradeResult::NothingDone, false, ""},
+        {"newer", "newer", true, "01", app::UpgradeResult::Failed, false, "3:该帐套的版本（newer）比本程序的版本（current）新"},
         {"no version", "NULL", true, "01", app::UpgradeResult::Failed, false, "3:该帐套的版本（无）不可识别"},
         {"answer no", "", false, "01", app::UpgradeResult::Failed, true, "1:帐套未升级"},
         {"not a system manager", "", true, "02", app::UpgradeResult::Failed, true, "1:您不是系统管理员,不能升级该帐套！"},
@@ -123,8 +124,12 @@ TEST_P(UpgradeCheck, AccountSetsNotUpgradedStayAsTheyWere)
         QString name;
         auto c = newAccountDatabase(QStringLiteral("kept%1").arg(n++), &name);
         makeVersion10(*c);
+        const QString current = db::versionText(db::kSchemaVersion), newer = db::versionText(db::kSchemaVersion + 0.1);
+        const auto named = [&](QString text) {
+            return text.replace(QStringLiteral("current"), current).replace(QStringLiteral("newer"), newer);
+        };
         if (*k.version)
-            c->exec(QStringLiteral("UPDATE S_Version SET Version = %1").arg(QString::fromLatin1(k.version)));
+            c->exec(QStringLiteral("UPDATE S_Version SET Version = %1").arg(named(QString::fromLatin1(k.version))));
         c->exec(QStringLiteral("INSERT INTO B_Operator (OperatorId, Code, Name, Password, SysManager) "
                                "VALUES (2, '02', '营业员', :p, 0)"),
                 {{QStringLiteral("p"), app::hashPassword(QString())}});
@@ -135,7 +140,7 @@ TEST_P(UpgradeCheck, AccountSetsNotUpgradedStayAsTheyWere)
         EXPECT_EQ(questions.size(), k.asked ? 1 : 0);
         if (*k.message) {
             ASSERT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
-            EXPECT_TRUE(messages[0].startsWith(QString::fromUtf8(k.message))) << messages[0].toStdString();
+            EXPECT_TRUE(messages[0].startsWith(named(QString::fromUtf8(k.message)))) << messages[0].toStdString();
         } else {
             EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
         }
@@ -176,7 +181,7 @@ TEST_P(UpgradeCheck, AdminToolUpgradesAfterABackup)
     ASSERT_EQ(r.rc, 0) << show(r);
     EXPECT_TRUE(r.out.contains(QStringLiteral("已备份到 ") + file)) << show(r);
     EXPECT_TRUE(r.out.contains(QStringLiteral("正在升级：新建表 D_AdjustSPrice"))) << show(r);
-    EXPECT_TRUE(r.out.endsWith(QStringLiteral("帐套 %1 已从版本 1.0 升级到版本 1.1\n").arg(db))) << show(r);
+    EXPECT_TRUE(r.out.endsWith(QStringLiteral("帐套 %1 已从版本 1.0 升级到版本 %2\n").arg(db, db::versionText(db::kSchemaVersion)))) << show(r);
     EXPECT_DOUBLE_EQ(db::accountVersion(*openDb(server->settings(), db)), db::kSchemaVersion);
     EXPECT_TRUE(db::BackupSource(file).upgraded()) << "the backup holds version 1.0";
     r = admin(server->settings(), sandbox, {QStringLiteral("check"), db});
@@ -184,12 +189,12 @@ TEST_P(UpgradeCheck, AdminToolUpgradesAfterABackup)
 
     r = admin(server->settings(), sandbox, {QStringLiteral("upgrade"), db});
     EXPECT_EQ(r.rc, 0) << show(r);
-    EXPECT_EQ(r.out, QStringLiteral("帐套 %1 已是当前版本 1.1\n").arg(db));
+    EXPECT_EQ(r.out, QStringLiteral("帐套 %1 已是当前版本 %2\n").arg(db, db::versionText(db::kSchemaVersion)));
 
     openDb(server->settings(), db)->exec(QStringLiteral("UPDATE S_Version SET Version = 1.5"));
     r = admin(server->settings(), sandbox, {QStringLiteral("upgrade"), db});
     EXPECT_EQ(r.rc, 1) << show(r);
-    EXPECT_TRUE(r.err.contains(QStringLiteral("帐套的版本 1.5 比本程序的版本 1.1 新"))) << show(r);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("帐套的版本 1.5 比本程序的版本 %1 新").arg(db::versionText(db::kSchemaVersion)))) << show(r);
     EXPECT_DOUBLE_EQ(db::accountVersion(*openDb(server->settings(), db)), 1.5);
 }
 

@@ -3,6 +3,7 @@
 // and anything that is not a good backup is refused without touching the
 // target.
 #include "common/testenv.h"
+#include "db/sqlfunctions.h"
 #include "db/accountdatabase.h"
 #include "db/backup.h"
 #include "db/decimal.h"
@@ -125,6 +126,9 @@ void sqliteExec(const QString &file, const char *sql)
     sqlite3 *h = nullptr;
     ASSERT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &h, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
               SQLITE_OK);
+    // The program's own functions: altering a table checks the views, and
+    // the report views call them.
+    db::registerSqliteFunctions(h);
     char *err = nullptr;
     const int rc = sqlite3_exec(h, sql, nullptr, nullptr, &err);
     const std::string msg = err ? err : "";

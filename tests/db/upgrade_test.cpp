@@ -526,7 +526,7 @@ TEST_P(Upgrade, SystemDataExportWritesEveryTableAsItsRows)
     QFile v(out.filePath(QStringLiteral("S_Version.tsv")));
     ASSERT_TRUE(v.open(QIODevice::ReadOnly));
     EXPECT_EQ(db::parseTsv(QString::fromUtf8(v.readAll()), v.fileName()).rows.value(0).value(1).toString(),
-              QStringLiteral("1.1"));
+              db::versionText(db::kSchemaVersion));
 
     EXPECT_THROW(db::exportSystemData(*c, out.filePath(QStringLiteral("missing"))), db::DbError);
 }

@@ -8,6 +8,7 @@
 #include "app/ui/tfrmmain.h"
 #include "common/oldaccountset.h"
 #include "common/testenv.h"
+#include "db/accountdatabase.h"
 #include "db/upgrade.h"
 #include "db/connection.h"
 #include "db/showmsg.h"
@@ -639,7 +640,7 @@ TEST_F(MainWindowTest, SwitchingToAnOlderAccountSetUpgradesItOrGoesBack)
         db::Connection yi;
         ASSERT_TRUE(yi.open(server->settings(), QStringLiteral("zgyi")));
         if (yes) {
-            EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("帐套已从版本 1.0 升级到版本 1.1"))) << messages.texts[0].toStdString();
+            EXPECT_TRUE(messages.texts[0].startsWith(QStringLiteral("帐套已从版本 1.0 升级到版本 %1").arg(db::versionText(db::kSchemaVersion)))) << messages.texts[0].toStdString();
             EXPECT_EQ(conn.database(), QStringLiteral("zgyi"));
             EXPECT_EQ(app::appContext().AccSetName, QStringLiteral("乙帐套"));
             EXPECT_DOUBLE_EQ(db::accountVersion(yi), db::kSchemaVersion);

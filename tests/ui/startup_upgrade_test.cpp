@@ -85,7 +85,7 @@ TEST_F(StartupUpgrade, YesUpgradesAfterABackupThenChooserAndLoginAgain)
     QStringList texts;
     ModalDriver driver;
     driver.expect(QString(), press(QMessageBox::Yes, QStringLiteral("系统发现该帐套的版本不是最新的"), &texts));
-    driver.expect(QString(), press(QMessageBox::Ok, QStringLiteral("帐套已从版本 1.0 升级到版本 1.1"), &texts));
+    driver.expect(QString(), press(QMessageBox::Ok, QStringLiteral("帐套已从版本 1.0 升级到版本 %1").arg(db::versionText(db::kSchemaVersion)), &texts));
     driver.expect(QStringLiteral("TfrmAccount"), [](QDialog *d) {
         auto *grid = d->findChild<QTableView *>(QStringLiteral("grdAccount"));
         for (int r = 0; r < grid->model()->rowCount(); ++r)
@@ -131,7 +131,7 @@ TEST_F(StartupUpgrade, ANewerAccountSetEndsStartUpWithItsReason)
     }
     QStringList texts;
     ModalDriver driver;
-    driver.expect(QString(), press(QMessageBox::Ok, QStringLiteral("该帐套的版本（2.0）比本程序的版本（1.1）新"), &texts));
+    driver.expect(QString(), press(QMessageBox::Ok, QStringLiteral("该帐套的版本（2.0）比本程序的版本（%1）新").arg(db::versionText(db::kSchemaVersion)), &texts));
     app::Session session;
     EXPECT_FALSE(app::StartUp(options, session));
     EXPECT_TRUE(driver.allDone()) << driver.seen.join(u',').toStdString();
