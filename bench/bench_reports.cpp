@@ -222,7 +222,8 @@ void measureAll(const char *backend, db::Connection &c)
 
 /// ZG_BENCH_SQL=FILE: statements of FILE (separated by lines holding ";;")
 /// timed on the filled account set, first screen (500 rows) and every row,
-/// each after its query plan: for trying a report's SQL by hand.
+/// each after its query plan: for trying a report's SQL by hand. A
+/// statement written "!STATEMENT" is run as it stands (an index to try).
 void measureStatements(const char *backend, db::Connection &c, const QString &file)
 {
     QFile f(file);
@@ -234,6 +235,11 @@ void measureStatements(const char *backend, db::Connection &c, const QString &fi
             continue;
         std::printf("---- %s\n%s\n", backend, qPrintable(sql.trimmed()));
         try {
+            // "!statement": run as it stands (an index to try, ANALYZE).
+            if (sql.trimmed().startsWith(QLatin1Char('!'))) {
+                c.execBatch(sql.trimmed().mid(1));
+                continue;
+            }
             framework::RowSet plan;
             plan.load(c, (c.driver() == db::Driver::Postgres ? S("EXPLAIN ") : S("EXPLAIN QUERY PLAN ")) + sql);
             for (int r = 0; r < plan.rowCount(); ++r)
