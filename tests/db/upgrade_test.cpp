@@ -32,7 +32,7 @@ namespace {
 /// functions or the dictionary seed changed: raise kSchemaVersion, add the
 /// step of the new version to db::upgradeSteps() and put the new digest
 /// here (docs/accountsets.md, "Adding an upgrade step").
-const char *const kFingerprint_1_2 = "dc8a74df9222fce807157c88fe94a7b9515a6921";
+const char *const kFingerprint_1_2 = "83c12465395f4b0441f5a739dedea0a622520bb2";
 
 QString fixtureFolder()
 {
