@@ -90,6 +90,19 @@ protected:
         return reports::reportTotals(*c, reports::reportSql(sql, cond), cond.params, fields);
     }
 
+    /// The condition dialog's row "货品名称 包含 TEXT".
+    static framework::ConditionRow goodsNameContains(const QString &text)
+    {
+        framework::ConditionRow name;
+        name.eName = S("Name");
+        name.tableName = S("g");
+        name.dType = framework::dtype::Text;
+        name.rType = 1;
+        name.op = S("包含");
+        name.cValue1 = name.cValue = text;
+        return name;
+    }
+
     static int rowOf(const framework::RowSet &rows, const QString &column, const QVariant &value)
     {
         for (int r = 0; r < rows.rowCount(); ++r)
@@ -438,16 +451,8 @@ TEST_P(ReportsTest, HostileTextMatchesLiterallyAndReversedDatesAreRefused)
         int rows;
     } cases[] = {{"50%'s", 0}, {"%", 0}, {"'; DROP TABLE B_Goods; --", 0}, {"钢", 1}};
     for (const auto &k : cases) {
-        framework::ConditionRow name;
-        name.eName = S("Name");
-        name.tableName = S("g");
-        name.dType = framework::dtype::Text;
-        name.rType = 1;
-        name.op = S("包含");
-        name.cValue1 = S(k.text);
-        name.cValue = S(k.text);
-        const framework::RowSet rows =
-            open("frmRptGoodsSale_T", range("frmRptGoodsSale_T", QDate(2026, 12, 1), kToday, {name}));
+        const framework::RowSet rows = open(
+            "frmRptGoodsSale_T", range("frmRptGoodsSale_T", QDate(2026, 12, 1), kToday, {goodsNameContains(S(k.text))}));
         EXPECT_EQ(rows.rowCount(), k.rows) << k.text;
     }
     EXPECT_EQ(count(S("B_Goods")), 6);
@@ -468,13 +473,7 @@ TEST_P(ReportsTest, HostileTextMatchesLiterallyAndReversedDatesAreRefused)
 // joins inside each kind can see.
 TEST_P(ReportsTest, ReportsReadKindByKindShowTheRowsOfTheUnionView)
 {
-    framework::ConditionRow name;
-    name.eName = S("Name");
-    name.tableName = S("g");
-    name.dType = framework::dtype::Text;
-    name.rType = 1;
-    name.op = S("包含");
-    name.cValue1 = name.cValue = S("笔");
+    const framework::ConditionRow name = goodsNameContains(S("笔"));
     int checked = 0;
     for (const reports::ReportDef &d : reports::reportDefs()) {
         const QString sql = framework::Dictionary(*c).GetViewSql(d.moduleCode);
