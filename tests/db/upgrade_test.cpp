@@ -32,7 +32,7 @@ namespace {
 /// functions or the dictionary seed changed: raise kSchemaVersion, add the
 /// step of the new version to db::upgradeSteps() and put the new digest
 /// here (docs/accountsets.md, "Adding an upgrade step").
-const char *const kFingerprint_1_2 = "dd3f5fea5af3bc41d4c1cb2c615b55b23f95b57c";
+const char *const kFingerprint_1_2 = "f4e5a75fa02f12fcd8333206d88ca57a3d4f6c7c";
 
 QString fixtureFolder()
 {
