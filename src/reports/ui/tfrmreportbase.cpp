@@ -131,9 +131,8 @@ void TfrmReportBase::InitView()
         setViewId(ModuleCode());
     if (m_def && !m_conditionGiven)
         m_condition = defaultReportCondition(*m_def, today());
-    // Every slot of the view gets the condition; TfrmBaseDataBase fills the
-    // first, so the whole text goes in as the condition of a template of
-    // one slot.
+    // Every slot of the view (one per kind of bill in a line block) gets
+    // the condition.
     setCondition(m_condition.sql, m_condition.params);
     m_costHidden = m_def && !m_def->costFields.isEmpty() && connection() && !HasModuleRight(QStringLiteral("CPrice"));
     if (m_def && m_def->pivotByStore && connection()) {
