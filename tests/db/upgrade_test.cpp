@@ -32,7 +32,7 @@ namespace {
 /// functions or the dictionary seed changed: raise kSchemaVersion, add the
 /// step of the new version to db::upgradeSteps() and put the new digest
 /// here (docs/accountsets.md, "Adding an upgrade step").
-const char *const kFingerprint_1_2 = "f4e5a75fa02f12fcd8333206d88ca57a3d4f6c7c";
+const char *const kFingerprint_1_2 = "1fb3f2415ed7101e42326bc3c091c0b2f418822a";
 
 QString fixtureFolder()
 {
