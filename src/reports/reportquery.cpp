@@ -1,6 +1,7 @@
 #include "reportquery.h"
 
 #include "db/connection.h"
+#include "db/serversettings.h"
 #include "framework/dictionary.h"
 #include "framework/formsql.h"
 #include "printing/reportexpression.h"
@@ -169,7 +170,7 @@ QStringList lineViewArms(const QString &view)
     return arms.value(view);
 }
 
-QString expandLineArms(const QString &sql)
+QString expandLineArms(const QString &sql, db::Driver driver)
 {
     static const QString open = QStringLiteral("/*each ");
     static const QString close = QStringLiteral("/*end*/");
@@ -198,6 +199,21 @@ QString expandLineArms(const QString &sql)
         QStringList copies;
         for (const QString &arm : arms)
             copies << QString(body).replace(word, arm);
+        // A whole statement ordered after its block (a detail): PostgreSQL
+        // merges kinds that come in that order only from a union in a
+        // sub-select whose parts are ordered themselves; SQLite merges the
+        // statement's own union and sorts the sub-select form whole.
+        static const QRegularExpression orderTail(QStringLiteral("^\\s*order\\s+by\\s+([^;()]+?)\\s*$"),
+                                                  QRegularExpression::CaseInsensitiveOption);
+        const QRegularExpressionMatch tail = orderTail.match(sql.mid(end + close.size()));
+        if (driver == db::Driver::Postgres && sql.left(at).trimmed().isEmpty() && tail.hasMatch()) {
+            const QString terms = tail.captured(1);
+            QStringList ordered;
+            for (int i = 0; i < copies.size(); ++i)
+                ordered << QStringLiteral("select * from (%1\n order by %2) zg_kind%3").arg(copies[i], terms).arg(i);
+            return QStringLiteral("select * from (\n%1\n) zg_kinds\n order by %2")
+                .arg(ordered.join(QStringLiteral("\n union all\n")), terms);
+        }
         out += sql.mid(from, at - from);
         out += copies.join(QStringLiteral("\n union all\n"));
         from = end + close.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/serversettings.h"
 #include "framework/condition.h"
 #include "reports/reportcatalog.h"
 
@@ -78,8 +79,11 @@ QStringList lineViewArms(const QString &view);
 /// union view, so a block changes only how the backend reads the lines: a
 /// sum or an order per kind uses that kind's own indexes. Throws
 /// std::invalid_argument for an unknown view, a block without end or a block
-/// inside another.
-QString expandLineArms(const QString &sql);
+/// inside another. A statement that is one block ordered after it (a
+/// detail, "/*each V*/ select ... /*end*/ order by ...") is, for PostgreSQL,
+/// a union of the kinds each ordered by itself in a sub-select, ordered
+/// again outside: the form each backend merges without sorting every line.
+QString expandLineArms(const QString &sql, db::Driver driver = db::Driver::Sqlite);
 
 /// Sums of `fields` over every row of the report's SQL (the report as a
 /// derived table), by field name; NULL sums as 0. Throws db::DbError.

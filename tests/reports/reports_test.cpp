@@ -485,10 +485,17 @@ TEST_P(ReportsTest, ReportsReadKindByKindShowTheRowsOfTheUnionView)
         const qsizetype slot = sql.indexOf(S("%s"));
         if (d.dateColumn == S("s.BillDate") && slot > sql.indexOf(S("/*each ")) && slot < sql.indexOf(S("/*end*/")))
             conds << range(d.moduleCode.toUtf8().constData(), QDate(2026, 12, 1), kToday, {name});
-        for (const ReportCondition &cond : conds) {
+        // Both forms of the expansion: the one SQLite merges and the one
+        // PostgreSQL merges (a detail's kinds ordered in sub-selects).
+        QList<QPair<ReportCondition, QString>> runs;
+        for (const ReportCondition &cond : conds)
+            for (const db::Driver form : {db::Driver::Sqlite, db::Driver::Postgres})
+                runs.append({cond, reports::expandLineArms(sql, form)});
+        for (const auto &[cond, expanded] : runs) {
+            const QString where = cond.sql.isEmpty() ? S("1=1") : cond.sql;
             framework::RowSet byKind, whole;
-            byKind.load(*c, reports::reportSql(sql, cond), cond.params);
-            whole.load(*c, QString(sql).replace(S("%s"), cond.sql.isEmpty() ? S("1=1") : cond.sql), cond.params);
+            byKind.load(*c, QString(expanded).replace(S("%s"), where), cond.params);
+            whole.load(*c, QString(sql).replace(S("%s"), where), cond.params);
             ASSERT_EQ(byKind.columns(), whole.columns());
             ASSERT_EQ(byKind.rowCount(), whole.rowCount()) << cond.sql.toStdString();
             EXPECT_GT(byKind.rowCount(), 0);
@@ -519,6 +526,17 @@ TEST(ReportLineArms, BlocksRepeatPerKindAndBadBlocksAreRefused)
     EXPECT_FALSE(out.contains(QStringLiteral("vRptSaleLine s")));
     EXPECT_EQ(out.count(QStringLiteral("%s")), 3);
     EXPECT_TRUE(out.endsWith(QStringLiteral(") s order by X")));
+    // A detail (one block ordered after it) for PostgreSQL: each kind ordered
+    // in a sub-select, the union ordered again.
+    const QString detail = QStringLiteral("/*each vRptSaleLine*/select s.X as X from vRptSaleLine s where %s/*end*/\n"
+                                          " order by X");
+    EXPECT_EQ(reports::expandLineArms(detail), reports::expandLineArms(detail, db::Driver::Sqlite));
+    const QString pg = reports::expandLineArms(detail, db::Driver::Postgres);
+    EXPECT_TRUE(pg.startsWith(QStringLiteral("select * from (")));
+    EXPECT_EQ(pg.count(QStringLiteral("order by X")), 4);
+    EXPECT_TRUE(pg.endsWith(QStringLiteral(") zg_kinds\n order by X")));
+    // Summaries are the same text for both.
+    EXPECT_EQ(reports::expandLineArms(sql, db::Driver::Postgres), out);
     // Text without blocks is left alone.
     EXPECT_EQ(reports::expandLineArms(QStringLiteral("select 1 from vRptSaleLine s where %s")),
               QStringLiteral("select 1 from vRptSaleLine s where %s"));

@@ -162,7 +162,7 @@ void TfrmReportBase::InitView()
 
 QString TfrmReportBase::prepareViewSql(const QString &sql) const
 {
-    return expandLineArms(sql);
+    return expandLineArms(sql, connection() ? connection()->driver() : db::Driver::Sqlite);
 }
 
 void TfrmReportBase::applyFormats()
