@@ -210,7 +210,8 @@ QString expandLineArms(const QString &sql, db::Driver driver)
             const QString terms = tail.captured(1);
             QStringList ordered;
             for (int i = 0; i < copies.size(); ++i)
-                ordered << QStringLiteral("select * from (%1\n order by %2) zg_kind%3").arg(copies[i], terms).arg(i);
+                ordered << QStringLiteral("select * from (") + copies[i] + QStringLiteral("\n order by ") + terms
+                               + QStringLiteral(") zg_kind") + QString::number(i);
             return QStringLiteral("select * from (\n%1\n) zg_kinds\n order by %2")
                 .arg(ordered.join(QStringLiteral("\n union all\n")), terms);
         }
