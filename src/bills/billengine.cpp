@@ -25,17 +25,21 @@ QString S(const char *s)
 }
 
 /// Reads the rows of a query into bill rows named as the schema names them.
-QList<BillRow> readRows(QSqlQuery &q, const QString &table)
+QList<BillRow> readRows(db::KeptQuery &q, const QString &table)
 {
     const db::TableDef *t = db::Schema::account().table(table);
     QList<BillRow> rows;
+    QStringList names;
     while (q.next()) {
-        const QSqlRecord rec = q.record();
+        if (names.isEmpty())
+            for (int i = 0; i < q.columnCount(); ++i) {
+                const QString name = q.columnName(i);
+                const db::ColumnDef *col = t ? t->column(name) : nullptr;
+                names << (col ? col->name : name);
+            }
         BillRow r;
-        for (int i = 0; i < rec.count(); ++i) {
-            const db::ColumnDef *col = t ? t->column(rec.fieldName(i)) : nullptr;
-            r.setValue(col ? col->name : rec.fieldName(i), q.value(i));
-        }
+        for (int i = 0; i < names.size(); ++i)
+            r.setValue(names.at(i), q.value(i));
         rows << r;
     }
     q.finish(); // a kept statement: read at once and released
@@ -152,7 +156,11 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
     // A bill without lines (a stock check saved before counting) needs no
     // line statement; any line that is there must fit the table.
     const auto lineInsert = lines.isEmpty() ? nullptr : BillInserts::of(k.detailTable, lines);
-    if (!headInsert || (!lines.isEmpty() && !lineInsert)) {
+    const bool hasLines = !lines.isEmpty();
+    // Let go of the lines: setting their number below then changes the
+    // bill's own rows in place instead of copying each one.
+    lines.clear();
+    if (!headInsert || (hasLines && !lineInsert)) {
         res.status = BillResult::Status::Refused;
         res.message = msg::DictionaryMismatch;
         return res;
@@ -305,7 +313,7 @@ Bill BillEngine::LoadBill(const BillKind &kind, const QString &billNo, bool *fou
     Bill b(kind);
     b.isNew = false;
     const QVariantMap key{{S("BillNo"), billNo}};
-    QSqlQuery &head = m_c.runCached(S("SELECT * FROM ") + kind.masterTable + S(" WHERE BillNo = :BillNo"), key);
+    db::KeptQuery &head = m_c.runCached(S("SELECT * FROM ") + kind.masterTable + S(" WHERE BillNo = :BillNo"), key);
     const QList<BillRow> heads = readRows(head, kind.masterTable);
     if (found)
         *found = !heads.isEmpty();
@@ -314,7 +322,7 @@ Bill BillEngine::LoadBill(const BillKind &kind, const QString &billNo, bool *fou
     b.head = heads.first();
     if (kind.detailTable.isEmpty())
         return b;
-    QSqlQuery &lines =
+    db::KeptQuery &lines =
         m_c.runCached(S("SELECT * FROM ") + kind.detailTable + S(" WHERE BillNo = :BillNo ORDER BY ItemNo"), key);
     b.lines = readRows(lines, kind.detailTable);
     return b;

@@ -105,7 +105,7 @@ QHash<int, Posting::LockedGoods> Posting::lockGoods(const QList<int> &goodsIds, 
                                      : QString())
                         + S(" FROM B_Goods WHERE GoodsId IN (SELECT g FROM ")
                         + jsonRows(S("j"), GoodsField) + S(") ORDER BY GoodsId") + lockClause;
-    QSqlQuery &q = m_c.runCachedByPosition(sql, {goodsRows(goodsIds).text()});
+    db::KeptQuery &q = m_c.runCachedByPosition(sql, {goodsRows(goodsIds).text()});
     QHash<int, LockedGoods> out;
     out.reserve(goodsIds.size());
     while (q.next())
@@ -193,6 +193,18 @@ void Posting::PostStock(int storeId, const QList<BillRow> &lines, bool in)
     }
     if (rows.isEmpty())
         return;
+    // Whatever takes stock away is checked: an outgoing line, and an
+    // incoming one with a negative quantity (the red reversal of a
+    // purchase). What raises stock is never refused, so a posting that only
+    // raises it (a purchase) needs no stock figures back.
+    bool takesAway = false;
+    for (auto it = moves.cbegin(); it != moves.cend() && !takesAway; ++it)
+        for (const Change &c : it.value().changes)
+            if (c.qty.isNegative()) {
+                takesAway = true;
+                break;
+            }
+    const bool check = takesAway && !m_negStock;
     // One statement creates the rows on the first posting or changes them:
     // the quantity it returns already holds every committed posting of
     // other workstations.
@@ -203,19 +215,16 @@ void Posting::PostStock(int storeId, const QList<BillRow> &lines, bool in)
                                                   {S("d"), db::ColType::Date}})
                               + S(" WHERE true ON CONFLICT (GoodsId, StoreId) DO UPDATE SET "
                                   "Quantity = RoundTo(COALESCE(D_Stock.Quantity, 0) + excluded.Quantity, 4), "
-                                  "ValidDate = COALESCE(excluded.ValidDate, D_Stock.ValidDate) "
-                                  "RETURNING GoodsId, Quantity");
-    QSqlQuery &upsert = m_c.runCachedByPosition(upsertSql, {storeId, rows.text()});
+                                  "ValidDate = COALESCE(excluded.ValidDate, D_Stock.ValidDate)")
+                              + (check ? S(" RETURNING GoodsId, Quantity") : QString());
+    db::KeptQuery &upsert = m_c.runCachedByPosition(upsertSql, {storeId, rows.text()});
+    if (!check)
+        return;
     QHash<int, Qty> after;
     while (upsert.next())
         after.insert(upsert.value(0).toInt(), Qty::fromDb(upsert.value(1)));
     upsert.finish();
-    if (m_negStock)
-        return;
-    // Whatever takes stock away is checked: an outgoing line, and an
-    // incoming one with a negative quantity (the red reversal of a
-    // purchase). What raises stock is never refused. The goods named is the
-    // one of the first line that fails.
+    // The goods named is the one of the first line that fails.
     int failedLine = -1, failedGoods = 0;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
         const Move &m = moves[it.key()];
@@ -273,7 +282,7 @@ void Posting::PostCostPrice(const QList<BillRow> &lines, bool add)
     } else {
         // One look-up of the stock index per goods: a join could have the
         // planner read the whole stock table for a bill's twenty goods.
-        QSqlQuery &sq = m_c.runCachedByPosition(
+        db::KeptQuery &sq = m_c.runCachedByPosition(
             S("SELECT j.g, (SELECT SUM(s.Quantity) FROM D_Stock s WHERE s.GoodsId = j.g) FROM ")
                 + jsonRows(S("j"), GoodsField),
             {goodsRows(goods).text()});
@@ -287,8 +296,11 @@ void Posting::PostCostPrice(const QList<BillRow> &lines, bool add)
             continue;
         const Sum &s = byGoods[id];
         const Price price = s.a.dividedBy(s.q.exact(), Price::scale).toCostPrice();
-        const Price N = MovingAverageCost(stockOf.value(id), Price::fromDb(current.value(id).costPrice), signedValue(add, s.q), price);
-        if (!N.isPositive())
+        const Price C = Price::fromDb(current.value(id).costPrice);
+        const Price N = MovingAverageCost(stockOf.value(id), C, signedValue(add, s.q), price);
+        // A goods bought again at its cost keeps it: its row is not
+        // written again.
+        if (!N.isPositive() || N == C)
             continue;
         costs.newRow();
         costs.add("g", qint64(id));
@@ -532,7 +544,7 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
         Qty qty;
     };
     QHash<int, Model> models;
-    QSqlQuery &mq = m_c.runCachedByPosition(
+    db::KeptQuery &mq = m_c.runCachedByPosition(
         S("SELECT a.GoodsId, a.BillNo, a.Quantity FROM D_MMaterial a JOIN B_Goods b ON a.GoodsId = b.GoodsId "
           "WHERE COALESCE(b.IsCombine, 0) = 1 AND COALESCE(b.IsStock, 1) = 0 AND a.GoodsId IN (SELECT g FROM ")
             + jsonRows(S("j"), GoodsField) + S(") ORDER BY a.GoodsId, a.BillDate DESC, a.BillNo DESC"),
@@ -676,7 +688,7 @@ Price Posting::GetCostPrice(int goodsId)
 
 bool Posting::IsOverCredit(const QVariant &clientId, Money amount)
 {
-    QSqlQuery &q = m_c.runCached(S("SELECT Credit, COALESCE(Receive, 0) - COALESCE(PreReceive, 0) FROM B_Client "
+    db::KeptQuery &q = m_c.runCached(S("SELECT Credit, COALESCE(Receive, 0) - COALESCE(PreReceive, 0) FROM B_Client "
                                    "WHERE ClientId = :ClientId"),
                                  {{S("ClientId"), clientId}});
     if (!q.next()) {

@@ -6,7 +6,12 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <mutex>
+#include <sqlite3.h>
 #include <stdexcept>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zg::db {
 
@@ -116,6 +121,23 @@ bool Connection::openInternal(const QString &database, QString *error)
         return false;
     }
     d.afterOpen(db);
+    m_sqlite = nullptr;
+    if (m_settings.driver == Driver::Sqlite) {
+#if defined(__GLIBC__)
+        // SQLite gives the temporary table of a statement (the rows of a
+        // RETURNING, an IN list) a page cache of about 90 KB and frees it
+        // when the statement ends. With the C library's default trim
+        // threshold every such free gave the top of the heap back to the
+        // kernel and the next statement faulted it in again: a tenth of a
+        // posting's time. Freed memory up to 64 MB now stays with the
+        // process.
+        static std::once_flag heapKept;
+        std::call_once(heapKept, [] { mallopt(M_TRIM_THRESHOLD, 64 << 20); });
+#endif
+        const QVariant h = db.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            m_sqlite = *static_cast<sqlite3 *const *>(h.data());
+    }
     m_database = database;
     m_txDepth = 0;
     m_poisoned = false;
@@ -127,8 +149,10 @@ bool Connection::openInternal(const QString &database, QString *error)
 
 void Connection::dropStatements()
 {
-    // Prepared statements belong to the connection they were made on.
+    // Prepared statements belong to the connection they were made on, and
+    // SQLite's must be gone before its handle is closed.
     m_statements.clear();
+    m_sqlite = nullptr;
 }
 
 void Connection::close()
@@ -256,40 +280,54 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
     return q;
 }
 
-QSqlQuery &Connection::keptStatement(const QString &sql)
+KeptQuery &Connection::keptStatement(const QString &sql)
 {
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
     refuseWhenRolledBack();
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
-        auto q = std::make_unique<QSqlQuery>(db());
-        q->setForwardOnly(true);
-        if (!q->prepare(sql))
-            fail(q->lastError());
-        it = m_statements.emplace(sql, std::move(q)).first;
-    } else if (it->second->isActive() && it->second->isSelect()) {
+        std::unique_ptr<KeptQuery> kept;
+        if (m_sqlite) {
+            QSqlError error;
+            kept = KeptQuery::prepareSqlite(m_sqlite, sql, &error);
+            if (!kept)
+                fail(error);
+        } else {
+            auto q = std::make_unique<QSqlQuery>(db());
+            q->setForwardOnly(true);
+            if (!q->prepare(sql))
+                fail(q->lastError());
+            kept = KeptQuery::ofQt(std::move(q));
+        }
+        it = m_statements.emplace(sql, std::move(kept)).first;
+    } else if (it->second->isActive()) {
         throw std::logic_error("a kept statement was run again while its rows were being read");
     }
     return *it->second;
 }
 
-QSqlQuery &Connection::runCached(const QString &sql, const QVariantMap &params)
+KeptQuery &Connection::runCached(const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery &q = keptStatement(sql);
-    run(q, params);
+    KeptQuery &q = keptStatement(sql);
+    if (q.m_query) {
+        run(*q.m_query, params);
+        return q;
+    }
+    ++m_statementsRun;
+    QSqlError error;
+    if (!q.execNamed(params, dialect(), &error))
+        fail(error);
     return q;
 }
 
-QSqlQuery &Connection::runCachedByPosition(const QString &sql, const QVariantList &values)
+KeptQuery &Connection::runCachedByPosition(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery &q = keptStatement(sql);
-    const Dialect &d = dialect();
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, d.bindValue(values.at(i)));
+    KeptQuery &q = keptStatement(sql);
     ++m_statementsRun;
-    if (!q.exec())
-        fail(q.lastError());
+    QSqlError error;
+    if (!q.execByPosition(values, dialect(), &error))
+        fail(error);
     return q;
 }
 
@@ -299,7 +337,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
         QSqlQuery q = exec(sql);
         return q.next() ? q.value(0) : QVariant();
     }
-    QSqlQuery &q = runCached(sql, params);
+    KeptQuery &q = runCached(sql, params);
     const QVariant v = q.next() ? q.value(0) : QVariant();
     q.finish(); // the statement may run again at once
     return v;
@@ -309,7 +347,7 @@ QString Connection::serverNow()
 {
     if (m_txDepth > 0 && !m_poisoned && !m_txNow.isEmpty())
         return m_txNow;
-    QSqlQuery &q = runCached(dialect().serverNowSql());
+    KeptQuery &q = runCached(dialect().serverNowSql());
     const QString now = q.next() ? q.value(0).toString() : QString();
     q.finish();
     if (m_txDepth > 0)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dberror.h"
+#include "keptquery.h"
 #include "serversettings.h"
 
 #include <QSqlDatabase>
@@ -66,11 +67,11 @@ public:
     /// still being read is a programming error (std::logic_error). Texts
     /// carry no values (those are bound), so the set of kept statements is
     /// as small as the program's set of statements.
-    QSqlQuery &runCached(const QString &sql, const QVariantMap &params = {});
+    KeptQuery &runCached(const QString &sql, const QVariantMap &params = {});
     /// The same for a text with positional parameters (`?`), bound in
     /// order from `values`: the statements of many rows at once, whose
     /// values are lists rather than names.
-    QSqlQuery &runCachedByPosition(const QString &sql, const QVariantList &values);
+    KeptQuery &runCachedByPosition(const QString &sql, const QVariantList &values);
     /// The server's local date and time as 'YYYY-MM-DD HH:MM:SS', read by a
     /// kept statement (see Dialect::serverNowSql). Inside a transaction the
     /// first reading holds until it ends (PostgreSQL's LOCALTIMESTAMP is the
@@ -118,14 +119,17 @@ private:
 
     void dropStatements();
     /// The kept statement of a text, prepared on first use.
-    QSqlQuery &keptStatement(const QString &sql);
+    KeptQuery &keptStatement(const QString &sql);
 
     QString m_name;
     ServerSettings m_settings;
     QString m_database;
     /// Kept statements by text; held by pointer so that a caller's reference
     /// survives later additions.
-    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    std::unordered_map<QString, std::unique_ptr<KeptQuery>> m_statements;
+    /// The SQLite library's handle of an open SQLite connection: kept
+    /// statements are run on it directly (see KeptQuery).
+    sqlite3 *m_sqlite = nullptr;
     /// Placeholder names per statement text, in their order in the text.
     QHash<QString, QStringList> m_placeholders;
     void refuseWhenRolledBack() const;

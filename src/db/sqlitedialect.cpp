@@ -67,6 +67,10 @@ public:
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        // 32 MB of pages instead of SQLite's default 2 MB: a posting
+        // touches index pages all over a large account set (lines by
+        // goods, stock, goods), which then stay in memory.
+        q.exec(QStringLiteral("PRAGMA cache_size=-32768"));
         if (sqlite3 *h = handleOf(db))
             registerSqliteFunctions(h);
     }

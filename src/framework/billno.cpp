@@ -36,7 +36,7 @@ QString NewBillNo(db::Connection &c, const QString &billKind, const QDate &today
         // could find its snapshot outdated by another writer and fail
         // instead of waiting its turn.
         db::Transaction tx(c);
-        QSqlQuery &q = c.runCached(QStringLiteral("UPDATE B_BillNo SET "
+        db::KeptQuery &q = c.runCached(QStringLiteral("UPDATE B_BillNo SET "
                                             "Num = CASE WHEN BillDate IS NULL OR BillDate < :today THEN 2 "
                                             "ELSE COALESCE(Num, 1) + 1 END, "
                                             "BillDate = CASE WHEN BillDate IS NULL OR BillDate < :today THEN :today "

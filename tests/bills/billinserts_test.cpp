@@ -139,9 +139,10 @@ TEST_P(BillInsertsTest, PurchaseStatementsDoNotGrowWithItsLines)
     const bool withInsideWith = c->dialect().insertsInWith();
     // BEGIN, time, number, head and lines (3 statements without WITH),
     // goods lock and cost (+ stock read where rows are locked one by one),
-    // cost update, stock upsert, supplier balance, last purchase, log trim
-    // and insert, COMMIT.
-    EXPECT_EQ(twenty, withInsideWith ? 13u : 14u);
+    // stock upsert, supplier balance, last purchase, log trim and insert,
+    // COMMIT. The goods are bought again at their cost, so the cost update
+    // has no row to write and is not sent.
+    EXPECT_EQ(twenty, withInsideWith ? 12u : 13u);
     EXPECT_EQ(sent(5), twenty) << "five lines: 4 + 1 rows instead of 16 + 4";
     expectConsistent();
 }

@@ -645,7 +645,7 @@ TEST_P(StatementReuse, RowsHandedOutAreTheCallersAndHoldNothingWhenDropped)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
     EXPECT_EQ(c->scalar(sql, {{QStringLiteral("Min"), 3}}).toInt(), 3);
     // A kept statement whose rows are still being read is not run again.
-    QSqlQuery &kept = c->runCached(sql, {{QStringLiteral("Min"), 1}});
+    db::KeptQuery &kept = c->runCached(sql, {{QStringLiteral("Min"), 1}});
     ASSERT_TRUE(kept.next());
     EXPECT_THROW(c->scalar(sql, {{QStringLiteral("Min"), 1}}), std::logic_error);
     kept.finish();
