@@ -52,29 +52,29 @@ BillInserts::BillInserts(const QString &table, QList<const db::ColumnDef *> colu
 
 std::shared_ptr<const BillInserts> BillInserts::of(const QString &table, const QList<BillRow> &rows)
 {
-    // The key: the table and every column name of the rows, in the order
-    // the rows name them (the same for all bills of a form).
-    QString key = table.toLower();
-    QSet<QString> seen;
+    // The key: the table and the column names of the rows as they name
+    // them, each distinct list once (the lines of one bill mostly name the
+    // same columns in the same order, and so do all bills of a form).
+    QString key = table;
     const QStringList *previous = nullptr;
     for (const BillRow &r : rows) {
-        // Lines of one bill mostly name the same columns in the same order.
         if (previous && r.names() == *previous)
             continue;
         previous = &r.names();
-        for (const QString &n : r.names()) {
-            const QString lower = n.toLower();
-            if (!seen.contains(lower)) {
-                seen.insert(lower);
-                key += QLatin1Char(',') + lower;
-            }
-        }
+        key += QLatin1Char('|');
+        key += r.names().join(QLatin1Char(','));
     }
     Cache &c = cache();
     QMutexLocker lock(&c.mutex);
     const auto found = c.byKey.constFind(key);
     if (found != c.byKey.constEnd())
         return *found;
+    // Resolved once per key: every column any row names, matched to the
+    // schema without regard to case.
+    QSet<QString> seen;
+    for (const BillRow &r : rows)
+        for (const QString &n : r.names())
+            seen.insert(n.toLower());
     std::shared_ptr<const BillInserts> made;
     if (const db::TableDef *t = db::Schema::account().table(table)) {
         QList<const db::ColumnDef *> columns;

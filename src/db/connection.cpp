@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <libpq-fe.h>
 #include <mutex>
 #include <sqlite3.h>
 #include <stdexcept>
@@ -49,6 +50,62 @@ QStringList placeholders(const QString &sql)
         }
     }
     return out;
+}
+// The statement with its ":Name" placeholders turned into "?" and the
+// values in their order (names without a value bound null).
+QString toPositional(const QString &sql, const QVariantMap &params, QVariantList *values)
+{
+    QString out;
+    out.reserve(sql.size());
+    QChar quote;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar ch = sql[i];
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+            out += ch;
+            continue;
+        }
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+        } else if (ch == QLatin1Char(':') && i + 1 < sql.size()
+                   && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))
+                   && (i == 0 || sql[i - 1] != QLatin1Char(':'))) {
+            int j = i + 1;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+                ++j;
+            *values << params.value(sql.mid(i + 1, j - i - 1));
+            out += QLatin1Char('?');
+            i = j - 1;
+            continue;
+        }
+        out += ch;
+    }
+    return out;
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// True when the lower-case statement names the lower-case table as a word.
+bool mentions(const QString &lowerSql, const QString &table)
+{
+    for (qsizetype at = lowerSql.indexOf(table); at >= 0; at = lowerSql.indexOf(table, at + 1)) {
+        const qsizetype end = at + table.size();
+        if ((at == 0 || !isNameChar(lowerSql[at - 1])) && (end >= lowerSql.size() || !isNameChar(lowerSql[end])))
+            return true;
+    }
+    return false;
+}
+
+// The table an INSERT, UPDATE or DELETE changes, in lower case.
+QString changedTable(const QString &lowerSql)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(?:insert\\s+into|update|delete\\s+from)\\s+([a-z0-9_]+)"));
+    const QRegularExpressionMatch m = re.match(lowerSql);
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 } // namespace
 
@@ -141,6 +198,7 @@ bool Connection::openInternal(const QString &database, QString *error)
     m_database = database;
     m_txDepth = 0;
     m_poisoned = false;
+    m_beginPending = false;
     // A new session: no lock of an earlier transaction is held any more.
     ++m_txSerial;
     m_txNow.clear();
@@ -153,6 +211,8 @@ void Connection::dropStatements()
     // SQLite's must be gone before its handle is closed.
     m_statements.clear();
     m_sqlite = nullptr;
+    m_later.clear();
+    m_laterTables.clear();
 }
 
 void Connection::close()
@@ -165,6 +225,7 @@ void Connection::close()
     // A transaction in progress dies with the connection; its guards, still
     // open, find the connection refusing their statements until they end.
     m_poisoned = m_txDepth > 0;
+    m_beginPending = false;
 }
 
 bool Connection::isOpen() const
@@ -232,6 +293,8 @@ void Connection::fail(const QSqlError &error)
 void Connection::run(QSqlQuery &query, const QVariantMap &params)
 {
     refuseWhenRolledBack();
+    sendPendingBegin();
+    flushLater();
     if (!params.isEmpty()) {
         const QString text = query.lastQuery();
         auto known = m_placeholders.constFind(text);
@@ -255,6 +318,8 @@ QSqlQuery Connection::prepare(const QString &sql)
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
     refuseWhenRolledBack();
+    sendPendingBegin();
+    flushLater();
     QSqlQuery q(db());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -267,6 +332,8 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
     refuseWhenRolledBack();
+    sendPendingBegin();
+    flushLater();
     if (params.isEmpty() && placeholders(sql).isEmpty()) {
         QSqlQuery q(db());
         q.setForwardOnly(true);
@@ -285,6 +352,7 @@ KeptQuery &Connection::keptStatement(const QString &sql)
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
     refuseWhenRolledBack();
+    sendPendingBegin();
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
         std::unique_ptr<KeptQuery> kept;
@@ -309,6 +377,7 @@ KeptQuery &Connection::keptStatement(const QString &sql)
 
 KeptQuery &Connection::runCached(const QString &sql, const QVariantMap &params)
 {
+    flushLater();
     KeptQuery &q = keptStatement(sql);
     if (q.m_query) {
         run(*q.m_query, params);
@@ -323,12 +392,83 @@ KeptQuery &Connection::runCached(const QString &sql, const QVariantMap &params)
 
 KeptQuery &Connection::runCachedByPosition(const QString &sql, const QVariantList &values)
 {
+    flushLater();
     KeptQuery &q = keptStatement(sql);
     ++m_statementsRun;
     QSqlError error;
     if (!q.execByPosition(values, dialect(), &error))
         fail(error);
     return q;
+}
+
+void Connection::runLaterByPosition(const QString &sql, const QVariantList &values)
+{
+    refuseWhenRolledBack();
+    if (!inTransaction() || !dialect().insertsInWith()) {
+        runCachedByPosition(sql, values).finish();
+        return;
+    }
+    const QString lower = sql.toLower();
+    const QString table = changedTable(lower);
+    if (table.isEmpty()) {
+        runCachedByPosition(sql, values).finish();
+        return;
+    }
+    // A plain INSERT ... VALUES reads no table: it never waits for the
+    // writes before it.
+    const bool readsNothing = lower.trimmed().startsWith(QLatin1String("insert")) && !lower.contains(QLatin1String("select"));
+    if (!readsNothing)
+        for (const QString &t : std::as_const(m_laterTables))
+            if (mentions(lower, t)) {
+                flushLater();
+                break;
+            }
+    m_later.push_back({sql, values});
+    m_laterTables << table;
+}
+
+void Connection::runLater(const QString &sql, const QVariantMap &params)
+{
+    QVariantList values;
+    const QString positional = toPositional(sql, params, &values);
+    runLaterByPosition(positional, values);
+}
+
+void Connection::flushLater()
+{
+    if (m_later.empty())
+        return;
+    std::vector<LaterWrite> items;
+    items.swap(m_later);
+    m_laterTables.clear();
+    QString sql;
+    QVariantList values;
+    if (items.size() == 1) {
+        sql = items.front().sql;
+        values = items.front().values;
+    } else {
+        // WITH w0 AS (write), w1 AS (write), ... last write. Each item runs
+        // once and to its end, whether or not anything reads it.
+        sql.reserve(4096);
+        sql += QStringLiteral("WITH ");
+        for (size_t i = 0; i + 1 < items.size(); ++i) {
+            if (i > 0)
+                sql += QStringLiteral(", ");
+            sql += QStringLiteral("w%1 AS (").arg(i);
+            sql += items[i].sql;
+            sql += QLatin1Char(')');
+            values += items[i].values;
+        }
+        sql += QLatin1Char(' ');
+        sql += items.back().sql;
+        values += items.back().values;
+    }
+    KeptQuery &q = keptStatement(sql);
+    ++m_statementsRun;
+    QSqlError error;
+    if (!q.execByPosition(values, dialect(), &error))
+        fail(error);
+    q.finish();
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
@@ -347,6 +487,38 @@ QString Connection::serverNow()
 {
     if (m_txDepth > 0 && !m_poisoned && !m_txNow.isEmpty())
         return m_txNow;
+    if (m_beginPending && m_txDepth > 0 && !m_poisoned) {
+        // The transaction's first statement: BEGIN and the reading in one
+        // round trip (a text without parameters may hold both).
+        flushLater(); // (sends the BEGIN when there was anything queued)
+        const QVariant h = m_beginPending ? db().driver()->handle() : QVariant();
+        // The Qt driver hands out its connection as "pg_conn*" (PGconn's
+        // struct name).
+        if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0)) {
+            // Through the client library itself: the Qt driver reads only
+            // the first result of a text with two statements.
+            m_beginPending = false;
+            PGconn *conn = *static_cast<PGconn *const *>(h.data());
+            const QByteArray text =
+                (dialect().beginTransaction() + QStringLiteral("; ") + dialect().serverNowSql()).toUtf8();
+            ++m_statementsRun;
+            PGresult *r = PQexec(conn, text.constData());
+            const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+            if (!ok) {
+                const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+                const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+                if (r)
+                    PQclear(r);
+                fail(QSqlError(QStringLiteral("Unable to begin transaction"), message,
+                               PQstatus(conn) == CONNECTION_OK ? QSqlError::StatementError
+                                                               : QSqlError::ConnectionError,
+                               state));
+            }
+            m_txNow = QString::fromUtf8(PQgetvalue(r, 0, 0));
+            PQclear(r);
+            return m_txNow;
+        }
+    }
     KeptQuery &q = runCached(dialect().serverNowSql());
     const QString now = q.next() ? q.value(0).toString() : QString();
     q.finish();
@@ -360,6 +532,8 @@ void Connection::execBatch(const QString &sql)
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
     refuseWhenRolledBack();
+    sendPendingBegin();
+    flushLater();
     try {
         dialect().execBatch(*this, sql);
     } catch (const DbError &e) {
@@ -391,12 +565,30 @@ void Connection::begin()
         return;
     ++m_txSerial;
     m_txNow.clear();
+    if (m_settings.driver == Driver::Postgres) {
+        // Sent with the first statement: nothing happens on the server
+        // before it anyway. (SQLite's BEGIN IMMEDIATE takes the write lock
+        // and goes at once.)
+        m_beginPending = true;
+        return;
+    }
     try {
         exec(dialect().beginTransaction());
     } catch (...) {
         m_txDepth = 0;
         throw;
     }
+}
+
+void Connection::sendPendingBegin()
+{
+    if (!m_beginPending)
+        return;
+    m_beginPending = false;
+    QSqlQuery q(db());
+    ++m_statementsRun;
+    if (!q.exec(dialect().beginTransaction()))
+        fail(q.lastError());
 }
 
 void Connection::beginSnapshot()
@@ -422,6 +614,12 @@ void Connection::commit()
         return;
     m_txNow.clear();
     try {
+        flushLater();
+        if (m_beginPending) {
+            // Nothing was sent: nothing to commit.
+            m_beginPending = false;
+            return;
+        }
         exec(QStringLiteral("COMMIT"));
     } catch (const DbError &) {
         // A commit that failed (SQLite: busy) may leave the transaction
@@ -444,10 +642,14 @@ void Connection::rollback()
     // outermost guard's end makes it usable again.
     --m_txDepth;
     m_txNow.clear();
-    if (!m_poisoned && isOpen()) {
+    // Queued writes die with the transaction.
+    m_later.clear();
+    m_laterTables.clear();
+    if (!m_poisoned && isOpen() && !m_beginPending) {
         QSqlQuery q(db());
         q.exec(QStringLiteral("ROLLBACK"));
     }
+    m_beginPending = false;
     m_poisoned = m_txDepth > 0;
 }
 

@@ -28,9 +28,9 @@ void WriteLog(db::Connection &c, const QString &operatorName, const QString &tex
     // the start of the day 30 days ago. Comparing the column itself keeps
     // the index on OccurTime usable.
     const QDate today = QDate::fromString(now.left(10), Qt::ISODate);
-    c.runCached(QStringLiteral("DELETE FROM M_SystemLog WHERE OccurTime < :cutoff"),
+    c.runLater(QStringLiteral("DELETE FROM M_SystemLog WHERE OccurTime < :cutoff"),
            {{QStringLiteral("cutoff"), today.addDays(-30).toString(Qt::ISODate) + QStringLiteral(" 00:00:00")}});
-    c.runCached(QStringLiteral("INSERT INTO M_SystemLog (OccurTime, ComputerName, UserName, ExPlain) "
+    c.runLater(QStringLiteral("INSERT INTO M_SystemLog (OccurTime, ComputerName, UserName, ExPlain) "
                           "VALUES (:t, :pc, :u, :e)"),
            {{QStringLiteral("t"), now},
             {QStringLiteral("pc"), computerName()},
