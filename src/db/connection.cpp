@@ -494,11 +494,15 @@ QString Connection::serverNow()
         const QVariant h = m_beginPending ? db().driver()->handle() : QVariant();
         // The Qt driver hands out its connection as "pg_conn*" (PGconn's
         // struct name).
-        if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0)) {
-            // Through the client library itself: the Qt driver reads only
-            // the first result of a text with two statements.
+        PGconn *conn = h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0)
+                           ? *static_cast<PGconn *const *>(h.data())
+                           : nullptr;
+        // Through the client library itself (the Qt driver reads only the
+        // first result of a text with two statements), and only while the
+        // connection is idle: rows of another query still being read
+        // would be thrown away.
+        if (conn && PQtransactionStatus(conn) == PQTRANS_IDLE) {
             m_beginPending = false;
-            PGconn *conn = *static_cast<PGconn *const *>(h.data());
             const QByteArray text =
                 (dialect().beginTransaction() + QStringLiteral("; ") + dialect().serverNowSql()).toUtf8();
             ++m_statementsRun;

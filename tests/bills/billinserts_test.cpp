@@ -137,15 +137,15 @@ TEST_P(BillInsertsTest, PurchaseStatementsDoNotGrowWithItsLines)
     sent(20); // statements prepared
     const quint64 twenty = sent(20);
     const bool withInsideWith = c->dialect().insertsInWith();
-    // BEGIN, time, number, head and lines (3 statements without WITH),
+    // BEGIN, time, number, head and lines (2 statements without WITH),
     // goods lock and cost (+ stock read where rows are locked one by one),
     // stock upsert, supplier balance, last purchase, log trim and insert,
     // COMMIT. The goods are bought again at their cost, so the cost update
     // has no row to write and is not sent. On PostgreSQL the BEGIN goes
     // with the reading of the time, and the five writes whose rows nobody
     // reads are one statement (Connection::runLater).
-    EXPECT_EQ(twenty, withInsideWith ? 7u : 13u);
-    EXPECT_EQ(sent(5), twenty) << "five lines: 4 + 1 rows instead of 16 + 4";
+    EXPECT_EQ(twenty, withInsideWith ? 7u : 12u);
+    EXPECT_EQ(sent(5), twenty) << "five lines: as many statements as twenty";
     expectConsistent();
 }
 
