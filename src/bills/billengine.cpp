@@ -25,17 +25,21 @@ QString S(const char *s)
 }
 
 /// Reads the rows of a query into bill rows named as the schema names them.
-QList<BillRow> readRows(QSqlQuery &q, const QString &table)
+QList<BillRow> readRows(db::KeptQuery &q, const QString &table)
 {
     const db::TableDef *t = db::Schema::account().table(table);
     QList<BillRow> rows;
+    QStringList names;
     while (q.next()) {
-        const QSqlRecord rec = q.record();
+        if (names.isEmpty())
+            for (int i = 0; i < q.columnCount(); ++i) {
+                const QString name = q.columnName(i);
+                const db::ColumnDef *col = t ? t->column(name) : nullptr;
+                names << (col ? col->name : name);
+            }
         BillRow r;
-        for (int i = 0; i < rec.count(); ++i) {
-            const db::ColumnDef *col = t ? t->column(rec.fieldName(i)) : nullptr;
-            r.setValue(col ? col->name : rec.fieldName(i), q.value(i));
-        }
+        for (int i = 0; i < names.size(); ++i)
+            r.setValue(names.at(i), q.value(i));
         rows << r;
     }
     q.finish(); // a kept statement: read at once and released
@@ -100,11 +104,11 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
 
     switch (k.headAmount) {
     case HeadAmount::SumOfLines:
-        bill.head.setValue(S("Amount"), bill.linesSum(S("Amount")));
+        bill.head.setValue(QStringLiteral("Amount"), bill.linesSum(QStringLiteral("Amount")));
         break;
     case HeadAmount::Typed:
         // Kept as typed, at the column's scale.
-        bill.head.setValue(S("Amount"), bill.head.money(S("Amount")));
+        bill.head.setValue(QStringLiteral("Amount"), bill.head.money(QStringLiteral("Amount")));
         break;
     case HeadAmount::None:
         break;
@@ -135,24 +139,28 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
     // The statements are built before a number is drawn, so that a
     // dictionary fault does not use up a number.
     if (bill.isNew)
-        bill.head.setValue(S("Operator"), m_posting.operatorName());
-    bill.head.setValue(S("BillNo"), bill.head.value(S("BillNo")));
+        bill.head.setValue(QStringLiteral("Operator"), m_posting.operatorName());
+    bill.head.setValue(QStringLiteral("BillNo"), bill.head.value(QStringLiteral("BillNo")));
     // Lines that came without a line number get one after the highest.
     const QString lineKey = k.lineKeyColumn();
     int maxItem = 0;
     for (const BillRow &l : std::as_const(bill.lines))
-        maxItem = std::max(maxItem, l.integer(S("ItemNo")));
+        maxItem = std::max(maxItem, l.integer(QStringLiteral("ItemNo")));
     for (BillRow &l : bill.lines) {
-        l.setValue(S("BillNo"), l.value(S("BillNo")));
-        if (l.isEmpty(S("ItemNo")) && !lineKey.isEmpty() && !l.isEmpty(lineKey))
-            l.setValue(S("ItemNo"), ++maxItem);
+        l.setValue(QStringLiteral("BillNo"), l.value(QStringLiteral("BillNo")));
+        if (l.isEmpty(QStringLiteral("ItemNo")) && !lineKey.isEmpty() && !l.isEmpty(lineKey))
+            l.setValue(QStringLiteral("ItemNo"), ++maxItem);
     }
     QList<BillRow> lines = bill.keyedLines();
     const auto headInsert = BillInserts::of(k.masterTable, {bill.head});
     // A bill without lines (a stock check saved before counting) needs no
     // line statement; any line that is there must fit the table.
     const auto lineInsert = lines.isEmpty() ? nullptr : BillInserts::of(k.detailTable, lines);
-    if (!headInsert || (!lines.isEmpty() && !lineInsert)) {
+    const bool hasLines = !lines.isEmpty();
+    // Let go of the lines: setting their number below then changes the
+    // bill's own rows in place instead of copying each one.
+    lines.clear();
+    if (!headInsert || (hasLines && !lineInsert)) {
         res.status = BillResult::Status::Refused;
         res.message = msg::DictionaryMismatch;
         return res;
@@ -170,20 +178,20 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
                 res.message = msg::NoBillNo;
                 return res; // the guard rolls back
             }
-            bill.head.setValue(S("BillNo"), drawn);
+            bill.head.setValue(QStringLiteral("BillNo"), drawn);
         }
         const QString no = bill.billNo();
         res.billNo = no;
         // SetLinesBillNo.
         for (BillRow &l : bill.lines)
-            l.setValue(S("BillNo"), no);
+            l.setValue(QStringLiteral("BillNo"), no);
         lines = bill.keyedLines();
         if (!bill.isNew && !bill.readVersion.isEmpty()) {
             // The head row is touched first: it stays locked until the
             // commit, so of two workstations saving the same bill the
             // second one waits and then sees the first one's version.
-            m_c.runCached(S("UPDATE ") + k.masterTable + S(" SET BillNo = BillNo WHERE BillNo = :BillNo"),
-                          {{S("BillNo"), no}});
+            m_c.runCached(QStringLiteral("UPDATE ") + k.masterTable + QStringLiteral(" SET BillNo = BillNo WHERE BillNo = :BillNo"),
+                          {{QStringLiteral("BillNo"), no}});
             if (StoredVersion(k, no) != bill.readVersion) {
                 res.status = BillResult::Status::Refused;
                 res.message = msg::ChangedElsewhere;
@@ -210,9 +218,9 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
     }
     if (!res.ok() && drawNumber) {
         // The number went back with the rollback; the bill stays without one.
-        bill.head.setValue(S("BillNo"), QVariant());
+        bill.head.setValue(QStringLiteral("BillNo"), QVariant());
         for (BillRow &l : bill.lines)
-            l.setValue(S("BillNo"), QVariant());
+            l.setValue(QStringLiteral("BillNo"), QVariant());
         res.billNo.clear();
     }
     if (!res.ok())
@@ -229,10 +237,10 @@ void BillEngine::DeleteBill(const BillKind &kind, const QString &billNo, int mod
     const Bill stored = LoadBill(kind, billNo, &found);
     if (found)
         runPostings(stored, Direction::Reverse, mode);
-    const QVariantMap key{{S("BillNo"), billNo}};
+    const QVariantMap key{{QStringLiteral("BillNo"), billNo}};
     if (!kind.detailTable.isEmpty())
-        m_c.runCached(S("DELETE FROM ") + kind.detailTable + S(" WHERE BillNo = :BillNo"), key);
-    m_c.runCached(S("DELETE FROM ") + kind.masterTable + S(" WHERE BillNo = :BillNo"), key);
+        m_c.runCached(QStringLiteral("DELETE FROM ") + kind.detailTable + QStringLiteral(" WHERE BillNo = :BillNo"), key);
+    m_c.runCached(QStringLiteral("DELETE FROM ") + kind.masterTable + QStringLiteral(" WHERE BillNo = :BillNo"), key);
 }
 
 BillResult BillEngine::DeleteAction(const BillKind &kind, const QString &billNo)
@@ -250,7 +258,7 @@ BillResult BillEngine::DeleteAction(const BillKind &kind, const QString &billNo)
         db::Transaction tx(m_c);
         DeleteBill(kind, billNo, 1);
         if (m_writeLog)
-            framework::WriteLog(m_c, m_posting.operatorName(), S("删除单据:") + billNo);
+            framework::WriteLog(m_c, m_posting.operatorName(), QStringLiteral("删除单据:") + billNo);
         tx.commit();
     } catch (const db::DbError &e) {
         res.status = BillResult::Status::Failed;
@@ -266,7 +274,7 @@ BillResult BillEngine::DeleteAction(const BillKind &kind, const QString &billNo)
 
 BillResult BillEngine::ApproveCheck(const QString &billNo)
 {
-    const BillKind &kind = billKind(S("Check"));
+    const BillKind &kind = billKind(QStringLiteral("Check"));
     BillResult res;
     res.billNo = billNo;
     try {
@@ -276,15 +284,15 @@ BillResult BillEngine::ApproveCheck(const QString &billNo)
         // Only the open check (counting, IsFinish -1) is approved: an
         // approved one would post its differences twice, a cancelled one is
         // gone.
-        if (!found || check.head.integer(S("IsFinish")) != -1) {
+        if (!found || check.head.integer(QStringLiteral("IsFinish")) != -1) {
             res.status = BillResult::Status::Refused;
             res.message = msg::CheckNotOpen;
             return res;
         }
-        const int store = check.head.integer(S("StoreId"));
+        const int store = check.head.integer(QStringLiteral("StoreId"));
         m_posting.PostStock(store, check.goodsLines(), true);
-        m_c.exec(S("UPDATE D_Check SET IsFinish = 1 WHERE BillNo = :BillNo"), {{S("BillNo"), billNo}});
-        m_c.exec(S("DELETE FROM D_TmpStock WHERE StoreId = :StoreId"), {{S("StoreId"), store}});
+        m_c.exec(QStringLiteral("UPDATE D_Check SET IsFinish = 1 WHERE BillNo = :BillNo"), {{QStringLiteral("BillNo"), billNo}});
+        m_c.exec(QStringLiteral("DELETE FROM D_TmpStock WHERE StoreId = :StoreId"), {{QStringLiteral("StoreId"), store}});
         tx.commit();
     } catch (const db::DbError &e) {
         res.status = BillResult::Status::Failed;
@@ -295,7 +303,7 @@ BillResult BillEngine::ApproveCheck(const QString &billNo)
     }
     if (!res.ok()) {
         res.message = msg::CheckApproveFailed;
-        log(msg::CheckApproveFailed + S("(") + kind.moduleName + S(") (") + billNo + S(")"));
+        log(msg::CheckApproveFailed + QStringLiteral("(") + kind.moduleName + QStringLiteral(") (") + billNo + QStringLiteral(")"));
     }
     return res;
 }
@@ -304,8 +312,8 @@ Bill BillEngine::LoadBill(const BillKind &kind, const QString &billNo, bool *fou
 {
     Bill b(kind);
     b.isNew = false;
-    const QVariantMap key{{S("BillNo"), billNo}};
-    QSqlQuery &head = m_c.runCached(S("SELECT * FROM ") + kind.masterTable + S(" WHERE BillNo = :BillNo"), key);
+    const QVariantMap key{{QStringLiteral("BillNo"), billNo}};
+    db::KeptQuery &head = m_c.runCached(QStringLiteral("SELECT * FROM ") + kind.masterTable + QStringLiteral(" WHERE BillNo = :BillNo"), key);
     const QList<BillRow> heads = readRows(head, kind.masterTable);
     if (found)
         *found = !heads.isEmpty();
@@ -314,8 +322,8 @@ Bill BillEngine::LoadBill(const BillKind &kind, const QString &billNo, bool *fou
     b.head = heads.first();
     if (kind.detailTable.isEmpty())
         return b;
-    QSqlQuery &lines =
-        m_c.runCached(S("SELECT * FROM ") + kind.detailTable + S(" WHERE BillNo = :BillNo ORDER BY ItemNo"), key);
+    db::KeptQuery &lines =
+        m_c.runCached(QStringLiteral("SELECT * FROM ") + kind.detailTable + QStringLiteral(" WHERE BillNo = :BillNo ORDER BY ItemNo"), key);
     b.lines = readRows(lines, kind.detailTable);
     return b;
 }
@@ -356,16 +364,16 @@ std::optional<Bill> BillEngine::MakeRed(const Bill &shown, QString *refusal) con
         }
     Bill red(k);
     red.head = shown.head;
-    red.head.setValue(S("BillNo"), QVariant());
+    red.head.setValue(QStringLiteral("BillNo"), QVariant());
     // A typed head amount (payments, receipts) is not summed from the
     // lines at the save: it is negated with them.
-    if (k.headAmount == HeadAmount::Typed && !red.head.isEmpty(S("Amount")))
-        red.head.setValue(S("Amount"), -red.head.money(S("Amount")));
+    if (k.headAmount == HeadAmount::Typed && !red.head.isEmpty(QStringLiteral("Amount")))
+        red.head.setValue(QStringLiteral("Amount"), -red.head.money(QStringLiteral("Amount")));
     for (const char *c : LinkedHeadColumns)
         if (red.head.has(S(c)))
             red.head.setValue(S(c), 0);
     for (const BillRow &line : shown.lines) {
-        if (line.isEmpty(S("BillNo"))) // filler lines
+        if (line.isEmpty(QStringLiteral("BillNo"))) // filler lines
             continue;
         BillRow l = line;
         for (const char *c : QuantityColumns)
@@ -395,9 +403,9 @@ QString BillEngine::ShowSaveError(const PostingError &e) const
 QString BillEngine::SaveLogText(const BillKind &kind, bool isNew, const QString &billNo, const QString &error)
 {
     if (error.isEmpty())
-        return (isNew ? S("新增单据(") : S("修改单据(")) + kind.moduleName + S(") (") + billNo + S(")");
-    return (isNew ? S("新增单据发生错误(") : S("修改单据发生错误(")) + kind.moduleName + S(") (") + billNo
-        + S(") (错误原因:") + error + S(")");
+        return (isNew ? QStringLiteral("新增单据(") : QStringLiteral("修改单据(")) + kind.moduleName + QStringLiteral(") (") + billNo + QStringLiteral(")");
+    return (isNew ? QStringLiteral("新增单据发生错误(") : QStringLiteral("修改单据发生错误(")) + kind.moduleName + QStringLiteral(") (") + billNo
+        + QStringLiteral(") (错误原因:") + error + QStringLiteral(")");
 }
 
 void BillEngine::runPostings(const Bill &bill, Direction d, int mode)

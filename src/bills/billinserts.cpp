@@ -52,29 +52,29 @@ BillInserts::BillInserts(const QString &table, QList<const db::ColumnDef *> colu
 
 std::shared_ptr<const BillInserts> BillInserts::of(const QString &table, const QList<BillRow> &rows)
 {
-    // The key: the table and every column name of the rows, in the order
-    // the rows name them (the same for all bills of a form).
-    QString key = table.toLower();
-    QSet<QString> seen;
+    // The key: the table and the column names of the rows as they name
+    // them, each distinct list once (the lines of one bill mostly name the
+    // same columns in the same order, and so do all bills of a form).
+    QString key = table;
     const QStringList *previous = nullptr;
     for (const BillRow &r : rows) {
-        // Lines of one bill mostly name the same columns in the same order.
         if (previous && r.names() == *previous)
             continue;
         previous = &r.names();
-        for (const QString &n : r.names()) {
-            const QString lower = n.toLower();
-            if (!seen.contains(lower)) {
-                seen.insert(lower);
-                key += QLatin1Char(',') + lower;
-            }
-        }
+        key += QLatin1Char('|');
+        key += r.names().join(QLatin1Char(','));
     }
     Cache &c = cache();
     QMutexLocker lock(&c.mutex);
     const auto found = c.byKey.constFind(key);
     if (found != c.byKey.constEnd())
         return *found;
+    // Resolved once per key: every column any row names, matched to the
+    // schema without regard to case.
+    QSet<QString> seen;
+    for (const BillRow &r : rows)
+        for (const QString &n : r.names())
+            seen.insert(n.toLower());
     std::shared_ptr<const BillInserts> made;
     if (const db::TableDef *t = db::Schema::account().table(table)) {
         QList<const db::ColumnDef *> columns;
@@ -121,16 +121,46 @@ void BillInserts::appendValues(QVariantList &values, const QList<BillRow> &rows,
     }
 }
 
+QString BillInserts::sqlForAny(int rows) const
+{
+    if (std::has_single_bit(unsigned(rows)))
+        return sqlFor(rows);
+    // The text for one row count: the largest power of two below it, and
+    // the slots of the rest.
+    const QString &base = sqlFor(int(std::bit_floor(unsigned(rows))));
+    const QString &one = m_sqlByPowerOfTwo.first();
+    const QString rowSlots = one.mid(one.lastIndexOf(QLatin1String(" VALUES ")) + 8);
+    QString sql;
+    sql.reserve(base.size() + (rows - int(std::bit_floor(unsigned(rows)))) * (rowSlots.size() + 1));
+    sql += base;
+    for (int i = int(std::bit_floor(unsigned(rows))); i < rows; ++i) {
+        sql += QLatin1Char(',');
+        sql += rowSlots;
+    }
+    return sql;
+}
+
 void BillInserts::insert(db::Connection &c, const QList<BillRow> &rows) const
 {
+    // Where every statement is a round trip, a few texts per column set
+    // (powers of two); on SQLite, which has none, one statement per 64
+    // rows, its text kept by the connection for each row count.
+    const int count = int(rows.size());
+    QList<int> sizes;
+    if (c.dialect().insertsInWith()) {
+        sizes = statementSizes(count);
+    } else {
+        for (int left = count; left > 0; left -= MaxRowsPerStatement)
+            sizes << std::min(left, MaxRowsPerStatement);
+    }
     int next = 0;
     QVariantList values;
-    for (const int size : statementSizes(int(rows.size()))) {
+    for (const int size : std::as_const(sizes)) {
         values.clear();
         values.reserve(size * m_columns.size());
         appendValues(values, rows, next, size);
         next += size;
-        c.runCachedByPosition(sqlFor(size), values);
+        c.runCachedByPosition(sqlForAny(size), values);
     }
 }
 

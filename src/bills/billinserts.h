@@ -51,6 +51,8 @@ public:
 private:
     BillInserts(const QString &table, QList<const db::ColumnDef *> columns);
     QString sqlFor(int rows) const;
+    /// The text for any row count up to MaxRowsPerStatement.
+    QString sqlForAny(int rows) const;
     void appendValues(QVariantList &values, const QList<BillRow> &rows, int from, int count) const;
 
     QString m_table;

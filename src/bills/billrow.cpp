@@ -2,54 +2,54 @@
 
 namespace zg::bills {
 
-size_t qHash(const BillRow::Key &k, size_t seed) noexcept
+qsizetype BillRow::indexOf(const QString &name) const
 {
-    // Case-folded as QString::compare(..., Qt::CaseInsensitive) folds;
-    // names are nearly always ASCII.
-    size_t h = seed;
-    for (const QChar ch : k.name) {
-        char16_t u = ch.unicode();
-        if (u < 0x80) {
-            if (u >= 'A' && u <= 'Z')
-                u = char16_t(u + ('a' - 'A'));
-        } else {
-            u = ch.toCaseFolded().unicode();
-        }
-        h = h * 31 + u;
-    }
-    return h;
+    const qsizetype n = m_names.size();
+    const QString *names = m_names.constData();
+    for (qsizetype i = 0; i < n; ++i)
+        if (names[i] == name)
+            return i;
+    // Column names are ASCII: texts equal but for case have one length.
+    for (qsizetype i = 0; i < n; ++i)
+        if (names[i].size() == name.size() && names[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
 }
 
 QVariant BillRow::value(const QString &name) const
 {
-    return m_values.value(Key{name});
+    const qsizetype i = indexOf(name);
+    return i < 0 ? QVariant() : m_values.at(i);
 }
 
 void BillRow::setValue(const QString &name, const QVariant &v)
 {
-    auto it = m_values.find(Key{name});
-    if (it == m_values.end()) {
+    const qsizetype i = indexOf(name);
+    if (i < 0) {
         m_names << name;
-        m_values.insert(Key{name}, v);
+        m_values << v;
     } else {
-        *it = v;
+        m_values[i] = v;
     }
 }
 
 bool BillRow::has(const QString &name) const
 {
-    return m_values.contains(Key{name});
+    return indexOf(name) >= 0;
 }
 
 bool BillRow::isEmpty(const QString &name) const
 {
-    const auto it = m_values.constFind(Key{name});
-    if (it == m_values.constEnd() || !it->isValid() || it->isNull())
+    const qsizetype i = indexOf(name);
+    if (i < 0)
         return true;
-    switch (it->typeId()) {
+    const QVariant &v = m_values.at(i);
+    if (!v.isValid() || v.isNull())
+        return true;
+    switch (v.typeId()) {
     case QMetaType::QString:
     case QMetaType::QByteArray:
-        return it->toString().trimmed().isEmpty();
+        return v.toString().trimmed().isEmpty();
     case QMetaType::Int:
     case QMetaType::UInt:
     case QMetaType::LongLong:
@@ -58,7 +58,7 @@ bool BillRow::isEmpty(const QString &name) const
     case QMetaType::Bool:
         return false; // a number has a text
     default:
-        return it->toString().trimmed().isEmpty();
+        return v.toString().trimmed().isEmpty();
     }
 }
 

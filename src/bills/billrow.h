@@ -2,7 +2,7 @@
 
 #include "db/decimal.h"
 
-#include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -42,17 +42,15 @@ public:
     const QStringList &names() const { return m_names; }
 
 private:
-    /// A column name that hashes and compares without regard to case, so
-    /// that a look-up needs no lower-case copy of the name.
-    struct Key
-    {
-        QString name;
-        bool operator==(const Key &o) const { return name.compare(o.name, Qt::CaseInsensitive) == 0; }
-    };
-    friend size_t qHash(const Key &k, size_t seed) noexcept;
+    /// The position of a column in names(), -1 without it. Rows have a few
+    /// dozen columns at most, so a scan beats a hash: most look-ups name the
+    /// column as it was set and match at the first equal text; only then
+    /// is the case ignored.
+    qsizetype indexOf(const QString &name) const;
 
     QStringList m_names;
-    QHash<Key, QVariant> m_values;
+    /// The values, in the order of m_names.
+    QList<QVariant> m_values;
 };
 
 } // namespace zg::bills

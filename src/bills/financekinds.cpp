@@ -114,7 +114,7 @@ void checkSettledWithinTotal(Posting &p, const Side &side, const Bill &b)
         if (seen.contains(QString::number(type) + no))
             continue;
         seen.insert(QString::number(type) + no);
-        QSqlQuery &q = p.connection().runCached(S("SELECT TotalAmount, TakeAmount FROM ") + S(side.openView)
+        db::KeptQuery &q = p.connection().runCached(S("SELECT TotalAmount, TakeAmount FROM ") + S(side.openView)
                                                     + S(" WHERE BillNo = :BillNo AND BillType = :BillType"),
                                                 {{S("BillNo"), no}, {S("BillType"), type}});
         if (!q.next()) {

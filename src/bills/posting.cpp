@@ -22,19 +22,14 @@ namespace {
 
 using P = QVariantMap;
 
-QString S(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
 QString orderDetailTable(OrderKind k)
 {
-    return k == OrderKind::Purchase ? S("I_BOrderDetail") : S("O_SOrderDetail");
+    return k == OrderKind::Purchase ? QStringLiteral("I_BOrderDetail") : QStringLiteral("O_SOrderDetail");
 }
 
 QString orderTable(OrderKind k)
 {
-    return k == OrderKind::Purchase ? S("I_BOrder") : S("O_SOrder");
+    return k == OrderKind::Purchase ? QStringLiteral("I_BOrder") : QStringLiteral("O_SOrder");
 }
 
 template <int Scale>
@@ -78,7 +73,7 @@ db::JsonRows goodsRows(const QList<int> &ids)
     return rows;
 }
 
-const QList<db::JsonField> GoodsField{{S("g"), db::ColType::Int}};
+const QList<db::JsonField> GoodsField{{QStringLiteral("g"), db::ColType::Int}};
 
 } // namespace
 
@@ -100,12 +95,12 @@ QHash<int, Posting::LockedGoods> Posting::lockGoods(const QList<int> &goodsIds, 
     const bool stockHere = withStock && lockClause.isEmpty();
     if (stockRead)
         *stockRead = stockHere;
-    const QString sql = S("SELECT GoodsId, IsStock, CPrice")
-                        + (stockHere ? S(", (SELECT SUM(s.Quantity) FROM D_Stock s WHERE s.GoodsId = B_Goods.GoodsId)")
+    const QString sql = QStringLiteral("SELECT GoodsId, IsStock, CPrice")
+                        + (stockHere ? QStringLiteral(", (SELECT SUM(s.Quantity) FROM D_Stock s WHERE s.GoodsId = B_Goods.GoodsId)")
                                      : QString())
-                        + S(" FROM B_Goods WHERE GoodsId IN (SELECT g FROM ")
-                        + jsonRows(S("j"), GoodsField) + S(") ORDER BY GoodsId") + lockClause;
-    QSqlQuery &q = m_c.runCachedByPosition(sql, {goodsRows(goodsIds).text()});
+                        + QStringLiteral(" FROM B_Goods WHERE GoodsId IN (SELECT g FROM ")
+                        + jsonRows(QStringLiteral("j"), GoodsField) + QStringLiteral(") ORDER BY GoodsId") + lockClause;
+    db::KeptQuery &q = m_c.runCachedByPosition(sql, {goodsRows(goodsIds).text()});
     QHash<int, LockedGoods> out;
     out.reserve(goodsIds.size());
     while (q.next())
@@ -166,14 +161,14 @@ void Posting::PostStock(int storeId, const QList<BillRow> &lines, bool in)
     QMap<int, Move> moves; // by GoodsId
     for (int i = 0; i < lines.size(); ++i) {
         const BillRow &line = lines.at(i);
-        if (line.isEmpty(S("GoodsId")))
+        if (line.isEmpty(QStringLiteral("GoodsId")))
             continue;
-        Move &m = moves[line.integer(S("GoodsId"))];
-        const Qty change = signedValue(in, line.qty(S("Quantity")));
+        Move &m = moves[line.integer(QStringLiteral("GoodsId"))];
+        const Qty change = signedValue(in, line.qty(QStringLiteral("Quantity")));
         m.total += change;
         m.changes.append({i, change});
-        if (!line.isEmpty(S("ValidDate")))
-            m.validDate = line.value(S("ValidDate"));
+        if (!line.isEmpty(QStringLiteral("ValidDate")))
+            m.validDate = line.value(QStringLiteral("ValidDate"));
     }
     if (moves.isEmpty())
         return;
@@ -193,29 +188,41 @@ void Posting::PostStock(int storeId, const QList<BillRow> &lines, bool in)
     }
     if (rows.isEmpty())
         return;
+    // Whatever takes stock away is checked: an outgoing line, and an
+    // incoming one with a negative quantity (the red reversal of a
+    // purchase). What raises stock is never refused, so a posting that only
+    // raises it (a purchase) needs no stock figures back.
+    bool takesAway = false;
+    for (auto it = moves.cbegin(); it != moves.cend() && !takesAway; ++it)
+        for (const Change &c : it.value().changes)
+            if (c.qty.isNegative()) {
+                takesAway = true;
+                break;
+            }
+    const bool check = takesAway && !m_negStock;
     // One statement creates the rows on the first posting or changes them:
     // the quantity it returns already holds every committed posting of
     // other workstations.
-    const QString upsertSql = S("INSERT INTO D_Stock (GoodsId, StoreId, Quantity, ValidDate) "
+    const QString upsertSql = QStringLiteral("INSERT INTO D_Stock (GoodsId, StoreId, Quantity, ValidDate) "
                                 "SELECT m.g, CAST(? AS integer), RoundTo(m.q, 4), m.d FROM ")
-                              + jsonRows(S("m"), {{S("g"), db::ColType::Int},
-                                                  {S("q"), db::ColType::Qty},
-                                                  {S("d"), db::ColType::Date}})
-                              + S(" WHERE true ON CONFLICT (GoodsId, StoreId) DO UPDATE SET "
+                              + jsonRows(QStringLiteral("m"), {{QStringLiteral("g"), db::ColType::Int},
+                                                  {QStringLiteral("q"), db::ColType::Qty},
+                                                  {QStringLiteral("d"), db::ColType::Date}})
+                              + QStringLiteral(" WHERE true ON CONFLICT (GoodsId, StoreId) DO UPDATE SET "
                                   "Quantity = RoundTo(COALESCE(D_Stock.Quantity, 0) + excluded.Quantity, 4), "
-                                  "ValidDate = COALESCE(excluded.ValidDate, D_Stock.ValidDate) "
-                                  "RETURNING GoodsId, Quantity");
-    QSqlQuery &upsert = m_c.runCachedByPosition(upsertSql, {storeId, rows.text()});
+                                  "ValidDate = COALESCE(excluded.ValidDate, D_Stock.ValidDate)")
+                              + (check ? QStringLiteral(" RETURNING GoodsId, Quantity") : QString());
+    if (!check) {
+        // Nothing to read back: the write joins the others of the bill.
+        m_c.runLaterByPosition(upsertSql, {storeId, rows.text()});
+        return;
+    }
+    db::KeptQuery &upsert = m_c.runCachedByPosition(upsertSql, {storeId, rows.text()});
     QHash<int, Qty> after;
     while (upsert.next())
         after.insert(upsert.value(0).toInt(), Qty::fromDb(upsert.value(1)));
     upsert.finish();
-    if (m_negStock)
-        return;
-    // Whatever takes stock away is checked: an outgoing line, and an
-    // incoming one with a negative quantity (the red reversal of a
-    // purchase). What raises stock is never refused. The goods named is the
-    // one of the first line that fails.
+    // The goods named is the one of the first line that fails.
     int failedLine = -1, failedGoods = 0;
     for (auto it = after.cbegin(); it != after.cend(); ++it) {
         const Move &m = moves[it.key()];
@@ -233,7 +240,7 @@ void Posting::PostStock(int storeId, const QList<BillRow> &lines, bool in)
     }
     if (failedLine >= 0) {
         QVariant name;
-        framework::GetFieldValue(m_c, S("B_Goods"), S("GoodsId"), failedGoods, S("Name"), &name);
+        framework::GetFieldValue(m_c, QStringLiteral("B_Goods"), QStringLiteral("GoodsId"), failedGoods, QStringLiteral("Name"), &name);
         throw PostingError(msg::NegativeStock(name.toString()));
     }
 }
@@ -247,13 +254,13 @@ void Posting::PostCostPrice(const QList<BillRow> &lines, bool add)
     };
     QMap<int, Sum> byGoods; // ordered by GoodsId, so locks are always taken in one order
     for (const BillRow &line : lines) {
-        if (line.isEmpty(S("GoodsId")))
+        if (line.isEmpty(QStringLiteral("GoodsId")))
             continue;
-        const Qty qty = line.qty(S("Quantity"));
-        const Rate discount = line.has(S("Discount")) ? line.rate(S("Discount")) : Rate();
-        Sum &s = byGoods[line.integer(S("GoodsId"))];
+        const Qty qty = line.qty(QStringLiteral("Quantity"));
+        const Rate discount = line.has(QStringLiteral("Discount")) ? line.rate(QStringLiteral("Discount")) : Rate();
+        Sum &s = byGoods[line.integer(QStringLiteral("GoodsId"))];
         s.q += qty;
-        s.a = s.a + line.price(S("Price")) * qty * (discount.isPositive() ? discountFactor(discount) : Exact::whole(1));
+        s.a = s.a + line.price(QStringLiteral("Price")) * qty * (discount.isPositive() ? discountFactor(discount) : Exact::whole(1));
     }
     QList<int> goods;
     for (auto it = byGoods.cbegin(); it != byGoods.cend(); ++it)
@@ -273,9 +280,9 @@ void Posting::PostCostPrice(const QList<BillRow> &lines, bool add)
     } else {
         // One look-up of the stock index per goods: a join could have the
         // planner read the whole stock table for a bill's twenty goods.
-        QSqlQuery &sq = m_c.runCachedByPosition(
-            S("SELECT j.g, (SELECT SUM(s.Quantity) FROM D_Stock s WHERE s.GoodsId = j.g) FROM ")
-                + jsonRows(S("j"), GoodsField),
+        db::KeptQuery &sq = m_c.runCachedByPosition(
+            QStringLiteral("SELECT j.g, (SELECT SUM(s.Quantity) FROM D_Stock s WHERE s.GoodsId = j.g) FROM ")
+                + jsonRows(QStringLiteral("j"), GoodsField),
             {goodsRows(goods).text()});
         while (sq.next())
             stockOf.insert(sq.value(0).toInt(), Qty::fromDb(sq.value(1)));
@@ -287,8 +294,11 @@ void Posting::PostCostPrice(const QList<BillRow> &lines, bool add)
             continue;
         const Sum &s = byGoods[id];
         const Price price = s.a.dividedBy(s.q.exact(), Price::scale).toCostPrice();
-        const Price N = MovingAverageCost(stockOf.value(id), Price::fromDb(current.value(id).costPrice), signedValue(add, s.q), price);
-        if (!N.isPositive())
+        const Price C = Price::fromDb(current.value(id).costPrice);
+        const Price N = MovingAverageCost(stockOf.value(id), C, signedValue(add, s.q), price);
+        // A goods bought again at its cost keeps it: its row is not
+        // written again.
+        if (!N.isPositive() || N == C)
             continue;
         costs.newRow();
         costs.add("g", qint64(id));
@@ -296,9 +306,9 @@ void Posting::PostCostPrice(const QList<BillRow> &lines, bool add)
     }
     if (costs.isEmpty())
         return;
-    m_c.runCachedByPosition(S("UPDATE B_Goods SET CPrice = RoundTo(n.c, 6) FROM ")
-                                + jsonRows(S("n"), {{S("g"), db::ColType::Int}, {S("c"), db::ColType::Price}})
-                                + S(" WHERE B_Goods.GoodsId = n.g"),
+    m_c.runLaterByPosition(QStringLiteral("UPDATE B_Goods SET CPrice = RoundTo(n.c, 6) FROM ")
+                                + jsonRows(QStringLiteral("n"), {{QStringLiteral("g"), db::ColType::Int}, {QStringLiteral("c"), db::ColType::Price}})
+                                + QStringLiteral(" WHERE B_Goods.GoodsId = n.g"),
                             {costs.text()});
 }
 
@@ -309,14 +319,14 @@ void Posting::PostOrderTake(const QList<BillRow> &lines, OrderKind kind, bool ad
     QMap<QPair<QString, int>, Qty> taken;
     QStringList orders;
     for (const BillRow &line : lines) {
-        if (line.isEmpty(S("OrderBillNo")))
+        if (line.isEmpty(QStringLiteral("OrderBillNo")))
             continue;
-        const QString order = line.text(S("OrderBillNo"));
+        const QString order = line.text(QStringLiteral("OrderBillNo"));
         if (!orders.contains(order))
             orders << order;
-        if (line.isEmpty(S("OrderItemNo"))) // names no order line
+        if (line.isEmpty(QStringLiteral("OrderItemNo"))) // names no order line
             continue;
-        taken[{order, line.integer(S("OrderItemNo"))}] += signedValue(add, line.qty(S("Quantity")));
+        taken[{order, line.integer(QStringLiteral("OrderItemNo"))}] += signedValue(add, line.qty(QStringLiteral("Quantity")));
     }
     if (orders.isEmpty())
         return;
@@ -329,11 +339,11 @@ void Posting::PostOrderTake(const QList<BillRow> &lines, OrderKind kind, bool ad
             rows.add("i", qint64(it.key().second));
             rows.add("q", it.value());
         }
-        m_c.runCachedByPosition(S("UPDATE ") + detail + S(" SET TakeQty = RoundTo(COALESCE(TakeQty, 0) + t.q, 4) FROM ")
-                                    + jsonRows(S("t"), {{S("b"), db::ColType::Text},
-                                                        {S("i"), db::ColType::Int},
-                                                        {S("q"), db::ColType::Qty}})
-                                    + S(" WHERE ") + detail + S(".BillNo = t.b AND ") + detail + S(".ItemNo = t.i"),
+        m_c.runCachedByPosition(QStringLiteral("UPDATE ") + detail + QStringLiteral(" SET TakeQty = RoundTo(COALESCE(TakeQty, 0) + t.q, 4) FROM ")
+                                    + jsonRows(QStringLiteral("t"), {{QStringLiteral("b"), db::ColType::Text},
+                                                        {QStringLiteral("i"), db::ColType::Int},
+                                                        {QStringLiteral("q"), db::ColType::Qty}})
+                                    + QStringLiteral(" WHERE ") + detail + QStringLiteral(".BillNo = t.b AND ") + detail + QStringLiteral(".ItemNo = t.i"),
                                 {rows.text()});
     }
     db::JsonRows orderRows;
@@ -357,45 +367,45 @@ void Posting::updateOrdersFinish(const db::JsonRows &orders, OrderKind kind)
     // Quantities are stored at their scale on both backends, so the
     // comparison is exact.
     const QString order = orderTable(kind);
-    m_c.runCachedByPosition(S("UPDATE ") + order + S(" SET IsFinish = CASE WHEN EXISTS (SELECT 1 FROM ")
-                                + orderDetailTable(kind) + S(" d WHERE d.BillNo = ") + order
-                                + S(".BillNo AND COALESCE(d.TakeQty, 0) < COALESCE(d.Quantity, 0)) THEN 0 ELSE 1 END "
+    m_c.runCachedByPosition(QStringLiteral("UPDATE ") + order + QStringLiteral(" SET IsFinish = CASE WHEN EXISTS (SELECT 1 FROM ")
+                                + orderDetailTable(kind) + QStringLiteral(" d WHERE d.BillNo = ") + order
+                                + QStringLiteral(".BillNo AND COALESCE(d.TakeQty, 0) < COALESCE(d.Quantity, 0)) THEN 0 ELSE 1 END "
                                     "WHERE BillNo IN (SELECT b FROM ")
-                                + jsonRows(S("o"), {{S("b"), db::ColType::Text}}) + S(")"),
+                                + jsonRows(QStringLiteral("o"), {{QStringLiteral("b"), db::ColType::Text}}) + QStringLiteral(")"),
                             {orders.text()});
 }
 
 void Posting::postBalance(const QString &table, const QString &column, const QString &key, const QVariant &id,
                           bool add, Money amount)
 {
-    m_c.runCached(S("UPDATE ") + table + S(" SET ") + column + S(" = RoundTo(COALESCE(") + column + S(", 0) + :Amount, 4) WHERE ")
-                 + key + S(" = :Id"),
-             {{S("Amount"), signedValue(add, amount).toDb()}, {S("Id"), id}});
+    m_c.runLater(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET ") + column + QStringLiteral(" = RoundTo(COALESCE(") + column + QStringLiteral(", 0) + :Amount, 4) WHERE ")
+                 + key + QStringLiteral(" = :Id"),
+             {{QStringLiteral("Amount"), signedValue(add, amount).toDb()}, {QStringLiteral("Id"), id}});
 }
 
 void Posting::PostPayable(const QVariant &supplierId, bool add, Money amount)
 {
-    postBalance(S("B_Supplier"), S("Payable"), S("SupplierId"), supplierId, add, amount);
+    postBalance(QStringLiteral("B_Supplier"), QStringLiteral("Payable"), QStringLiteral("SupplierId"), supplierId, add, amount);
 }
 
 void Posting::PostPrePay(const QVariant &supplierId, bool add, Money amount)
 {
-    postBalance(S("B_Supplier"), S("PrePay"), S("SupplierId"), supplierId, add, amount);
+    postBalance(QStringLiteral("B_Supplier"), QStringLiteral("PrePay"), QStringLiteral("SupplierId"), supplierId, add, amount);
 }
 
 void Posting::PostReceive(const QVariant &clientId, bool add, Money amount)
 {
-    postBalance(S("B_Client"), S("Receive"), S("ClientId"), clientId, add, amount);
+    postBalance(QStringLiteral("B_Client"), QStringLiteral("Receive"), QStringLiteral("ClientId"), clientId, add, amount);
 }
 
 void Posting::PostPreReceive(const QVariant &clientId, bool add, Money amount)
 {
-    postBalance(S("B_Client"), S("PreReceive"), S("ClientId"), clientId, add, amount);
+    postBalance(QStringLiteral("B_Client"), QStringLiteral("PreReceive"), QStringLiteral("ClientId"), clientId, add, amount);
 }
 
 void Posting::PostBankAmount(const QVariant &bankId, bool add, Money amount)
 {
-    postBalance(S("B_Bank"), S("Amount"), S("BankId"), bankId, add, amount);
+    postBalance(QStringLiteral("B_Bank"), QStringLiteral("Amount"), QStringLiteral("BankId"), bankId, add, amount);
 }
 
 void Posting::PostTakeAmount(const QList<BillRow> &lines, int side, bool add)
@@ -406,16 +416,16 @@ void Posting::PostTakeAmount(const QList<BillRow> &lines, int side, bool add)
     // each other instead of deadlocking.
     std::map<QString, Money> byTable[2]; // 0: the bills, 1: their returns
     for (const BillRow &line : lines) {
-        if (line.isEmpty(S("RBillNo")))
+        if (line.isEmpty(QStringLiteral("RBillNo")))
             continue;
-        const int type = line.integer(S("BillType"));
-        const Money amount = line.money(S("Amount"));
+        const int type = line.integer(QStringLiteral("BillType"));
+        const Money amount = line.money(QStringLiteral("Amount"));
         if (type == 1)
-            byTable[0][line.text(S("RBillNo"))] += signedValue(add, amount);
+            byTable[0][line.text(QStringLiteral("RBillNo"))] += signedValue(add, amount);
         else if (type == 2)
-            byTable[1][line.text(S("RBillNo"))] += signedValue(!add, amount);
+            byTable[1][line.text(QStringLiteral("RBillNo"))] += signedValue(!add, amount);
     }
-    const QString tables[2] = {side == 1 ? S("I_Buy") : S("O_Sale1"), side == 1 ? S("I_BReturn") : S("O_SReturn")};
+    const QString tables[2] = {side == 1 ? QStringLiteral("I_Buy") : QStringLiteral("O_Sale1"), side == 1 ? QStringLiteral("I_BReturn") : QStringLiteral("O_SReturn")};
     for (int k = 0; k < 2; ++k) {
         if (byTable[k].empty())
             continue;
@@ -426,9 +436,9 @@ void Posting::PostTakeAmount(const QList<BillRow> &lines, int side, bool add)
             rows.add("a", amount);
         }
         const QString &table = tables[k];
-        m_c.runCachedByPosition(S("UPDATE ") + table + S(" SET TakeAmount = RoundTo(COALESCE(TakeAmount, 0) + t.a, 4) FROM ")
-                                    + jsonRows(S("t"), {{S("b"), db::ColType::Text}, {S("a"), db::ColType::Money}})
-                                    + S(" WHERE ") + table + S(".BillNo = t.b"),
+        m_c.runCachedByPosition(QStringLiteral("UPDATE ") + table + QStringLiteral(" SET TakeAmount = RoundTo(COALESCE(TakeAmount, 0) + t.a, 4) FROM ")
+                                    + jsonRows(QStringLiteral("t"), {{QStringLiteral("b"), db::ColType::Text}, {QStringLiteral("a"), db::ColType::Money}})
+                                    + QStringLiteral(" WHERE ") + table + QStringLiteral(".BillNo = t.b"),
                                 {rows.text()});
     }
 }
@@ -436,45 +446,45 @@ void Posting::PostTakeAmount(const QList<BillRow> &lines, int side, bool add)
 void Posting::PostBuyReturnQty(const QList<BillRow> &lines, bool add, bool isRCash)
 {
     for (const BillRow &line : lines) {
-        if (line.isEmpty(S("BuyBillNo")))
+        if (line.isEmpty(QStringLiteral("BuyBillNo")))
             continue;
-        const QVariant buyNo = line.value(S("BuyBillNo"));
-        m_c.runCached(S("UPDATE I_BuyDetail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
+        const QVariant buyNo = line.value(QStringLiteral("BuyBillNo"));
+        m_c.runCached(QStringLiteral("UPDATE I_BuyDetail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
                    "WHERE BillNo = :BillNo AND ItemNo = :Item"),
-                 {{S("Quantity"), signedValue(add, line.qty(S("Quantity"))).toDb()},
-                  {S("BillNo"), buyNo},
-                  {S("Item"), line.value(S("BuyItemNo"))}});
+                 {{QStringLiteral("Quantity"), signedValue(add, line.qty(QStringLiteral("Quantity"))).toDb()},
+                  {QStringLiteral("BillNo"), buyNo},
+                  {QStringLiteral("Item"), line.value(QStringLiteral("BuyItemNo"))}});
         if (!isRCash)
-            m_c.runCached(S("UPDATE I_Buy SET ReturnAmount = RoundTo(COALESCE(ReturnAmount, 0) + :ReturnAmount, 4) "
+            m_c.runCached(QStringLiteral("UPDATE I_Buy SET ReturnAmount = RoundTo(COALESCE(ReturnAmount, 0) + :ReturnAmount, 4) "
                        "WHERE BillNo = :BillNo"),
-                     {{S("ReturnAmount"), signedValue(add, line.money(S("Amount"))).toDb()}, {S("BillNo"), buyNo}});
+                     {{QStringLiteral("ReturnAmount"), signedValue(add, line.money(QStringLiteral("Amount"))).toDb()}, {QStringLiteral("BillNo"), buyNo}});
     }
 }
 
 void Posting::PostSaleReturnQty(const QList<BillRow> &lines, bool add, bool isRCash)
 {
     for (const BillRow &line : lines) {
-        if (line.isEmpty(S("SaleBillNo")))
+        if (line.isEmpty(QStringLiteral("SaleBillNo")))
             continue;
-        const QVariant saleNo = line.value(S("SaleBillNo"));
-        const P qty{{S("Quantity"), signedValue(add, line.qty(S("Quantity"))).toDb()},
-                    {S("BillNo"), saleNo},
-                    {S("Item"), line.value(S("SaleItemNo"))}};
+        const QVariant saleNo = line.value(QStringLiteral("SaleBillNo"));
+        const P qty{{QStringLiteral("Quantity"), signedValue(add, line.qty(QStringLiteral("Quantity"))).toDb()},
+                    {QStringLiteral("BillNo"), saleNo},
+                    {QStringLiteral("Item"), line.value(QStringLiteral("SaleItemNo"))}};
         const bool onAccount =
-            !m_c.scalar(S("SELECT BillNo FROM O_Sale1 WHERE BillNo = :BillNo"), {{S("BillNo"), saleNo}}).isNull();
+            !m_c.scalar(QStringLiteral("SELECT BillNo FROM O_Sale1 WHERE BillNo = :BillNo"), {{QStringLiteral("BillNo"), saleNo}}).isNull();
         if (!onAccount) {
-            m_c.runCached(S("UPDATE O_Sale2Detail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
+            m_c.runCached(QStringLiteral("UPDATE O_Sale2Detail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
                        "WHERE BillNo = :BillNo AND ItemNo = :Item"),
                      qty);
             continue;
         }
-        m_c.runCached(S("UPDATE O_Sale1Detail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
+        m_c.runCached(QStringLiteral("UPDATE O_Sale1Detail SET ReturnQty = RoundTo(COALESCE(ReturnQty, 0) + :Quantity, 4) "
                    "WHERE BillNo = :BillNo AND ItemNo = :Item"),
                  qty);
         if (!isRCash)
-            m_c.runCached(S("UPDATE O_Sale1 SET ReturnAmount = RoundTo(COALESCE(ReturnAmount, 0) + :ReturnAmount, 4) "
+            m_c.runCached(QStringLiteral("UPDATE O_Sale1 SET ReturnAmount = RoundTo(COALESCE(ReturnAmount, 0) + :ReturnAmount, 4) "
                        "WHERE BillNo = :BillNo"),
-                     {{S("ReturnAmount"), signedValue(add, line.money(S("Amount"))).toDb()}, {S("BillNo"), saleNo}});
+                     {{QStringLiteral("ReturnAmount"), signedValue(add, line.money(QStringLiteral("Amount"))).toDb()}, {QStringLiteral("BillNo"), saleNo}});
     }
 }
 
@@ -483,8 +493,8 @@ QList<int> Posting::goodsOf(const QList<BillRow> &lines)
     QList<int> ids;
     QSet<int> seen;
     for (const BillRow &line : lines)
-        if (!line.isEmpty(S("GoodsId"))) {
-            const int id = line.integer(S("GoodsId"));
+        if (!line.isEmpty(QStringLiteral("GoodsId"))) {
+            const int id = line.integer(QStringLiteral("GoodsId"));
             if (!seen.contains(id)) {
                 seen.insert(id);
                 ids << id;
@@ -501,10 +511,10 @@ void Posting::PostLastBuy(const BillRow &head, const QList<BillRow> &lines)
     // Rows that hold these values already are not written again (a shop
     // buys the same goods from the same supplier many times a day): no new
     // row version, no change of the supplier index.
-    const QVariant date = head.value(S("BillDate")), supplier = head.value(S("SupplierId"));
-    m_c.runCachedByPosition(S("UPDATE B_Goods SET EndBuy = ?, SupplierId = ? WHERE GoodsId IN (SELECT g FROM ")
-                                + jsonRows(S("j"), GoodsField)
-                                + S(") AND (EndBuy IS DISTINCT FROM ? OR SupplierId IS DISTINCT FROM ?)"),
+    const QVariant date = head.value(QStringLiteral("BillDate")), supplier = head.value(QStringLiteral("SupplierId"));
+    m_c.runLaterByPosition(QStringLiteral("UPDATE B_Goods SET EndBuy = ?, SupplierId = ? WHERE GoodsId IN (SELECT g FROM ")
+                                + jsonRows(QStringLiteral("j"), GoodsField)
+                                + QStringLiteral(") AND (EndBuy IS DISTINCT FROM ? OR SupplierId IS DISTINCT FROM ?)"),
                             {date, supplier, goodsRows(goods).text(), date, supplier});
 }
 
@@ -513,9 +523,9 @@ void Posting::PostLastSale(const BillRow &head, const QList<BillRow> &lines)
     const QList<int> goods = goodsOf(lines);
     if (goods.isEmpty())
         return;
-    const QVariant date = head.value(S("BillDate"));
-    m_c.runCachedByPosition(S("UPDATE B_Goods SET EndSale = ? WHERE GoodsId IN (SELECT g FROM ")
-                                + jsonRows(S("j"), GoodsField) + S(") AND EndSale IS DISTINCT FROM ?"),
+    const QVariant date = head.value(QStringLiteral("BillDate"));
+    m_c.runLaterByPosition(QStringLiteral("UPDATE B_Goods SET EndSale = ? WHERE GoodsId IN (SELECT g FROM ")
+                                + jsonRows(QStringLiteral("j"), GoodsField) + QStringLiteral(") AND EndSale IS DISTINCT FROM ?"),
                             {date, goodsRows(goods).text(), date});
 }
 
@@ -532,10 +542,10 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
         Qty qty;
     };
     QHash<int, Model> models;
-    QSqlQuery &mq = m_c.runCachedByPosition(
-        S("SELECT a.GoodsId, a.BillNo, a.Quantity FROM D_MMaterial a JOIN B_Goods b ON a.GoodsId = b.GoodsId "
+    db::KeptQuery &mq = m_c.runCachedByPosition(
+        QStringLiteral("SELECT a.GoodsId, a.BillNo, a.Quantity FROM D_MMaterial a JOIN B_Goods b ON a.GoodsId = b.GoodsId "
           "WHERE COALESCE(b.IsCombine, 0) = 1 AND COALESCE(b.IsStock, 1) = 0 AND a.GoodsId IN (SELECT g FROM ")
-            + jsonRows(S("j"), GoodsField) + S(") ORDER BY a.GoodsId, a.BillDate DESC, a.BillNo DESC"),
+            + jsonRows(QStringLiteral("j"), GoodsField) + QStringLiteral(") ORDER BY a.GoodsId, a.BillDate DESC, a.BillNo DESC"),
         {goodsRows(goods).text()});
     while (mq.next()) {
         const int id = mq.value(0).toInt();
@@ -546,13 +556,13 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
     if (models.isEmpty())
         return;
 
-    const QString saleNo = head.text(S("BillNo"));
+    const QString saleNo = head.text(QStringLiteral("BillNo"));
     QList<BillRow> generated;
     QString today;
     for (const BillRow &line : lines) {
-        if (line.isEmpty(S("GoodsId")))
+        if (line.isEmpty(QStringLiteral("GoodsId")))
             continue;
-        const auto model = models.constFind(line.integer(S("GoodsId")));
+        const auto model = models.constFind(line.integer(QStringLiteral("GoodsId")));
         if (model == models.constEnd())
             continue;
         const QString modelNo = model->billNo;
@@ -560,7 +570,7 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
         if (!modelQty.isPositive())
             continue;
 
-        const QString no = framework::NewBillNo(m_c, S("Combine"));
+        const QString no = framework::NewBillNo(m_c, QStringLiteral("Combine"));
         if (no.isEmpty())
             throw PostingError(msg::NoBillNo);
         if (today.isEmpty())
@@ -573,15 +583,15 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
             Rate unitRate;
         };
         QList<Part> parts;
-        QSqlQuery pq = m_c.exec(S("SELECT a.GoodsId, a.Quantity, b.UnitRate FROM D_MMaterialDetail a "
+        QSqlQuery pq = m_c.exec(QStringLiteral("SELECT a.GoodsId, a.Quantity, b.UnitRate FROM D_MMaterialDetail a "
                                   "LEFT JOIN B_Goods b ON a.GoodsId = b.GoodsId WHERE a.BillNo = :BillNo "
                                   "ORDER BY a.ItemNo"),
-                                {{S("BillNo"), modelNo}});
+                                {{QStringLiteral("BillNo"), modelNo}});
         while (pq.next())
             parts.append({pq.value(0), Qty::fromDb(pq.value(1)), Rate::fromDb(pq.value(2))});
         pq.finish();
 
-        const Qty sold = line.qty(S("Quantity"));
+        const Qty sold = line.qty(QStringLiteral("Quantity"));
         QList<BillRow> rows;
         Money total;
         int item = 0;
@@ -590,12 +600,12 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
             const Qty qty = (p.qty * sold).dividedBy(modelQty.exact(), Qty::scale).toQty();
             const Price price = GetCostPrice(p.goodsId.toInt());
             const Money amount = (price * qty).toMoney();
-            r.setValue(S("BillNo"), no);
-            r.setValue(S("ItemNo"), ++item);
-            r.setValue(S("GoodsId"), p.goodsId);
-            r.setValue(S("Quantity"), qty);
-            r.setValue(S("Price"), price);
-            r.setValue(S("Amount"), amount);
+            r.setValue(QStringLiteral("BillNo"), no);
+            r.setValue(QStringLiteral("ItemNo"), ++item);
+            r.setValue(QStringLiteral("GoodsId"), p.goodsId);
+            r.setValue(QStringLiteral("Quantity"), qty);
+            r.setValue(QStringLiteral("Price"), price);
+            r.setValue(QStringLiteral("Amount"), amount);
             // Without a pack unit the whole quantity counts as packs.
             Qty packs = qty, odd;
             if (p.unitRate.isPositive()) {
@@ -603,27 +613,27 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
                 packs = split.PackQty;
                 odd = split.OddmentQty;
             }
-            r.setValue(S("PackQty"), packs);
-            r.setValue(S("OddmentQty"), odd);
+            r.setValue(QStringLiteral("PackQty"), packs);
+            r.setValue(QStringLiteral("OddmentQty"), odd);
             total += amount;
             rows << r;
         }
-        m_c.exec(S("INSERT INTO D_Combine (BillNo, BillDate, StoreId, EmployId, GoodsId, Quantity, Price, Amount, "
+        m_c.exec(QStringLiteral("INSERT INTO D_Combine (BillNo, BillDate, StoreId, EmployId, GoodsId, Quantity, Price, Amount, "
                    "IsCombine, Operator, SBillNo, Memo) VALUES (:BillNo, :BillDate, :StoreId, :EmployId, :GoodsId, "
                    ":Quantity, :Price, :Amount, 1, :Operator, :SBillNo, :Memo)"),
-                 {{S("BillNo"), no},
-                  {S("BillDate"), today},
-                  {S("StoreId"), head.value(S("StoreId"))},
-                  {S("EmployId"), head.value(S("ExeManId"))},
-                  {S("GoodsId"), line.value(S("GoodsId"))},
-                  {S("Quantity"), sold.toDb()},
-                  {S("Price"), sold.isZero() ? Price().toDb()
+                 {{QStringLiteral("BillNo"), no},
+                  {QStringLiteral("BillDate"), today},
+                  {QStringLiteral("StoreId"), head.value(QStringLiteral("StoreId"))},
+                  {QStringLiteral("EmployId"), head.value(QStringLiteral("ExeManId"))},
+                  {QStringLiteral("GoodsId"), line.value(QStringLiteral("GoodsId"))},
+                  {QStringLiteral("Quantity"), sold.toDb()},
+                  {QStringLiteral("Price"), sold.isZero() ? Price().toDb()
                                              : total.exact().dividedBy(sold.exact(), Price::scale).toCostPrice().toDb()},
-                  {S("Amount"), total.toDb()},
-                  {S("Operator"), m_operator},
-                  {S("SBillNo"), saleNo},
-                  {S("Memo"), S("由销售单") + saleNo + S("生成")}});
-        const QString insSql(S("INSERT INTO D_CombineDetail (BillNo, ItemNo, GoodsId, Quantity, PackQty, "
+                  {QStringLiteral("Amount"), total.toDb()},
+                  {QStringLiteral("Operator"), m_operator},
+                  {QStringLiteral("SBillNo"), saleNo},
+                  {QStringLiteral("Memo"), QStringLiteral("由销售单") + saleNo + QStringLiteral("生成")}});
+        const QString insSql(QStringLiteral("INSERT INTO D_CombineDetail (BillNo, ItemNo, GoodsId, Quantity, PackQty, "
                                       "OddmentQty, Price, Amount) VALUES (:BillNo, :ItemNo, :GoodsId, :Quantity, "
                                       ":PackQty, :OddmentQty, :Price, :Amount)"));
         for (const BillRow &r : std::as_const(rows)) {
@@ -635,50 +645,50 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
         generated << rows;
     }
     if (!generated.isEmpty())
-        PostStock(head.integer(S("StoreId")), generated, false);
+        PostStock(head.integer(QStringLiteral("StoreId")), generated, false);
 }
 
 void Posting::UndoAutoAssemble(const BillRow &head)
 {
-    const P no{{S("SBillNo"), head.value(S("BillNo"))}};
+    const P no{{QStringLiteral("SBillNo"), head.value(QStringLiteral("BillNo"))}};
     QList<BillRow> parts;
-    QSqlQuery q = m_c.exec(S("SELECT a.GoodsId, a.Quantity FROM D_CombineDetail a "
+    QSqlQuery q = m_c.exec(QStringLiteral("SELECT a.GoodsId, a.Quantity FROM D_CombineDetail a "
                              "JOIN D_Combine b ON a.BillNo = b.BillNo WHERE b.SBillNo = :SBillNo "
                              "ORDER BY a.BillNo, a.ItemNo"),
                            no);
     while (q.next()) {
         BillRow r;
-        r.setValue(S("GoodsId"), q.value(0));
-        r.setValue(S("Quantity"), q.value(1));
+        r.setValue(QStringLiteral("GoodsId"), q.value(0));
+        r.setValue(QStringLiteral("Quantity"), q.value(1));
         parts << r;
     }
     q.finish();
-    PostStock(head.integer(S("StoreId")), parts, true);
-    m_c.exec(S("DELETE FROM D_CombineDetail WHERE BillNo IN (SELECT BillNo FROM D_Combine WHERE SBillNo = :SBillNo)"),
+    PostStock(head.integer(QStringLiteral("StoreId")), parts, true);
+    m_c.exec(QStringLiteral("DELETE FROM D_CombineDetail WHERE BillNo IN (SELECT BillNo FROM D_Combine WHERE SBillNo = :SBillNo)"),
              no);
-    m_c.exec(S("DELETE FROM D_Combine WHERE SBillNo = :SBillNo"), no);
+    m_c.exec(QStringLiteral("DELETE FROM D_Combine WHERE SBillNo = :SBillNo"), no);
 }
 
 Qty Posting::GetStockQty(int goodsId, int storeId)
 {
     const QVariant v = storeId != 0
-        ? m_c.scalar(S("SELECT Quantity FROM D_Stock WHERE GoodsId = :GoodsId AND StoreId = :StoreId"),
-                     {{S("GoodsId"), goodsId}, {S("StoreId"), storeId}})
-        : m_c.scalar(S("SELECT SUM(Quantity) FROM D_Stock WHERE GoodsId = :GoodsId"), {{S("GoodsId"), goodsId}});
+        ? m_c.scalar(QStringLiteral("SELECT Quantity FROM D_Stock WHERE GoodsId = :GoodsId AND StoreId = :StoreId"),
+                     {{QStringLiteral("GoodsId"), goodsId}, {QStringLiteral("StoreId"), storeId}})
+        : m_c.scalar(QStringLiteral("SELECT SUM(Quantity) FROM D_Stock WHERE GoodsId = :GoodsId"), {{QStringLiteral("GoodsId"), goodsId}});
     return Qty::fromDb(v);
 }
 
 Price Posting::GetCostPrice(int goodsId)
 {
     return Price::fromDb(
-        m_c.scalar(S("SELECT CPrice FROM B_Goods WHERE GoodsId = :GoodsId"), {{S("GoodsId"), goodsId}}));
+        m_c.scalar(QStringLiteral("SELECT CPrice FROM B_Goods WHERE GoodsId = :GoodsId"), {{QStringLiteral("GoodsId"), goodsId}}));
 }
 
 bool Posting::IsOverCredit(const QVariant &clientId, Money amount)
 {
-    QSqlQuery &q = m_c.runCached(S("SELECT Credit, COALESCE(Receive, 0) - COALESCE(PreReceive, 0) FROM B_Client "
+    db::KeptQuery &q = m_c.runCached(QStringLiteral("SELECT Credit, COALESCE(Receive, 0) - COALESCE(PreReceive, 0) FROM B_Client "
                                    "WHERE ClientId = :ClientId"),
-                                 {{S("ClientId"), clientId}});
+                                 {{QStringLiteral("ClientId"), clientId}});
     if (!q.next()) {
         q.finish();
         return false;

@@ -17,11 +17,6 @@ namespace zg::bills {
 
 namespace {
 
-QString S(const char *s)
-{
-    return QString::fromUtf8(s);
-}
-
 struct BenchGoods
 {
     int id = 0;
@@ -47,7 +42,7 @@ int firstId(db::Connection &c, const QString &sql)
 Targets readTargets(db::Connection &c)
 {
     Targets t;
-    QSqlQuery q = c.exec(S("SELECT GoodsId, CPrice, SPrice1 FROM B_Goods "
+    QSqlQuery q = c.exec(QStringLiteral("SELECT GoodsId, CPrice, SPrice1 FROM B_Goods "
                            "WHERE IsStock = 1 AND IsCombine = 0 AND IsUsed = 1 ORDER BY GoodsId"));
     while (q.next()) {
         BenchGoods g;
@@ -60,34 +55,34 @@ Targets readTargets(db::Connection &c)
             g.price = centsOf(g.cost * 1.3).toDouble();
         t.goods << g;
     }
-    t.storeId = firstId(c, S("SELECT MIN(StoreId) FROM B_Store"));
-    t.supplierId = firstId(c, S("SELECT MIN(SupplierId) FROM B_Supplier"));
-    t.clientId = firstId(c, S("SELECT MIN(ClientId) FROM B_Client WHERE Code <> 'SK9898'"));
+    t.storeId = firstId(c, QStringLiteral("SELECT MIN(StoreId) FROM B_Store"));
+    t.supplierId = firstId(c, QStringLiteral("SELECT MIN(SupplierId) FROM B_Supplier"));
+    t.clientId = firstId(c, QStringLiteral("SELECT MIN(ClientId) FROM B_Client WHERE Code <> 'SK9898'"));
     if (!t.clientId)
-        t.clientId = firstId(c, S("SELECT MIN(ClientId) FROM B_Client"));
+        t.clientId = firstId(c, QStringLiteral("SELECT MIN(ClientId) FROM B_Client"));
     return t;
 }
 
 Bill makeBill(const QString &kind, const Targets &t, const QList<QPair<const BenchGoods *, double>> &lines)
 {
-    const bool buy = kind == S("Buy");
+    const bool buy = kind == QStringLiteral("Buy");
     Bill b(billKind(kind));
-    b.head.setValue(S("BillDate"), QVariant()); // set by the caller
-    b.head.setValue(buy ? S("SupplierId") : S("ClientId"), buy ? t.supplierId : t.clientId);
-    b.head.setValue(S("StoreId"), t.storeId);
-    b.head.setValue(S("Memo"), S("性能测试"));
+    b.head.setValue(QStringLiteral("BillDate"), QVariant()); // set by the caller
+    b.head.setValue(buy ? QStringLiteral("SupplierId") : QStringLiteral("ClientId"), buy ? t.supplierId : t.clientId);
+    b.head.setValue(QStringLiteral("StoreId"), t.storeId);
+    b.head.setValue(QStringLiteral("Memo"), QStringLiteral("性能测试"));
     for (const auto &l : lines) {
         BillRow &r = b.addLine();
         const double price = buy ? l.first->cost : l.first->price;
-        r.setValue(S("GoodsId"), l.first->id);
-        r.setValue(S("Quantity"), l.second);
-        r.setValue(S("Price"), price);
-        r.setValue(S("TPrice"), price);
-        r.setValue(S("Discount"), 100);
-        r.setValue(S("TaxRate"), 0);
-        r.setValue(S("Amount"), centsOf(price * l.second).toDouble());
+        r.setValue(QStringLiteral("GoodsId"), l.first->id);
+        r.setValue(QStringLiteral("Quantity"), l.second);
+        r.setValue(QStringLiteral("Price"), price);
+        r.setValue(QStringLiteral("TPrice"), price);
+        r.setValue(QStringLiteral("Discount"), 100);
+        r.setValue(QStringLiteral("TaxRate"), 0);
+        r.setValue(QStringLiteral("Amount"), centsOf(price * l.second).toDouble());
         if (!buy)
-            r.setValue(S("CPrice"), l.first->cost);
+            r.setValue(QStringLiteral("CPrice"), l.first->cost);
     }
     return b;
 }
@@ -105,25 +100,25 @@ PostingBenchFigures PostingBench::run(db::Connection &c, const QString &kind, in
             *refusal = why;
         return f;
     };
-    if (kind != S("Buy") && kind != S("Sale1"))
-        return refuse(S("只能测试进货单 Buy 或销售开单 Sale1"));
+    if (kind != QStringLiteral("Buy") && kind != QStringLiteral("Sale1"))
+        return refuse(QStringLiteral("只能测试进货单 Buy 或销售开单 Sale1"));
     const Targets t = readTargets(c);
     if (t.goods.isEmpty())
-        return refuse(S("帐套中没有库存货品，请先生成或录入货品（例如 zhanggui-admin generate）"));
+        return refuse(QStringLiteral("帐套中没有库存货品，请先生成或录入货品（例如 zhanggui-admin generate）"));
     if (t.goods.size() < lines)
-        return refuse(S("帐套中只有 %1 种库存货品，不够每张单据 %2 行").arg(t.goods.size()).arg(lines));
+        return refuse(QStringLiteral("帐套中只有 %1 种库存货品，不够每张单据 %2 行").arg(t.goods.size()).arg(lines));
     if (!t.storeId)
-        return refuse(S("帐套中没有仓库"));
+        return refuse(QStringLiteral("帐套中没有仓库"));
     if (!t.supplierId)
-        return refuse(S("帐套中没有供应商"));
-    if (!t.clientId && kind == S("Sale1"))
-        return refuse(S("帐套中没有客户"));
+        return refuse(QStringLiteral("帐套中没有供应商"));
+    if (!t.clientId && kind == QStringLiteral("Sale1"))
+        return refuse(QStringLiteral("帐套中没有客户"));
 
-    BillEngine engine(c, S("性能测试"), negStock);
+    BillEngine engine(c, QStringLiteral("性能测试"), negStock);
     engine.setConfirm([](const QString &) { return true; });
     const QString today = c.scalar(c.dialect().serverNowSql()).toString().left(10);
     auto save = [&](Bill &b) {
-        b.head.setValue(S("BillDate"), today);
+        b.head.setValue(QStringLiteral("BillDate"), today);
         const BillResult r = engine.SaveBill(b);
         if (!r.ok() && refusal)
             *refusal = r.message.isEmpty() ? r.error : r.message;
@@ -138,7 +133,7 @@ PostingBenchFigures PostingBench::run(db::Connection &c, const QString &kind, in
             out << qMakePair(&t.goods[int((qint64(bill) * lines + j) % n)], qty);
         return out;
     };
-    const bool sale = kind == S("Sale1");
+    const bool sale = kind == QStringLiteral("Sale1");
     if (sale) {
         // Not timed: purchases of everything the sales will take.
         std::map<int, double> need; // goods index -> pieces, in goods order
@@ -149,7 +144,7 @@ PostingBenchFigures PostingBench::run(db::Connection &c, const QString &kind, in
         for (auto it = need.cbegin(); it != need.cend(); ++it) {
             chunk << qMakePair(&t.goods[it->first], it->second);
             if (chunk.size() == lines || std::next(it) == need.cend()) {
-                Bill b = makeBill(S("Buy"), t, chunk);
+                Bill b = makeBill(QStringLiteral("Buy"), t, chunk);
                 if (!save(b))
                     return f;
                 ++f.purchasesFirst;

@@ -6,7 +6,13 @@
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlRecord>
+#include <libpq-fe.h>
+#include <mutex>
+#include <sqlite3.h>
 #include <stdexcept>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace zg::db {
 
@@ -44,6 +50,62 @@ QStringList placeholders(const QString &sql)
         }
     }
     return out;
+}
+// The statement with its ":Name" placeholders turned into "?" and the
+// values in their order (names without a value bound null).
+QString toPositional(const QString &sql, const QVariantMap &params, QVariantList *values)
+{
+    QString out;
+    out.reserve(sql.size());
+    QChar quote;
+    for (int i = 0; i < sql.size(); ++i) {
+        const QChar ch = sql[i];
+        if (!quote.isNull()) {
+            if (ch == quote)
+                quote = QChar();
+            out += ch;
+            continue;
+        }
+        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
+            quote = ch;
+        } else if (ch == QLatin1Char(':') && i + 1 < sql.size()
+                   && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))
+                   && (i == 0 || sql[i - 1] != QLatin1Char(':'))) {
+            int j = i + 1;
+            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+                ++j;
+            *values << params.value(sql.mid(i + 1, j - i - 1));
+            out += QLatin1Char('?');
+            i = j - 1;
+            continue;
+        }
+        out += ch;
+    }
+    return out;
+}
+
+bool isNameChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// True when the lower-case statement names the lower-case table as a word.
+bool mentions(const QString &lowerSql, const QString &table)
+{
+    for (qsizetype at = lowerSql.indexOf(table); at >= 0; at = lowerSql.indexOf(table, at + 1)) {
+        const qsizetype end = at + table.size();
+        if ((at == 0 || !isNameChar(lowerSql[at - 1])) && (end >= lowerSql.size() || !isNameChar(lowerSql[end])))
+            return true;
+    }
+    return false;
+}
+
+// The table an INSERT, UPDATE or DELETE changes, in lower case.
+QString changedTable(const QString &lowerSql)
+{
+    static const QRegularExpression re(QStringLiteral("^\\s*(?:insert\\s+into|update|delete\\s+from)\\s+([a-z0-9_]+)"));
+    const QRegularExpressionMatch m = re.match(lowerSql);
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 } // namespace
 
@@ -116,9 +178,27 @@ bool Connection::openInternal(const QString &database, QString *error)
         return false;
     }
     d.afterOpen(db);
+    m_sqlite = nullptr;
+    if (m_settings.driver == Driver::Sqlite) {
+#if defined(__GLIBC__)
+        // SQLite gives the temporary table of a statement (the rows of a
+        // RETURNING, an IN list) a page cache of about 90 KB and frees it
+        // when the statement ends. With the C library's default trim
+        // threshold every such free gave the top of the heap back to the
+        // kernel and the next statement faulted it in again: a tenth of a
+        // posting's time. Freed memory up to 64 MB now stays with the
+        // process.
+        static std::once_flag heapKept;
+        std::call_once(heapKept, [] { mallopt(M_TRIM_THRESHOLD, 64 << 20); });
+#endif
+        const QVariant h = db.driver()->handle();
+        if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+            m_sqlite = *static_cast<sqlite3 *const *>(h.data());
+    }
     m_database = database;
     m_txDepth = 0;
     m_poisoned = false;
+    m_beginPending = false;
     // A new session: no lock of an earlier transaction is held any more.
     ++m_txSerial;
     m_txNow.clear();
@@ -127,8 +207,12 @@ bool Connection::openInternal(const QString &database, QString *error)
 
 void Connection::dropStatements()
 {
-    // Prepared statements belong to the connection they were made on.
+    // Prepared statements belong to the connection they were made on, and
+    // SQLite's must be gone before its handle is closed.
     m_statements.clear();
+    m_sqlite = nullptr;
+    m_later.clear();
+    m_laterTables.clear();
 }
 
 void Connection::close()
@@ -141,6 +225,7 @@ void Connection::close()
     // A transaction in progress dies with the connection; its guards, still
     // open, find the connection refusing their statements until they end.
     m_poisoned = m_txDepth > 0;
+    m_beginPending = false;
 }
 
 bool Connection::isOpen() const
@@ -208,6 +293,8 @@ void Connection::fail(const QSqlError &error)
 void Connection::run(QSqlQuery &query, const QVariantMap &params)
 {
     refuseWhenRolledBack();
+    sendPendingBegin();
+    flushLater();
     if (!params.isEmpty()) {
         const QString text = query.lastQuery();
         auto known = m_placeholders.constFind(text);
@@ -231,6 +318,8 @@ QSqlQuery Connection::prepare(const QString &sql)
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
     refuseWhenRolledBack();
+    sendPendingBegin();
+    flushLater();
     QSqlQuery q(db());
     q.setForwardOnly(true);
     if (!q.prepare(sql))
@@ -243,6 +332,8 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
     refuseWhenRolledBack();
+    sendPendingBegin();
+    flushLater();
     if (params.isEmpty() && placeholders(sql).isEmpty()) {
         QSqlQuery q(db());
         q.setForwardOnly(true);
@@ -256,41 +347,128 @@ QSqlQuery Connection::exec(const QString &sql, const QVariantMap &params)
     return q;
 }
 
-QSqlQuery &Connection::keptStatement(const QString &sql)
+KeptQuery &Connection::keptStatement(const QString &sql)
 {
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
     refuseWhenRolledBack();
+    sendPendingBegin();
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
-        auto q = std::make_unique<QSqlQuery>(db());
-        q->setForwardOnly(true);
-        if (!q->prepare(sql))
-            fail(q->lastError());
-        it = m_statements.emplace(sql, std::move(q)).first;
-    } else if (it->second->isActive() && it->second->isSelect()) {
+        std::unique_ptr<KeptQuery> kept;
+        if (m_sqlite) {
+            QSqlError error;
+            kept = KeptQuery::prepareSqlite(m_sqlite, sql, &error);
+            if (!kept)
+                fail(error);
+        } else {
+            auto q = std::make_unique<QSqlQuery>(db());
+            q->setForwardOnly(true);
+            if (!q->prepare(sql))
+                fail(q->lastError());
+            kept = KeptQuery::ofQt(std::move(q));
+        }
+        it = m_statements.emplace(sql, std::move(kept)).first;
+    } else if (it->second->isActive()) {
         throw std::logic_error("a kept statement was run again while its rows were being read");
     }
     return *it->second;
 }
 
-QSqlQuery &Connection::runCached(const QString &sql, const QVariantMap &params)
+KeptQuery &Connection::runCached(const QString &sql, const QVariantMap &params)
 {
-    QSqlQuery &q = keptStatement(sql);
-    run(q, params);
+    flushLater();
+    KeptQuery &q = keptStatement(sql);
+    if (q.m_query) {
+        run(*q.m_query, params);
+        return q;
+    }
+    ++m_statementsRun;
+    QSqlError error;
+    if (!q.execNamed(params, dialect(), &error))
+        fail(error);
     return q;
 }
 
-QSqlQuery &Connection::runCachedByPosition(const QString &sql, const QVariantList &values)
+KeptQuery &Connection::runCachedByPosition(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery &q = keptStatement(sql);
-    const Dialect &d = dialect();
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, d.bindValue(values.at(i)));
+    flushLater();
+    KeptQuery &q = keptStatement(sql);
     ++m_statementsRun;
-    if (!q.exec())
-        fail(q.lastError());
+    QSqlError error;
+    if (!q.execByPosition(values, dialect(), &error))
+        fail(error);
     return q;
+}
+
+void Connection::runLaterByPosition(const QString &sql, const QVariantList &values)
+{
+    refuseWhenRolledBack();
+    if (!inTransaction() || !dialect().insertsInWith()) {
+        runCachedByPosition(sql, values).finish();
+        return;
+    }
+    const QString lower = sql.toLower();
+    const QString table = changedTable(lower);
+    if (table.isEmpty()) {
+        runCachedByPosition(sql, values).finish();
+        return;
+    }
+    // A plain INSERT ... VALUES reads no table: it never waits for the
+    // writes before it.
+    const bool readsNothing = lower.trimmed().startsWith(QLatin1String("insert")) && !lower.contains(QLatin1String("select"));
+    if (!readsNothing)
+        for (const QString &t : std::as_const(m_laterTables))
+            if (mentions(lower, t)) {
+                flushLater();
+                break;
+            }
+    m_later.push_back({sql, values});
+    m_laterTables << table;
+}
+
+void Connection::runLater(const QString &sql, const QVariantMap &params)
+{
+    QVariantList values;
+    const QString positional = toPositional(sql, params, &values);
+    runLaterByPosition(positional, values);
+}
+
+void Connection::flushLater()
+{
+    if (m_later.empty())
+        return;
+    std::vector<LaterWrite> items;
+    items.swap(m_later);
+    m_laterTables.clear();
+    QString sql;
+    QVariantList values;
+    if (items.size() == 1) {
+        sql = items.front().sql;
+        values = items.front().values;
+    } else {
+        // WITH w0 AS (write), w1 AS (write), ... last write. Each item runs
+        // once and to its end, whether or not anything reads it.
+        sql.reserve(4096);
+        sql += QStringLiteral("WITH ");
+        for (size_t i = 0; i + 1 < items.size(); ++i) {
+            if (i > 0)
+                sql += QStringLiteral(", ");
+            sql += QStringLiteral("w%1 AS (").arg(i);
+            sql += items[i].sql;
+            sql += QLatin1Char(')');
+            values += items[i].values;
+        }
+        sql += QLatin1Char(' ');
+        sql += items.back().sql;
+        values += items.back().values;
+    }
+    KeptQuery &q = keptStatement(sql);
+    ++m_statementsRun;
+    QSqlError error;
+    if (!q.execByPosition(values, dialect(), &error))
+        fail(error);
+    q.finish();
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
@@ -299,7 +477,7 @@ QVariant Connection::scalar(const QString &sql, const QVariantMap &params)
         QSqlQuery q = exec(sql);
         return q.next() ? q.value(0) : QVariant();
     }
-    QSqlQuery &q = runCached(sql, params);
+    KeptQuery &q = runCached(sql, params);
     const QVariant v = q.next() ? q.value(0) : QVariant();
     q.finish(); // the statement may run again at once
     return v;
@@ -309,7 +487,43 @@ QString Connection::serverNow()
 {
     if (m_txDepth > 0 && !m_poisoned && !m_txNow.isEmpty())
         return m_txNow;
-    QSqlQuery &q = runCached(dialect().serverNowSql());
+    if (m_beginPending && m_txDepth > 0 && !m_poisoned) {
+        // The transaction's first statement: BEGIN and the reading in one
+        // round trip (a text without parameters may hold both).
+        flushLater(); // (sends the BEGIN when there was anything queued)
+        const QVariant h = m_beginPending ? db().driver()->handle() : QVariant();
+        // The Qt driver hands out its connection as "pg_conn*" (PGconn's
+        // struct name).
+        PGconn *conn = h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0)
+                           ? *static_cast<PGconn *const *>(h.data())
+                           : nullptr;
+        // Through the client library itself (the Qt driver reads only the
+        // first result of a text with two statements), and only while the
+        // connection is idle: rows of another query still being read
+        // would be thrown away.
+        if (conn && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+            m_beginPending = false;
+            const QByteArray text =
+                (dialect().beginTransaction() + QStringLiteral("; ") + dialect().serverNowSql()).toUtf8();
+            ++m_statementsRun;
+            PGresult *r = PQexec(conn, text.constData());
+            const bool ok = r && PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
+            if (!ok) {
+                const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(conn)).trimmed();
+                const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+                if (r)
+                    PQclear(r);
+                fail(QSqlError(QStringLiteral("Unable to begin transaction"), message,
+                               PQstatus(conn) == CONNECTION_OK ? QSqlError::StatementError
+                                                               : QSqlError::ConnectionError,
+                               state));
+            }
+            m_txNow = QString::fromUtf8(PQgetvalue(r, 0, 0));
+            PQclear(r);
+            return m_txNow;
+        }
+    }
+    KeptQuery &q = runCached(dialect().serverNowSql());
     const QString now = q.next() ? q.value(0).toString() : QString();
     q.finish();
     if (m_txDepth > 0)
@@ -322,6 +536,8 @@ void Connection::execBatch(const QString &sql)
     if (!isOpen())
         fail(QSqlError(QStringLiteral("连接没有打开"), {}, QSqlError::ConnectionError));
     refuseWhenRolledBack();
+    sendPendingBegin();
+    flushLater();
     try {
         dialect().execBatch(*this, sql);
     } catch (const DbError &e) {
@@ -353,12 +569,30 @@ void Connection::begin()
         return;
     ++m_txSerial;
     m_txNow.clear();
+    if (m_settings.driver == Driver::Postgres) {
+        // Sent with the first statement: nothing happens on the server
+        // before it anyway. (SQLite's BEGIN IMMEDIATE takes the write lock
+        // and goes at once.)
+        m_beginPending = true;
+        return;
+    }
     try {
         exec(dialect().beginTransaction());
     } catch (...) {
         m_txDepth = 0;
         throw;
     }
+}
+
+void Connection::sendPendingBegin()
+{
+    if (!m_beginPending)
+        return;
+    m_beginPending = false;
+    QSqlQuery q(db());
+    ++m_statementsRun;
+    if (!q.exec(dialect().beginTransaction()))
+        fail(q.lastError());
 }
 
 void Connection::beginSnapshot()
@@ -384,6 +618,12 @@ void Connection::commit()
         return;
     m_txNow.clear();
     try {
+        flushLater();
+        if (m_beginPending) {
+            // Nothing was sent: nothing to commit.
+            m_beginPending = false;
+            return;
+        }
         exec(QStringLiteral("COMMIT"));
     } catch (const DbError &) {
         // A commit that failed (SQLite: busy) may leave the transaction
@@ -406,10 +646,14 @@ void Connection::rollback()
     // outermost guard's end makes it usable again.
     --m_txDepth;
     m_txNow.clear();
-    if (!m_poisoned && isOpen()) {
+    // Queued writes die with the transaction.
+    m_later.clear();
+    m_laterTables.clear();
+    if (!m_poisoned && isOpen() && !m_beginPending) {
         QSqlQuery q(db());
         q.exec(QStringLiteral("ROLLBACK"));
     }
+    m_beginPending = false;
     m_poisoned = m_txDepth > 0;
 }
 

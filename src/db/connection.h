@@ -1,11 +1,13 @@
 #pragma once
 
 #include "dberror.h"
+#include "keptquery.h"
 #include "serversettings.h"
 
 #include <QSqlDatabase>
 #include <QHash>
 #include <unordered_map>
+#include <vector>
 #include <QSqlQuery>
 #include <QVariantMap>
 #include <functional>
@@ -66,11 +68,28 @@ public:
     /// still being read is a programming error (std::logic_error). Texts
     /// carry no values (those are bound), so the set of kept statements is
     /// as small as the program's set of statements.
-    QSqlQuery &runCached(const QString &sql, const QVariantMap &params = {});
+    KeptQuery &runCached(const QString &sql, const QVariantMap &params = {});
     /// The same for a text with positional parameters (`?`), bound in
     /// order from `values`: the statements of many rows at once, whose
     /// values are lists rather than names.
-    QSqlQuery &runCachedByPosition(const QString &sql, const QVariantList &values);
+    KeptQuery &runCachedByPosition(const QString &sql, const QVariantList &values);
+    /// Runs a write whose rows nobody reads as late as its transaction
+    /// allows. Where the backend takes several writes in one statement
+    /// (Dialect::insertsInWith: PostgreSQL), the writes of a transaction
+    /// queue up and go to the server together, as the items of one WITH,
+    /// in one round trip: before the next statement that is not queued, or
+    /// at the commit. A write that names a table an earlier queued write
+    /// changes goes after that one has been sent (the items of one
+    /// statement see the database as it was before the statement, and one
+    /// row is not changed twice in one statement). Outside a transaction,
+    /// and on other backends, it runs at once. A failure of a queued write
+    /// is thrown by the statement or commit that sent it; the transaction
+    /// is lost either way. Texts must not start with WITH.
+    void runLater(const QString &sql, const QVariantMap &params);
+    /// The same with positional parameters ("?").
+    void runLaterByPosition(const QString &sql, const QVariantList &values);
+    /// Writes queued by runLater and not yet sent.
+    int queuedWrites() const { return int(m_later.size()); }
     /// The server's local date and time as 'YYYY-MM-DD HH:MM:SS', read by a
     /// kept statement (see Dialect::serverNowSql). Inside a transaction the
     /// first reading holds until it ends (PostgreSQL's LOCALTIMESTAMP is the
@@ -117,15 +136,28 @@ private:
     bool openInternal(const QString &database, QString *error);
 
     void dropStatements();
+    /// Sends the queued writes (runLater) as one statement.
+    void flushLater();
+    struct LaterWrite
+    {
+        QString sql; // positional parameters
+        QVariantList values;
+    };
+    std::vector<LaterWrite> m_later;
+    /// The tables the queued writes change, in lower case.
+    QStringList m_laterTables;
     /// The kept statement of a text, prepared on first use.
-    QSqlQuery &keptStatement(const QString &sql);
+    KeptQuery &keptStatement(const QString &sql);
 
     QString m_name;
     ServerSettings m_settings;
     QString m_database;
     /// Kept statements by text; held by pointer so that a caller's reference
     /// survives later additions.
-    std::unordered_map<QString, std::unique_ptr<QSqlQuery>> m_statements;
+    std::unordered_map<QString, std::unique_ptr<KeptQuery>> m_statements;
+    /// The SQLite library's handle of an open SQLite connection: kept
+    /// statements are run on it directly (see KeptQuery).
+    sqlite3 *m_sqlite = nullptr;
     /// Placeholder names per statement text, in their order in the text.
     QHash<QString, QStringList> m_placeholders;
     void refuseWhenRolledBack() const;
@@ -133,6 +165,11 @@ private:
     int m_txDepth = 0;
     quint64 m_txSerial = 0;
     quint64 m_statementsRun = 0;
+    /// PostgreSQL: the BEGIN of the current transaction is not sent yet; it
+    /// goes with the transaction's first statement (in the same round trip
+    /// when that is the server's time, see serverNow).
+    bool m_beginPending = false;
+    void sendPendingBegin();
     /// serverNow() read in the current transaction; empty outside one.
     QString m_txNow;
     /// The transaction was rolled back (by an inner guard, or with a lost

@@ -71,6 +71,18 @@ public:
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        // 32 MB of pages instead of SQLite's default 2 MB: a posting
+        // touches index pages all over a large account set (lines by
+        // goods, stock, goods), which then stay in memory.
+        q.exec(QStringLiteral("PRAGMA cache_size=-32768"));
+        // A checkpoint every 4,000 WAL pages (16 MB) instead of 1,000: the
+        // pages every posting changes (stock, goods, the ends of the bill
+        // tables' indexes) are copied into the database once for four
+        // times as many bills.
+        q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=4000"));
+        // The pragma answers with a row: released, so that no statement is
+        // active while the functions below replace built-in ones.
+        q.finish();
         if (sqlite3 *h = handleOf(db))
             registerSqliteFunctions(h);
     }

@@ -20,7 +20,7 @@ QString NewBillNo(db::Connection &c, const QString &billKind)
 {
     try {
         const QString now = c.serverNow();
-        return NewBillNo(c, billKind, QDate::fromString(now.left(10), QStringLiteral("yyyy-MM-dd")));
+        return NewBillNo(c, billKind, QDate::fromString(now.left(10), Qt::ISODate));
     } catch (const db::DbError &) {
         return {};
     }
@@ -36,7 +36,7 @@ QString NewBillNo(db::Connection &c, const QString &billKind, const QDate &today
         // could find its snapshot outdated by another writer and fail
         // instead of waiting its turn.
         db::Transaction tx(c);
-        QSqlQuery &q = c.runCached(QStringLiteral("UPDATE B_BillNo SET "
+        db::KeptQuery &q = c.runCached(QStringLiteral("UPDATE B_BillNo SET "
                                             "Num = CASE WHEN BillDate IS NULL OR BillDate < :today THEN 2 "
                                             "ELSE COALESCE(Num, 1) + 1 END, "
                                             "BillDate = CASE WHEN BillDate IS NULL OR BillDate < :today THEN :today "
@@ -48,7 +48,7 @@ QString NewBillNo(db::Connection &c, const QString &billKind, const QDate &today
             q.finish();
             return {};
         }
-        const QDate date = QDate::fromString(q.value(2).toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        const QDate date = QDate::fromString(q.value(2).toString().left(10), Qt::ISODate);
         const QString no = formatBillNo(q.value(0).toString(), q.value(1).toString(), date, q.value(3).toLongLong() - 1);
         q.finish();
         tx.commit();

@@ -426,7 +426,7 @@ private:
             p.refusal = QStringLiteral("数量为空");
             return;
         }
-        QSqlQuery &g = m_c.runCached(QStringLiteral("SELECT GoodsId, IsStock, CPrice FROM B_Goods WHERE Code = :code"),
+        db::KeptQuery &g = m_c.runCached(QStringLiteral("SELECT GoodsId, IsStock, CPrice FROM B_Goods WHERE Code = :code"),
                                      {{QStringLiteral("code"), *code}});
         const bool found = g.next();
         const int goodsId = found ? g.value(0).toInt() : 0;

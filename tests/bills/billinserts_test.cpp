@@ -137,12 +137,40 @@ TEST_P(BillInsertsTest, PurchaseStatementsDoNotGrowWithItsLines)
     sent(20); // statements prepared
     const quint64 twenty = sent(20);
     const bool withInsideWith = c->dialect().insertsInWith();
-    // BEGIN, time, number, head and lines (3 statements without WITH),
+    // BEGIN, time, number, head and lines (2 statements without WITH),
     // goods lock and cost (+ stock read where rows are locked one by one),
-    // cost update, stock upsert, supplier balance, last purchase, log trim
-    // and insert, COMMIT.
-    EXPECT_EQ(twenty, withInsideWith ? 13u : 14u);
-    EXPECT_EQ(sent(5), twenty) << "five lines: 4 + 1 rows instead of 16 + 4";
+    // stock upsert, supplier balance, last purchase, log trim and insert,
+    // COMMIT. The goods are bought again at their cost, so the cost update
+    // has no row to write and is not sent. On PostgreSQL the BEGIN goes
+    // with the reading of the time, and the five writes whose rows nobody
+    // reads are one statement (Connection::runLater).
+    EXPECT_EQ(twenty, withInsideWith ? 7u : 12u);
+    EXPECT_EQ(sent(5), twenty) << "five lines: as many statements as twenty";
+    expectConsistent();
+}
+
+// A purchase that changes the cost: the cost update and the last purchase
+// change the same goods rows, so where writes are queued (runLater) they
+// are sent in two statements, never one; the stored figures are those of
+// statements sent one by one.
+TEST_P(BillInsertsTest, CostAndLastPurchaseOfOneGoodsAreSentApart)
+{
+    auto cost = [&] { return Price::fromDb(c->scalar(S("SELECT CPrice FROM B_Goods WHERE GoodsId = :g"), {{S("g"), PartA}})); };
+    auto buy = [&](double price) {
+        Bill b = bill("Buy", {{S("SupplierId"), Supplier}, {S("StoreId"), Store1}}, {line(PartA, 1, price)});
+        const quint64 before = c->statementsRun();
+        save(b);
+        return c->statementsRun() - before;
+    };
+    buy(10); // statements prepared
+    const quint64 same = buy(cost().toDouble());
+    const Price before = cost();
+    const quint64 changed = buy(before.toDouble() + 7);
+    EXPECT_GT(cost(), before);
+    // The cost update is one more statement on both backends: where writes
+    // are queued it cannot join the last purchase's.
+    EXPECT_EQ(changed, same + 1);
+    EXPECT_EQ(c->queuedWrites(), 0);
     expectConsistent();
 }
 

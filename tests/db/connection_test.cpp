@@ -645,7 +645,7 @@ TEST_P(StatementReuse, RowsHandedOutAreTheCallersAndHoldNothingWhenDropped)
     EXPECT_EQ(seen, (QStringList{QStringLiteral("2"), QStringLiteral("3")}));
     EXPECT_EQ(c->scalar(sql, {{QStringLiteral("Min"), 3}}).toInt(), 3);
     // A kept statement whose rows are still being read is not run again.
-    QSqlQuery &kept = c->runCached(sql, {{QStringLiteral("Min"), 1}});
+    db::KeptQuery &kept = c->runCached(sql, {{QStringLiteral("Min"), 1}});
     ASSERT_TRUE(kept.next());
     EXPECT_THROW(c->scalar(sql, {{QStringLiteral("Min"), 1}}), std::logic_error);
     kept.finish();
@@ -661,6 +661,99 @@ TEST_P(StatementReuse, RowsHandedOutAreTheCallersAndHoldNothingWhenDropped)
                  DbError);
     // Put back for the fixture's tear-down.
     c->exec(QStringLiteral("CREATE TABLE T_Tx (Id integer)"));
+}
+
+// On PostgreSQL a transaction's BEGIN goes with its first statement, in
+// one round trip with the reading of the server's time; a transaction
+// that sends nothing costs nothing. Its statements are still all inside
+// it.
+TEST_P(StatementReuse, BeginGoesWithTheFirstStatement)
+{
+    const bool pg = GetParam() == Backend::Postgres;
+    quint64 before = c->statementsRun();
+    {
+        Transaction tx(*c);
+        tx.commit();
+    }
+    {
+        Transaction tx(*c);
+    }
+    if (pg) {
+        EXPECT_EQ(c->statementsRun(), before);
+    }
+    before = c->statementsRun();
+    {
+        Transaction tx(*c);
+        EXPECT_FALSE(c->serverNow().isEmpty());
+        EXPECT_EQ(c->statementsRun() - before, pg ? 1u : 2u);
+        insert(1);
+    } // rolled back
+    EXPECT_TRUE(committed().isEmpty());
+    {
+        Transaction tx(*c);
+        insert(2);
+        EXPECT_TRUE(committed().isEmpty()) << "the insert is inside the transaction";
+        tx.commit();
+    }
+    EXPECT_EQ(committed(), QStringList{QStringLiteral("2")});
+}
+
+// Writes whose rows nobody reads wait for the next statement or the commit
+// and go together: one statement where the backend allows writes inside
+// WITH, one each elsewhere. What they do is the same on both backends.
+TEST_P(StatementReuse, QueuedWritesGoTogetherAndOnlyWithTheirTransaction)
+{
+    c->exec(QStringLiteral("CREATE TABLE T_Sum (K integer NOT NULL PRIMARY KEY, V integer)"));
+    c->exec(QStringLiteral("INSERT INTO T_Sum (K, V) VALUES (1, 0)"));
+    const bool together = c->dialect().insertsInWith();
+    auto value = [&] { return c->scalar(QStringLiteral("SELECT V FROM T_Sum WHERE K = 1")).toInt(); };
+    {
+        Transaction tx(*c);
+        const quint64 before = c->statementsRun();
+        c->runLater(QStringLiteral("INSERT INTO T_Tx (Id) VALUES (:Id)"), {{QStringLiteral("Id"), 1}});
+        c->runLaterByPosition(QStringLiteral("INSERT INTO T_Tx (Id) VALUES (?)"), {2});
+        c->runLater(QStringLiteral("UPDATE T_Sum SET V = V + :d WHERE K = 1"), {{QStringLiteral("d"), 5}});
+        EXPECT_EQ(c->queuedWrites(), together ? 3 : 0);
+        // A second change of the same row waits until the first was sent.
+        c->runLater(QStringLiteral("UPDATE T_Sum SET V = V * 2 WHERE K = 1"), {});
+        EXPECT_EQ(c->queuedWrites(), together ? 1 : 0);
+        // PostgreSQL: the BEGIN and one statement of three writes.
+        EXPECT_EQ(c->statementsRun() - before, together ? 2u : 4u);
+        // A read sends what is queued first and sees all of it.
+        EXPECT_EQ(value(), 10);
+        EXPECT_EQ(c->queuedWrites(), 0);
+        c->runLater(QStringLiteral("INSERT INTO T_Tx (Id) VALUES (:Id)"), {{QStringLiteral("Id"), 3}});
+        EXPECT_TRUE(committed().isEmpty());
+        tx.commit();
+    }
+    EXPECT_EQ(committed(), (QStringList{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")}));
+    // Rolled back: the queued writes go with the transaction.
+    {
+        Transaction tx(*c);
+        c->runLater(QStringLiteral("INSERT INTO T_Tx (Id) VALUES (:Id)"), {{QStringLiteral("Id"), 4}});
+    }
+    EXPECT_EQ(c->queuedWrites(), 0);
+    EXPECT_EQ(committed().size(), 3);
+    // A queued write that fails fails the commit, and nothing of the
+    // transaction stays.
+    {
+        Transaction tx(*c);
+        c->runLater(QStringLiteral("UPDATE T_Sum SET V = 99 WHERE K = 1"), {});
+        const QString taken = QStringLiteral("INSERT INTO T_Tx (Id) VALUES (:Id)");
+        if (together) {
+            c->runLater(taken, {{QStringLiteral("Id"), 3}});
+            EXPECT_THROW(tx.commit(), DbError);
+        } else {
+            // Run at once: it fails at once, and the guard rolls back.
+            EXPECT_THROW(c->runLater(taken, {{QStringLiteral("Id"), 3}}), DbError);
+        }
+    }
+    EXPECT_EQ(value(), 10);
+    EXPECT_EQ(committed().size(), 3);
+    // Outside a transaction a write runs at once.
+    c->runLater(QStringLiteral("UPDATE T_Sum SET V = 1 WHERE K = 1"), {});
+    EXPECT_EQ(c->queuedWrites(), 0);
+    EXPECT_EQ(value(), 1);
 }
 
 ZG_BOTH_BACKENDS(StatementReuse);

@@ -108,7 +108,7 @@ TEST_P(JsonRowsTest, PositionalValuesAroundTheRows)
         rows.newRow();
         rows.add("g", qint64(i));
     }
-    QSqlQuery &q = c->runCachedByPosition(
+    db::KeptQuery &q = c->runCachedByPosition(
         S("SELECT CAST(? AS integer) * j.g + CAST(? AS integer) FROM ")
             + c->dialect().jsonRows(S("j"), {{S("g"), db::ColType::Int}}) + S(" ORDER BY j.g"),
         {10, 1, rows.text()});
