@@ -60,7 +60,10 @@ public:
     {
         QSqlQuery q(db);
         // Reports read a year of lines at a time: the file's pages mapped
-        // into memory and a larger page cache spare a read call per page.
+        // into memory spare a read call per page. 64 MB of page cache
+        // instead of SQLite's default 2 MB: a report's pages stay for the
+        // next one, and a posting touches index pages all over a large
+        // account set (lines by goods, stock, goods), which then stay too.
         q.exec(QStringLiteral("PRAGMA mmap_size=268435456"));
         q.exec(QStringLiteral("PRAGMA cache_size=-65536"));
         if (db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY"))) {
@@ -71,10 +74,6 @@ public:
         q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         q.exec(QStringLiteral("PRAGMA foreign_keys=ON"));
-        // 32 MB of pages instead of SQLite's default 2 MB: a posting
-        // touches index pages all over a large account set (lines by
-        // goods, stock, goods), which then stay in memory.
-        q.exec(QStringLiteral("PRAGMA cache_size=-32768"));
         // A checkpoint every 4,000 WAL pages (16 MB) instead of 1,000: the
         // pages every posting changes (stock, goods, the ends of the bill
         // tables' indexes) are copied into the database once for four
