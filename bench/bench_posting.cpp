@@ -142,6 +142,10 @@ void fillStoredLines(db::Connection &c, bool pg, qint64 lines)
     // A database of this size would have been vacuumed and have statistics;
     // without it the first postings pay for the fill's leftovers.
     c.execBatch(pg ? S("VACUUM ANALYZE") : S("ANALYZE"));
+    // Nor would the fill still sit in SQLite's write-ahead log, where the
+    // first checkpoint during the timing would copy it into the database.
+    if (!pg)
+        c.execBatch(S("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
 void BM_PostBills(benchmark::State &state)
