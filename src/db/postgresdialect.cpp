@@ -310,8 +310,10 @@ public:
         const QString code = e.nativeErrorCode();
         if (code.startsWith(QLatin1String("08")) || code.startsWith(QLatin1String("57P0")))
             return true;
+        // Qt's driver names its handle "pg_conn*" (libpq's struct), older
+        // ones "PGconn*".
         const QVariant h = db.driver() ? db.driver()->handle() : QVariant();
-        if (h.isValid() && qstrcmp(h.typeName(), "PGconn*") == 0) {
+        if (h.isValid() && (qstrcmp(h.typeName(), "pg_conn*") == 0 || qstrcmp(h.typeName(), "PGconn*") == 0)) {
             PGconn *conn = *static_cast<PGconn *const *>(h.data());
             return conn && PQstatus(conn) == CONNECTION_BAD;
         }
