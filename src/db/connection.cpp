@@ -25,10 +25,11 @@ std::function<void()> &unrecoverableHandler()
     return h;
 }
 
-// Names of the ":Name" placeholders in a statement, outside quoted text.
-QStringList placeholders(const QString &sql)
+// Calls visit(at, end) for every ":Name" placeholder outside quoted text:
+// sql[at] is its colon, end is one past its name.
+template <typename Visit>
+void forEachPlaceholder(const QString &sql, Visit visit)
 {
-    QStringList out;
     QChar quote;
     for (int i = 0; i < sql.size(); ++i) {
         const QChar ch = sql[i];
@@ -45,42 +46,34 @@ QStringList placeholders(const QString &sql)
             int j = i + 1;
             while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
                 ++j;
-            out << sql.mid(i + 1, j - i - 1);
+            visit(i, j);
             i = j - 1;
         }
     }
+}
+
+// Names of the ":Name" placeholders in a statement, outside quoted text.
+QStringList placeholders(const QString &sql)
+{
+    QStringList out;
+    forEachPlaceholder(sql, [&](int at, int end) { out << sql.mid(at + 1, end - at - 1); });
     return out;
 }
+
 // The statement with its ":Name" placeholders turned into "?" and the
 // values in their order (names without a value bound null).
 QString toPositional(const QString &sql, const QVariantMap &params, QVariantList *values)
 {
     QString out;
     out.reserve(sql.size());
-    QChar quote;
-    for (int i = 0; i < sql.size(); ++i) {
-        const QChar ch = sql[i];
-        if (!quote.isNull()) {
-            if (ch == quote)
-                quote = QChar();
-            out += ch;
-            continue;
-        }
-        if (ch == QLatin1Char('\'') || ch == QLatin1Char('"')) {
-            quote = ch;
-        } else if (ch == QLatin1Char(':') && i + 1 < sql.size()
-                   && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))
-                   && (i == 0 || sql[i - 1] != QLatin1Char(':'))) {
-            int j = i + 1;
-            while (j < sql.size() && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
-                ++j;
-            *values << params.value(sql.mid(i + 1, j - i - 1));
-            out += QLatin1Char('?');
-            i = j - 1;
-            continue;
-        }
-        out += ch;
-    }
+    int copied = 0;
+    forEachPlaceholder(sql, [&](int at, int end) {
+        out += QStringView(sql).mid(copied, at - copied);
+        out += QLatin1Char('?');
+        *values << params.value(sql.mid(at + 1, end - at - 1));
+        copied = end;
+    });
+    out += QStringView(sql).mid(copied);
     return out;
 }
 
