@@ -1,6 +1,7 @@
 #include "reportquery.h"
 
 #include "db/connection.h"
+#include "db/schema.h"
 #include "db/serversettings.h"
 #include "framework/dictionary.h"
 #include "framework/formsql.h"
@@ -157,17 +158,14 @@ ReportCondition drillCondition(const ReportDrill &drill, const ReportCondition &
 
 QStringList lineViewArms(const QString &view)
 {
-    static const QHash<QString, QStringList> arms = {
-        {QStringLiteral("vRptSaleLine"),
-         {QStringLiteral("vRptSaleLine_Sale1"), QStringLiteral("vRptSaleLine_Sale2"), QStringLiteral("vRptSaleLine_SReturn")}},
-        {QStringLiteral("vRptStockLine"),
-         {QStringLiteral("vRptStockLine_Buy"), QStringLiteral("vRptStockLine_BReturn"), QStringLiteral("vRptStockLine_Sale1"),
-          QStringLiteral("vRptStockLine_Sale2"), QStringLiteral("vRptStockLine_SReturn"), QStringLiteral("vRptStockLine_Check"),
-          QStringLiteral("vRptStockLine_MoveOut"), QStringLiteral("vRptStockLine_MoveIn"),
-          QStringLiteral("vRptStockLine_CombineHead"), QStringLiteral("vRptStockLine_CombinePart"),
-          QStringLiteral("vRptStockLine_InOut"), QStringLiteral("vRptStockLine_Draw")}},
-    };
-    return arms.value(view);
+    // The account schema declares a union line view's kinds as views named
+    // after it: vRptSaleLine_Sale1, vRptSaleLine_Sale2, ...
+    QStringList arms;
+    const QString prefix = view + QLatin1Char('_');
+    for (const db::ViewDef &v : db::Schema::account().views())
+        if (v.name.startsWith(prefix, Qt::CaseInsensitive))
+            arms << v.name;
+    return arms;
 }
 
 QString expandLineArms(const QString &sql, db::Driver driver)

@@ -70,8 +70,9 @@ ReportCondition drillCondition(const ReportDrill &drill, const ReportCondition &
 /// condition in every "%s" slot.
 QString reportSql(const QString &sqlTemplate, const ReportCondition &condition);
 
-/// The kinds of lines a union line view is made of ("vRptSaleLine" ->
-/// its views per kind); empty for any other name.
+/// The kinds of lines a union line view is made of: the account schema's
+/// views named after it ("vRptSaleLine" -> vRptSaleLine_Sale1, ...); empty
+/// for a view without such.
 QStringList lineViewArms(const QString &view);
 /// Repeats every "/*each V*/ ... /*end*/" block of a report's SQL once per
 /// kind of V (lineViewArms), the arm's view in place of V, the copies joined

@@ -5,6 +5,7 @@
 // balances, and stock movement adds up to the stock table.
 
 #include "bills/enginefixture.h"
+#include "db/schema.h"
 #include "framework/condition.h"
 #include "framework/dictionary.h"
 #include "framework/rowset.h"
@@ -537,6 +538,16 @@ TEST(ReportLineArms, BlocksRepeatPerKindAndBadBlocksAreRefused)
     EXPECT_TRUE(pg.endsWith(QStringLiteral(") zg_kinds\n order by X")));
     // Summaries are the same text for both.
     EXPECT_EQ(reports::expandLineArms(sql, db::Driver::Postgres), out);
+    // The kinds found by name are exactly the views each union is made of.
+    for (const char *union_ : {"vRptSaleLine", "vRptStockLine"}) {
+        const QStringList arms = reports::lineViewArms(QString::fromUtf8(union_));
+        const db::ViewDef *v = db::Schema::account().view(QString::fromUtf8(union_));
+        ASSERT_NE(v, nullptr) << union_;
+        EXPECT_EQ(v->sql.count(QStringLiteral("union all"), Qt::CaseInsensitive) + 1, arms.size()) << union_;
+        for (const QString &arm : arms)
+            EXPECT_TRUE(v->sql.contains(QStringLiteral("from ") + arm)) << arm.toStdString();
+    }
+    EXPECT_TRUE(reports::lineViewArms(QStringLiteral("vRptBuyLine")).isEmpty());
     // Text without blocks is left alone.
     EXPECT_EQ(reports::expandLineArms(QStringLiteral("select 1 from vRptSaleLine s where %s")),
               QStringLiteral("select 1 from vRptSaleLine s where %s"));
