@@ -216,6 +216,22 @@ QStringList structureOf(db::Connection &c)
     return out;
 }
 
+/// The upgrade of `c` fails with a message holding `message`, and the
+/// account set keeps its structure and every row.
+void expectUpgradeRefusedAndNothingChanged(db::Connection &c, const char *message)
+{
+    const Dump before = dumpAll(c);
+    const QStringList structure = structureOf(c);
+    try {
+        db::upgradeAccountDatabase(c);
+        ADD_FAILURE() << "upgraded";
+    } catch (const db::DbError &e) {
+        EXPECT_TRUE(e.text().contains(QString::fromUtf8(message))) << e.text().toStdString();
+    }
+    EXPECT_EQ(structureOf(c), structure);
+    EXPECT_EQ(dumpAll(c), before);
+}
+
 QString show(const QList<bills::Difference> &diffs)
 {
     QStringList out;
@@ -410,16 +426,7 @@ TEST_P(Upgrade, AccountSetsNotOlderThanTheProgramAreRefusedUntouched)
         if (*k.change)
             c->exec(QString::fromUtf8(k.change));
         EXPECT_EQ(db::versionState(db::accountVersion(*c)), k.state);
-        const Dump before = dumpAll(*c);
-        const QStringList structure = structureOf(*c);
-        try {
-            db::upgradeAccountDatabase(*c);
-            ADD_FAILURE() << "upgraded";
-        } catch (const db::DbError &e) {
-            EXPECT_TRUE(e.text().contains(QString::fromUtf8(k.message))) << e.text().toStdString();
-        }
-        EXPECT_EQ(dumpAll(*c), before);
-        EXPECT_EQ(structureOf(*c), structure);
+        expectUpgradeRefusedAndNothingChanged(*c, k.message);
     }
 }
 
@@ -457,16 +464,7 @@ TEST_P(Upgrade, AFailingStepRollsEverythingBack)
         auto c = version10(QStringLiteral("fail%1").arg(n++));
         for (const QString &sql : k.inject)
             c->exec(sql);
-        const Dump before = dumpAll(*c);
-        const QStringList structure = structureOf(*c);
-        try {
-            db::upgradeAccountDatabase(*c);
-            ADD_FAILURE() << "upgraded";
-        } catch (const db::DbError &e) {
-            EXPECT_TRUE(e.text().contains(QString::fromUtf8(k.message))) << e.text().toStdString();
-        }
-        EXPECT_EQ(structureOf(*c), structure);
-        EXPECT_EQ(dumpAll(*c), before);
+        expectUpgradeRefusedAndNothingChanged(*c, k.message);
         EXPECT_DOUBLE_EQ(db::accountVersion(*c), 1.0);
         EXPECT_FALSE(c->inTransaction());
     }
