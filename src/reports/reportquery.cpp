@@ -221,7 +221,13 @@ QString expandLineArms(const QString &sql, db::Driver driver)
 
 QString reportSql(const QString &sqlTemplate, const ReportCondition &condition)
 {
-    QString sql = expandLineArms(sqlTemplate);
+    // Blocks that do not parse (a view edited by hand) leave the text as it
+    // is: the markers are comments and the text reads the union views.
+    QString sql = sqlTemplate;
+    try {
+        sql = expandLineArms(sqlTemplate);
+    } catch (const std::invalid_argument &) {
+    }
     sql.replace(QStringLiteral("%s"), condition.sql.trimmed().isEmpty() ? QStringLiteral("1=1") : condition.sql);
     return sql;
 }

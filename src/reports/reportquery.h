@@ -66,8 +66,9 @@ ConditionResult reportConditionFromRows(const ReportDef &def, const framework::C
 ReportCondition drillCondition(const ReportDrill &drill, const ReportCondition &summary, const QVariant &key,
                                const QString &name, const QVariant &key2 = {});
 
-/// The view's SQL with its line blocks expanded (expandLineArms) and the
-/// condition in every "%s" slot.
+/// The view's SQL with its line blocks expanded (expandLineArms; blocks that
+/// do not parse stay as the comments they are) and the condition in every
+/// "%s" slot.
 QString reportSql(const QString &sqlTemplate, const ReportCondition &condition);
 
 /// The kinds of lines a union line view is made of: the account schema's

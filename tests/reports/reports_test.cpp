@@ -553,7 +553,11 @@ TEST(ReportLineArms, BlocksRepeatPerKindAndBadBlocksAreRefused)
               QStringLiteral("select 1 from vRptSaleLine s where %s"));
     for (const char *bad : {"/*each vRptNoSuchLine*/ select 1 /*end*/", "/*each vRptSaleLine*/ select 1",
                             "select 1 /*end*/", "/*each vRptSaleLine*/ /*each vRptSaleLine*/ x /*end*/ /*end*/"})
+    {
         EXPECT_THROW(reports::expandLineArms(QString::fromUtf8(bad)), std::invalid_argument) << bad;
+        // A report still runs such text as written: the markers are comments.
+        EXPECT_EQ(reports::reportSql(QString::fromUtf8(bad), {}), QString::fromUtf8(bad)) << bad;
+    }
 }
 
 TEST_P(ReportsTest, BankBookAndLedgerEndOnEveryAccountsBalance)

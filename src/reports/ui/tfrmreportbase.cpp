@@ -24,6 +24,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
+#include <stdexcept>
 
 namespace zg::reports {
 
@@ -162,7 +163,13 @@ void TfrmReportBase::InitView()
 
 QString TfrmReportBase::prepareViewSql(const QString &sql) const
 {
-    return expandLineArms(sql, connection() ? connection()->driver() : db::Driver::Sqlite);
+    // A view whose blocks do not parse (edited by hand) still runs: its
+    // markers are comments, the text reads the union views.
+    try {
+        return expandLineArms(sql, connection() ? connection()->driver() : db::Driver::Sqlite);
+    } catch (const std::invalid_argument &) {
+        return sql;
+    }
 }
 
 void TfrmReportBase::applyFormats()
