@@ -11,6 +11,7 @@
 #include "postingerror.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -166,42 +167,69 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
         return res;
     }
 
-    // One transaction from the number to the last posting: a bill that
-    // fails gives its number back, and a bill costs one commit.
+    // One transaction from the first posting to the number: a bill that
+    // fails gives its number back, and a bill costs one commit. A new bill
+    // posts first and draws its number last, so that the kind's number
+    // counter, which every bill of the kind needs, is held only for the
+    // last statements and the commit, after the goods rows (see
+    // docs/posting.md, "Lock order").
     const bool drawNumber = bill.isNew && bill.billNo().trimmed().isEmpty();
     try {
         db::Transaction tx(m_c);
-        if (drawNumber) {
-            const QString drawn = framework::NewBillNo(m_c, k.billNoKind);
-            if (drawn.isEmpty()) {
-                res.status = BillResult::Status::Refused;
-                res.message = msg::NoBillNo;
-                return res; // the guard rolls back
-            }
-            bill.head.setValue(QStringLiteral("BillNo"), drawn);
-        }
-        const QString no = bill.billNo();
-        res.billNo = no;
-        // SetLinesBillNo.
-        for (BillRow &l : bill.lines)
-            l.setValue(QStringLiteral("BillNo"), no);
-        lines = bill.keyedLines();
+        // The number and the log line read the server's date; read once,
+        // with the transaction's start, where a backend sends both together.
+        if (drawNumber || m_writeLog)
+            m_c.serverNow();
+        const auto numberLines = [&bill](const QString &no) {
+            bill.head.setValue(QStringLiteral("BillNo"), no);
+            for (BillRow &l : bill.lines)
+                l.setValue(QStringLiteral("BillNo"), no);
+        };
+        if (!drawNumber)
+            numberLines(bill.billNo());
         if (!bill.isNew && !bill.readVersion.isEmpty()) {
             // The head row is touched first: it stays locked until the
             // commit, so of two workstations saving the same bill the
             // second one waits and then sees the first one's version.
             m_c.runCached(QStringLiteral("UPDATE ") + k.masterTable + QStringLiteral(" SET BillNo = BillNo WHERE BillNo = :BillNo"),
-                          {{QStringLiteral("BillNo"), no}});
-            if (StoredVersion(k, no) != bill.readVersion) {
+                          {{QStringLiteral("BillNo"), bill.billNo()}});
+            if (StoredVersion(k, bill.billNo()) != bill.readVersion) {
                 res.status = BillResult::Status::Refused;
                 res.message = msg::ChangedElsewhere;
                 return res; // the guard rolls back
             }
         }
-        if (!bill.isNew)
-            DeleteBill(k, no, mode);
-        BillInserts::insertBill(m_c, *headInsert, bill.head, lineInsert.get(), lines);
-        runPostings(bill, Direction::Post, mode);
+        if (bill.isNew) {
+            // The postings of a new bill do not read its rows, and only the
+            // automatic assembly of a sale needs its number (asked for on
+            // the way).
+            bool drawn = false;
+            const auto ownNumber = [&]() -> QString {
+                if (drawNumber && !drawn) {
+                    drawn = true;
+                    numberLines(framework::NewBillNo(m_c, k.billNoKind));
+                }
+                return bill.billNo();
+            };
+            m_posting.setOwnBillNo(ownNumber);
+            const auto unset = qScopeGuard([this] { m_posting.setOwnBillNo({}); });
+            runPostings(bill, Direction::Post, mode);
+            if (ownNumber().isEmpty()) {
+                res.status = BillResult::Status::Refused;
+                res.message = msg::NoBillNo;
+                return res; // the guard rolls back
+            }
+            res.billNo = bill.billNo();
+            lines = bill.keyedLines();
+            BillInserts::insertBill(m_c, *headInsert, bill.head, lineInsert.get(), lines);
+        } else {
+            res.billNo = bill.billNo();
+            DeleteBill(k, res.billNo, mode);
+            lines = bill.keyedLines();
+            BillInserts::insertBill(m_c, *headInsert, bill.head, lineInsert.get(), lines);
+            runPostings(bill, Direction::Post, mode);
+        }
+        const QString no = res.billNo;
         // The log line of a saved bill is part of its transaction: a bill
         // costs one commit.
         if (m_writeLog)

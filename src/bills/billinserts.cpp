@@ -177,9 +177,24 @@ void BillInserts::insertBill(db::Connection &c, const BillInserts &head, const B
             lines->insert(c, lineRows);
         return;
     }
+    const QList<int> sizes = statementSizes(int(lineRows.size()));
+    if (c.inTransaction()) {
+        // Queued: they go with the writes after them (the log line) in one
+        // round trip, or at the commit.
+        QVariantList values;
+        head.appendValues(values, {headRow}, 0, 1);
+        c.runLaterByPosition(head.sqlFor(1), values);
+        int next = 0;
+        for (const int size : sizes) {
+            values.clear();
+            lines->appendValues(values, lineRows, next, size);
+            c.runLaterByPosition(lines->sqlFor(size), values);
+            next += size;
+        }
+        return;
+    }
     // WITH h AS (head insert RETURNING 1), l1 AS (...), ... last line insert.
     // One text per column set and line count, kept by the connection.
-    const QList<int> sizes = statementSizes(int(lineRows.size()));
     QString sql;
     sql.reserve(4096);
     sql += QStringLiteral("WITH h AS (");

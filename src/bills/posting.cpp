@@ -556,7 +556,28 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
     if (models.isEmpty())
         return;
 
-    const QString saleNo = head.text(QStringLiteral("BillNo"));
+    // The numbers drawn below (the sale's own when it is new, and one per
+    // assembly bill) hold their counters until the commit, and a new bill
+    // takes its counter after every goods row it posts. So every goods row
+    // this sale will post, sold goods and parts, is locked first, in one
+    // ordered batch: a counter is never held while waiting for a goods row.
+    {
+        QList<int> touched = goods;
+        QSet<QString> modelNos;
+        for (const Model &m : std::as_const(models))
+            modelNos.insert(m.billNo);
+        for (const QString &modelNo : std::as_const(modelNos)) {
+            QSqlQuery pq = m_c.exec(QStringLiteral("SELECT GoodsId FROM D_MMaterialDetail WHERE BillNo = :BillNo"),
+                                    {{QStringLiteral("BillNo"), modelNo}});
+            while (pq.next())
+                touched << pq.value(0).toInt();
+            pq.finish();
+        }
+        std::sort(touched.begin(), touched.end());
+        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+        lockGoods(touched);
+    }
+    const QString saleNo = m_ownBillNo ? m_ownBillNo() : head.text(QStringLiteral("BillNo"));
     QList<BillRow> generated;
     QString today;
     for (const BillRow &line : lines) {

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 namespace zg::db {
 class Connection;
 class JsonRows;
@@ -82,7 +84,13 @@ public:
     void PostLastSale(const BillRow &head, const QList<BillRow> &lines);
     /// For every sold combined goods that is not stocked, an assembly bill
     /// from its latest material bill, and its parts out of the sale's store.
+    /// The sale's own number is asked of `setOwnBillNo`'s source when one is
+    /// set (a new bill draws its number after its postings).
     void AutoAssemble(const BillRow &head, const QList<BillRow> &lines);
+    /// Where AutoAssemble gets the number of the bill being posted: a new
+    /// bill's number is drawn only when something needs it. Empty: the
+    /// head's BillNo.
+    void setOwnBillNo(std::function<QString()> source) { m_ownBillNo = std::move(source); }
     /// Takes the assembly bills of a sale back: parts into the store, bills
     /// deleted.
     void UndoAutoAssemble(const BillRow &head);
@@ -127,6 +135,7 @@ private:
     QHash<int, QVariant> m_locked;
     bool m_negStock;
     QString m_operator;
+    std::function<QString()> m_ownBillNo;
 };
 
 } // namespace zg::bills

@@ -370,6 +370,12 @@ KeptQuery &Connection::keptStatement(const QString &sql)
 
 KeptQuery &Connection::runCached(const QString &sql, const QVariantMap &params)
 {
+    if (!m_later.empty()) {
+        QVariantList values;
+        QString positional = toPositional(sql, params, &values);
+        if (absorbLater(&positional, &values))
+            return runCachedByPosition(positional, values);
+    }
     flushLater();
     KeptQuery &q = keptStatement(sql);
     if (q.m_query) {
@@ -385,6 +391,12 @@ KeptQuery &Connection::runCached(const QString &sql, const QVariantMap &params)
 
 KeptQuery &Connection::runCachedByPosition(const QString &sql, const QVariantList &values)
 {
+    if (!m_later.empty()) {
+        QString combined = sql;
+        QVariantList all = values;
+        if (absorbLater(&combined, &all))
+            return runCachedByPosition(combined, all);
+    }
     flushLater();
     KeptQuery &q = keptStatement(sql);
     ++m_statementsRun;
@@ -462,6 +474,44 @@ void Connection::flushLater()
     if (!q.execByPosition(values, dialect(), &error))
         fail(error);
     q.finish();
+}
+
+bool Connection::absorbLater(QString *positionalSql, QVariantList *values)
+{
+    if (m_later.empty())
+        return false;
+    const QString lower = positionalSql->toLower();
+    // Only a write that hands back rows: the queued writes run to their end
+    // inside the same statement whether or not anything reads them.
+    const QString table = changedTable(lower);
+    if (table.isEmpty() || !lower.contains(QLatin1String(" returning ")))
+        return false;
+    // The items of one statement see the tables as they were before it: a
+    // statement that reads or writes a table of the queue waits for it.
+    for (const QString &t : std::as_const(m_laterTables))
+        if (mentions(lower, t))
+            return false;
+    std::vector<LaterWrite> items;
+    items.swap(m_later);
+    m_laterTables.clear();
+    QString sql;
+    sql.reserve(4096);
+    sql += QStringLiteral("WITH ");
+    QVariantList all;
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += QStringLiteral("w%1 AS (").arg(i);
+        sql += items[i].sql;
+        sql += QLatin1Char(')');
+        all += items[i].values;
+    }
+    sql += QLatin1Char(' ');
+    sql += *positionalSql;
+    all += *values;
+    *positionalSql = sql;
+    *values = all;
+    return true;
 }
 
 QVariant Connection::scalar(const QString &sql, const QVariantMap &params)

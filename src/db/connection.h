@@ -77,8 +77,9 @@ public:
     /// allows. Where the backend takes several writes in one statement
     /// (Dialect::insertsInWith: PostgreSQL), the writes of a transaction
     /// queue up and go to the server together, as the items of one WITH,
-    /// in one round trip: before the next statement that is not queued, or
-    /// at the commit. A write that names a table an earlier queued write
+    /// in one round trip: before the next statement that is not queued
+    /// (or inside it, when it is a write returning rows that touches no
+    /// table of the queue: absorbLater), or at the commit. A write that names a table an earlier queued write
     /// changes goes after that one has been sent (the items of one
     /// statement see the database as it was before the statement, and one
     /// row is not changed twice in one statement). Outside a transaction,
@@ -138,6 +139,11 @@ private:
     void dropStatements();
     /// Sends the queued writes (runLater) as one statement.
     void flushLater();
+    /// A write that returns rows (`UPDATE ... RETURNING`) and touches no
+    /// table of the queue takes the queued writes along as the items of its
+    /// own WITH: one round trip instead of two. False (nothing changed)
+    /// where it cannot.
+    bool absorbLater(QString *positionalSql, QVariantList *values);
     struct LaterWrite
     {
         QString sql; // positional parameters

@@ -137,14 +137,16 @@ TEST_P(BillInsertsTest, PurchaseStatementsDoNotGrowWithItsLines)
     sent(20); // statements prepared
     const quint64 twenty = sent(20);
     const bool withInsideWith = c->dialect().insertsInWith();
-    // BEGIN, time, number, head and lines (2 statements without WITH),
-    // goods lock and cost (+ stock read where rows are locked one by one),
-    // stock upsert, supplier balance, last purchase, log trim and insert,
+    // BEGIN, time, goods lock and cost (+ stock read where rows are locked
+    // one by one), stock upsert, supplier balance, last purchase, number,
+    // head and lines (2 statements without WITH), log trim and insert,
     // COMMIT. The goods are bought again at their cost, so the cost update
     // has no row to write and is not sent. On PostgreSQL the BEGIN goes
-    // with the reading of the time, and the five writes whose rows nobody
-    // reads are one statement (Connection::runLater).
-    EXPECT_EQ(twenty, withInsideWith ? 7u : 12u);
+    // with the reading of the time, the writes whose rows nobody reads are
+    // queued (Connection::runLater): those of the postings go inside the
+    // statement that draws the number, head, lines and log line in one
+    // statement before the COMMIT.
+    EXPECT_EQ(twenty, withInsideWith ? 6u : 12u);
     EXPECT_EQ(sent(5), twenty) << "five lines: as many statements as twenty";
     expectConsistent();
 }

@@ -2,7 +2,10 @@
 // its own transaction and the stock ends as the sum of all bills.
 #include "enginefixture.h"
 
+#include <QThread>
+
 #include <atomic>
+#include <optional>
 #include <thread>
 
 using namespace zg;
@@ -100,6 +103,55 @@ TEST_P(ConcurrencyTest, TheLastPieceIsSoldOnlyOnce)
     EXPECT_EQ(sold.load(), 1);
     EXPECT_EQ(refused.load(), 1);
     EXPECT_NEAR(stock(Pen, Store1), 0, 1e-9);
+    expectConsistent();
+}
+
+// A new bill takes its kind's number counter after its goods: a bill
+// waiting for a goods row another workstation holds keeps no number, and
+// a bill of the same kind over other goods is saved meanwhile. Where the
+// writer holds the whole database (SQLite) there is nothing to overlap.
+TEST_P(ConcurrencyTest, ABillWaitingForItsGoodsHoldsNoNumber)
+{
+    if (GetParam() != Backend::Postgres)
+        GTEST_SKIP() << "one writer at a time on SQLite";
+    db::Connection holder;
+    ASSERT_TRUE(holder.open(server->settings(), dbName));
+    std::optional<db::Transaction> hold(std::in_place, holder);
+    holder.exec(S("SELECT GoodsId FROM B_Goods WHERE GoodsId = :g FOR UPDATE"), {{S("g"), Pen}});
+
+    std::atomic<bool> done{false};
+    BillResult waiting;
+    std::thread a([&] {
+        db::Connection own;
+        if (own.open(server->settings(), dbName)) {
+            BillEngine e(own, S("收银员"), false);
+            e.setWriteLog(false);
+            Bill buy = bill("Buy", {{S("SupplierId"), Supplier}, {S("StoreId"), Store1}}, {line(Pen, 2, 10)});
+            waiting = e.SaveBill(buy);
+        }
+        done = true;
+    });
+    // Until the first bill waits for the pen's row.
+    for (int i = 0; i < 500 && !done; ++i) {
+        if (num(S("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() AND wait_event_type = 'Lock'"))
+            > 0)
+            break;
+        QThread::msleep(10);
+    }
+    ASSERT_FALSE(done.load()) << "the first bill did not wait for the goods row";
+    // Within five seconds, or the save fails instead of hanging the test.
+    c->exec(S("SET statement_timeout = 5000"));
+    Bill other = bill("Buy", {{S("SupplierId"), Supplier}, {S("StoreId"), Store1}}, {line(PartA, 3, 2)});
+    const QString otherNo = save(other);
+    c->exec(S("SET statement_timeout = 0"));
+    EXPECT_FALSE(otherNo.isEmpty()) << "the second bill waited for the first one's number";
+    EXPECT_FALSE(done.load());
+    hold.reset(); // rolled back: the pen's row is free
+    a.join();
+    ASSERT_TRUE(waiting.ok()) << waiting.message.toStdString();
+    EXPECT_LT(otherNo, waiting.billNo) << "the bill saved first drew the first number";
+    EXPECT_NEAR(stock(Pen, Store1), 2, 1e-9);
+    EXPECT_NEAR(stock(PartA, Store1), 3, 1e-9);
     expectConsistent();
 }
 

@@ -756,6 +756,49 @@ TEST_P(StatementReuse, QueuedWritesGoTogetherAndOnlyWithTheirTransaction)
     EXPECT_EQ(value(), 1);
 }
 
+// A write that returns rows (a counter drawn with UPDATE ... RETURNING)
+// takes the queued writes along in its own statement, unless it touches a
+// table of the queue; a queued write that fails fails that statement and
+// the transaction keeps nothing.
+TEST_P(StatementReuse, QueuedWritesRideInsideAWriteThatReturnsRows)
+{
+    c->exec(QStringLiteral("CREATE TABLE T_Sum (K integer NOT NULL PRIMARY KEY, V integer)"));
+    c->exec(QStringLiteral("INSERT INTO T_Sum (K, V) VALUES (1, 0)"));
+    const bool together = c->dialect().insertsInWith();
+    const QString draw = QStringLiteral("UPDATE T_Sum SET V = V + 1 WHERE K = :K RETURNING V");
+    {
+        Transaction tx(*c);
+        c->serverNow();
+        const quint64 before = c->statementsRun();
+        c->runLater(QStringLiteral("INSERT INTO T_Tx (Id) VALUES (:Id)"), {{QStringLiteral("Id"), 1}});
+        c->runLaterByPosition(QStringLiteral("INSERT INTO T_Tx (Id) VALUES (?)"), {2});
+        EXPECT_EQ(c->scalar(draw, {{QStringLiteral("K"), 1}}).toInt(), 1);
+        EXPECT_EQ(c->queuedWrites(), 0);
+        EXPECT_EQ(c->statementsRun() - before, together ? 1u : 3u) << "the inserts inside the counter's statement";
+        // A write of a table in the queue waits for it: two statements,
+        // and it sees the queued change.
+        c->runLater(QStringLiteral("UPDATE T_Sum SET V = V + 10 WHERE K = 1"), {});
+        const quint64 second = c->statementsRun();
+        EXPECT_EQ(c->scalar(draw, {{QStringLiteral("K"), 1}}).toInt(), 12);
+        EXPECT_EQ(c->statementsRun() - second, together ? 2u : 1u);
+        tx.commit();
+    }
+    EXPECT_EQ(committed(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    {
+        Transaction tx(*c);
+        c->runLater(QStringLiteral("INSERT INTO T_Tx (Id) VALUES (:Id)"), {{QStringLiteral("Id"), 3}});
+        const QString taken = QStringLiteral("INSERT INTO T_Tx (Id) VALUES (:Id)");
+        if (together) {
+            c->runLater(taken, {{QStringLiteral("Id"), 1}});
+            EXPECT_THROW(c->scalar(draw, {{QStringLiteral("K"), 1}}), DbError);
+        } else {
+            EXPECT_THROW(c->runLater(taken, {{QStringLiteral("Id"), 1}}), DbError);
+        }
+    }
+    EXPECT_EQ(committed(), (QStringList{QStringLiteral("1"), QStringLiteral("2")}));
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT V FROM T_Sum WHERE K = 1")).toInt(), 12);
+}
+
 ZG_BOTH_BACKENDS(StatementReuse);
 
 // ---------------------------------------------------------------------------
