@@ -10,7 +10,7 @@ struct TableDef;
 
 /// Schema version written into `S_Version` of new account sets. Raising it
 /// needs an upgrade step (src/db/upgrade.cpp, docs/accountsets.md).
-constexpr double kSchemaVersion = 1.2;
+constexpr double kSchemaVersion = 1.3;
 
 /// Creates every table, index, view and helper function of an account
 /// database in the current (empty) database of `c`, without rows. Runs in the

@@ -16,7 +16,11 @@ double roundHalfAway(double x, int decimals)
 {
     if (!std::isfinite(x))
         return x;
-    const double p = std::pow(10.0, decimals);
+    // Powers of ten up to 10^22 are exact doubles: the same values as
+    // std::pow gives, without its cost on every line a report rounds.
+    static constexpr double exact[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const double p = decimals >= 0 && decimals <= 22 ? exact[decimals] : std::pow(10.0, decimals);
     const double scaled = x * p;
     // Nudge by a few units in the last place, so decimal halves that binary
     // cannot hold exactly round the way they read.

@@ -191,6 +191,14 @@ void roundDecimalsToScale(Connection &c)
                            .arg(col.scale()));
 }
 
+/// 1.3: the sales heads are indexed by (BillDate, BillNo) instead of
+/// BillDate alone; the declarations add the new index, the old one goes.
+void dropSalesDateIndexes(Connection &c)
+{
+    for (const char *index : {"ix_o_sale1_billdate", "ix_o_sale2_billdate", "ix_o_sreturn_billdate"})
+        c.exec(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(index)));
+}
+
 } // namespace
 
 const QList<UpgradeStep> &upgradeSteps()
@@ -216,6 +224,12 @@ const QList<UpgradeStep> &upgradeSteps()
                         "从当前库存倒推期初、期末"),
          {},
          {},
+         {}},
+        {1.3,
+         QStringLiteral("销售开单、现款销售和销售退货的单据日期索引带上单据编号（BillDate, BillNo），"
+                        "销售明细视图的单据编号取自单据头；销售按单毛利按单据日期和编号汇总"),
+         {},
+         dropSalesDateIndexes,
          {}},
     };
     return steps;

@@ -168,6 +168,40 @@ QStringList lineViewArms(const QString &view)
     return arms;
 }
 
+namespace {
+
+/// SQLite merges a union ordered as a whole by ordering each part, the
+/// order's columns spelled with their collation; a part grouped by those
+/// columns hands its groups over in that order (and without a sort before
+/// the first row) only when its GROUP BY spells the collation as well. So
+/// the plain column terms of a part's closing GROUP BY get "COLLATE
+/// BINARY", the collation every column of ours has.
+QString groupedInBinaryOrder(const QString &part)
+{
+    static const QRegularExpression groupBy(QStringLiteral("\\bgroup\\s+by\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression column(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*(\\.[A-Za-z_][A-Za-z0-9_]*)?$"));
+    qsizetype at = -1;
+    for (auto it = groupBy.globalMatch(part); it.hasNext();)
+        at = it.next().capturedEnd();
+    if (at < 0)
+        return part;
+    const QString tail = part.mid(at);
+    // Only a GROUP BY that ends the part: a list of terms and nothing else.
+    if (tail.contains(QLatin1Char('(')) || tail.contains(QRegularExpression(
+                                                  QStringLiteral("\\b(having|order|limit|union|select)\\b"),
+                                                  QRegularExpression::CaseInsensitiveOption)))
+        return part;
+    QStringList terms = tail.split(QLatin1Char(','));
+    for (QString &t : terms) {
+        const QString name = t.trimmed();
+        if (column.match(name).hasMatch())
+            t = QLatin1Char(' ') + name + QStringLiteral(" COLLATE BINARY");
+    }
+    return part.left(at) + terms.join(QLatin1Char(',')) + QLatin1Char('\n');
+}
+
+} // namespace
+
 QString expandLineArms(const QString &sql, db::Driver driver)
 {
     static const QString open = QStringLiteral("/*each ");
@@ -213,19 +247,22 @@ QString expandLineArms(const QString &sql, db::Driver driver)
             return QStringLiteral("select * from (\n%1\n) zg_kinds\n order by %2")
                 .arg(ordered.join(QStringLiteral("\n union all\n")), terms);
         }
+        if (driver == db::Driver::Sqlite && tail.hasMatch())
+            for (QString &copy : copies)
+                copy = groupedInBinaryOrder(copy);
         out += sql.mid(from, at - from);
         out += copies.join(QStringLiteral("\n union all\n"));
         from = end + close.size();
     }
 }
 
-QString reportSql(const QString &sqlTemplate, const ReportCondition &condition)
+QString reportSql(const QString &sqlTemplate, const ReportCondition &condition, db::Driver driver)
 {
     // Blocks that do not parse (a view edited by hand) leave the text as it
     // is: the markers are comments and the text reads the union views.
     QString sql = sqlTemplate;
     try {
-        sql = expandLineArms(sqlTemplate);
+        sql = expandLineArms(sqlTemplate, driver);
     } catch (const std::invalid_argument &) {
     }
     sql.replace(QStringLiteral("%s"), condition.sql.trimmed().isEmpty() ? QStringLiteral("1=1") : condition.sql);

@@ -69,7 +69,7 @@ ReportCondition drillCondition(const ReportDrill &drill, const ReportCondition &
 /// The view's SQL with its line blocks expanded (expandLineArms; blocks that
 /// do not parse stay as the comments they are) and the condition in every
 /// "%s" slot.
-QString reportSql(const QString &sqlTemplate, const ReportCondition &condition);
+QString reportSql(const QString &sqlTemplate, const ReportCondition &condition, db::Driver driver);
 
 /// The kinds of lines a union line view is made of: the account schema's
 /// views named after it ("vRptSaleLine" -> vRptSaleLine_Sale1, ...); empty

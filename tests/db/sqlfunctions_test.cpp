@@ -146,7 +146,9 @@ TEST(RoundHalfAway, DecimalHalvesRoundAwayFromZero)
         int n;
         double want;
     } cases[] = {{2.675, 2, 2.68}, {-2.675, 2, -2.68}, {1.005, 2, 1.01}, {0.125, 2, 0.13},
-                 {2.5, 0, 3},      {-2.5, 0, -3},      {2.4999, 0, 2},   {1e15 + 0.5, 0, 1e15 + 1}};
+                 {2.5, 0, 3},      {-2.5, 0, -3},      {2.4999, 0, 2},   {1e15 + 0.5, 0, 1e15 + 1},
+                 // Scales outside the table of exact powers, both sides.
+                 {1250, -2, 1300}, {-1249, -2, -1200}, {0.123456789, 6, 0.123457}, {1.5e-23, 23, 2e-23}};
     for (const auto &k : cases)
         EXPECT_DOUBLE_EQ(db::roundHalfAway(k.x, k.n), k.want) << k.x << " to " << k.n;
 }

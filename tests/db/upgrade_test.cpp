@@ -32,7 +32,7 @@ namespace {
 /// functions or the dictionary seed changed: raise kSchemaVersion, add the
 /// step of the new version to db::upgradeSteps() and put the new digest
 /// here (docs/accountsets.md, "Adding an upgrade step").
-const char *const kFingerprint_1_2 = "2b319012cd61a0de84ac3c26e4df8c3c226dcc53";
+const char *const kFingerprint_1_3 = "ad61ef49e2dcf948937f574ea9dce28dc13a4ecc";
 
 QString fixtureFolder()
 {
@@ -212,6 +212,13 @@ QStringList structureOf(db::Connection &c)
         out << t.toLower() + QLatin1Char(':') + lower(columnsOf(c, t)).join(QLatin1Char(','));
     for (const QString &v : c.dialect().views(c))
         out << QStringLiteral("view ") + v.toLower();
+    // The declared indexes by name (a name holds the table and columns).
+    QSqlQuery ix = c.exec(c.driver() == db::Driver::Postgres
+                              ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() "
+                                               "AND indexname LIKE 'ix\\_%'")
+                              : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND name LIKE 'ix\\_%' ESCAPE '\\'"));
+    while (ix.next())
+        out << QStringLiteral("index ") + ix.value(0).toString().toLower();
     out.sort();
     return out;
 }
@@ -340,6 +347,29 @@ TEST_P(Upgrade, AccountSetOfVersion10KeepsItsDataAndGainsTheNewStructure)
     // Once upgraded, there is nothing more to do.
     EXPECT_EQ(db::versionState(db::accountVersion(*c)), db::VersionState::Current);
     EXPECT_THROW(db::upgradeAccountDatabase(*c), db::DbError);
+}
+
+// 1.2 indexed the sales heads by BillDate alone; 1.3 by (BillDate, BillNo).
+// An account set of 1.2 ends with the indexes of a new one, the old ones
+// gone, and its bills unchanged.
+TEST_P(Upgrade, AccountSetOfVersion12GetsTheSalesDateIndexesWithTheNumber)
+{
+    auto c = newAccountDatabase(QStringLiteral("v12"));
+    auto fresh = newAccountDatabase(QStringLiteral("fresh"));
+    c->exec(QStringLiteral("INSERT INTO O_Sale1 (BillNo, BillDate, Amount) VALUES ('XS1', '2026-12-01', 5)"));
+    for (const char *t : {"O_Sale1", "O_Sale2", "O_SReturn"}) {
+        const QString table = QString::fromLatin1(t);
+        c->exec(QStringLiteral("DROP INDEX ix_%1_billdate_billno").arg(table.toLower()));
+        c->exec(QStringLiteral("CREATE INDEX ix_%1_billdate ON %2 (BillDate)").arg(table.toLower(), table));
+    }
+    c->exec(QStringLiteral("UPDATE S_Version SET Version = 1.2"));
+    ASSERT_NE(structureOf(*c), structureOf(*fresh));
+
+    ASSERT_NO_THROW(db::upgradeAccountDatabase(*c));
+    EXPECT_EQ(structureOf(*c), structureOf(*fresh));
+    EXPECT_EQ(c->scalar(QStringLiteral("SELECT BillNo FROM O_Sale1")).toString(),
+              QStringLiteral("XS1"));
+    EXPECT_DOUBLE_EQ(db::accountVersion(*c), db::kSchemaVersion);
 }
 
 // A backup of 1.0 restores onto either backend as the upgraded account set;
@@ -557,7 +587,7 @@ TEST(UpgradeSteps, LeadUpToTheProgramsVersionInOrder)
 
 TEST(UpgradeSteps, EveryChangeOfSchemaOrDictionaryComesWithANewVersion)
 {
-    EXPECT_EQ(db::upgradeFingerprint().toStdString(), std::string(kFingerprint_1_2))
+    EXPECT_EQ(db::upgradeFingerprint().toStdString(), std::string(kFingerprint_1_3))
         << "The schema, the helper functions or the dictionary seed changed. Raise kSchemaVersion "
            "(src/db/accountdatabase.h), add the new version's step to upgradeSteps() (src/db/upgrade.cpp) "
            "and put the new digest into kFingerprint of tests/db/upgrade_test.cpp; see docs/accountsets.md.";

@@ -81,14 +81,14 @@ protected:
         framework::RowSet rows;
         const QString sql = framework::Dictionary(*c).GetViewSql(S(code));
         EXPECT_FALSE(sql.isEmpty()) << code;
-        rows.load(*c, reports::reportSql(sql, cond), cond.params);
+        rows.load(*c, reports::reportSql(sql, cond, c->driver()), cond.params);
         return rows;
     }
 
     QVariantMap totals(const char *code, const ReportCondition &cond, const QStringList &fields)
     {
         const QString sql = framework::Dictionary(*c).GetViewSql(S(code));
-        return reports::reportTotals(*c, reports::reportSql(sql, cond), cond.params, fields);
+        return reports::reportTotals(*c, reports::reportSql(sql, cond, c->driver()), cond.params, fields);
     }
 
     /// The condition dialog's row "货品名称 包含 TEXT".
@@ -123,12 +123,12 @@ TEST_P(ReportsTest, EveryReportOpensWithItsDefaultConditionAndTotals)
         framework::RowSet rows;
         const QString sql = framework::Dictionary(*c).GetViewSql(d.moduleCode);
         ASSERT_FALSE(sql.isEmpty());
-        EXPECT_NO_THROW(rows.load(*c, reports::reportSql(sql, cond), cond.params));
+        EXPECT_NO_THROW(rows.load(*c, reports::reportSql(sql, cond, c->driver()), cond.params));
         for (const QString &f : d.footerSums)
             EXPECT_TRUE(rows.hasColumn(f)) << f.toStdString();
         if (!d.footerLabel.isEmpty())
             EXPECT_TRUE(rows.hasColumn(d.footerLabel));
-        EXPECT_NO_THROW(reports::reportTotals(*c, reports::reportSql(sql, cond), cond.params, d.footerSums));
+        EXPECT_NO_THROW(reports::reportTotals(*c, reports::reportSql(sql, cond, c->driver()), cond.params, d.footerSums));
         if (d.drill) {
             EXPECT_TRUE(rows.hasColumn(d.drill->keyField));
             EXPECT_NE(reports::reportDef(d.drill->target), nullptr);
@@ -160,8 +160,8 @@ TEST_P(ReportsTest, SalesSummaryEqualsItsLinesAndItsDetail)
     for (const char *pair : {"frmRptClientSale", "frmRptStoreSale", "frmRptSupplier", "frmRptGoodsBuy"}) {
         const QString t = S(pair) + S("_T"), dd = S(pair) + S("_D");
         const QString st = framework::Dictionary(*c).GetViewSql(t), sd = framework::Dictionary(*c).GetViewSql(dd);
-        EXPECT_EQ(reports::reportTotals(*c, reports::reportSql(st, cond), cond.params, fields),
-                  reports::reportTotals(*c, reports::reportSql(sd, cond), cond.params, fields))
+        EXPECT_EQ(reports::reportTotals(*c, reports::reportSql(st, cond, c->driver()), cond.params, fields),
+                  reports::reportTotals(*c, reports::reportSql(sd, cond, c->driver()), cond.params, fields))
             << pair;
     }
 }
@@ -486,11 +486,16 @@ TEST_P(ReportsTest, ReportsReadKindByKindShowTheRowsOfTheUnionView)
         const qsizetype slot = sql.indexOf(S("%s"));
         if (d.dateColumn == S("s.BillDate") && slot > sql.indexOf(S("/*each ")) && slot < sql.indexOf(S("/*end*/")))
             conds << range(d.moduleCode.toUtf8().constData(), QDate(2026, 12, 1), kToday, {name});
-        // Both forms of the expansion: the one SQLite merges and the one
-        // PostgreSQL merges (a detail's kinds ordered in sub-selects).
+        // The forms of the expansion: the one SQLite merges (grouped kinds
+        // spelling their collation, which PostgreSQL does not know) and
+        // the one PostgreSQL merges (a detail's kinds ordered in
+        // sub-selects), which reads the same on SQLite.
         QList<QPair<ReportCondition, QString>> runs;
+        const QList<db::Driver> forms = c->driver() == db::Driver::Postgres
+                                            ? QList<db::Driver>{db::Driver::Postgres}
+                                            : QList<db::Driver>{db::Driver::Sqlite, db::Driver::Postgres};
         for (const ReportCondition &cond : conds)
-            for (const db::Driver form : {db::Driver::Sqlite, db::Driver::Postgres})
+            for (const db::Driver form : forms)
                 runs.append({cond, reports::expandLineArms(sql, form)});
         for (const auto &[cond, expanded] : runs) {
             const QString where = cond.sql.isEmpty() ? S("1=1") : cond.sql;
@@ -516,6 +521,25 @@ TEST_P(ReportsTest, ReportsReadKindByKindShowTheRowsOfTheUnionView)
     EXPECT_GE(checked, 15);
 }
 
+// Reports whose kinds come grouped in the order of the heads' index reach
+// their first row without sorting a year of lines (SQLite's plan shows
+// every sort; PostgreSQL chooses by its statistics).
+TEST_P(ReportsTest, PerBillProfitSortsNothingBeforeItsFirstRow)
+{
+    if (GetParam() != Backend::Sqlite)
+        GTEST_SKIP() << "the plan is SQLite's";
+    const reports::ReportDef *d = reports::reportDef(S("frmRptSaleProfit_B"));
+    ASSERT_NE(d, nullptr);
+    const ReportCondition cond = range("frmRptSaleProfit_B", QDate(2026, 1, 1), kToday, {});
+    const QString sql = reports::reportSql(framework::Dictionary(*c).GetViewSql(d->moduleCode), cond, c->driver());
+    QSqlQuery plan = c->exec(S("EXPLAIN QUERY PLAN ") + sql, cond.params);
+    QStringList steps;
+    while (plan.next())
+        steps << plan.value(3).toString();
+    EXPECT_FALSE(steps.join(S("\n")).contains(S("TEMP B-TREE"))) << steps.join(S("\n")).toStdString();
+    EXPECT_TRUE(steps.join(S("\n")).contains(S("ix_o_sale1_billdate_billno"))) << steps.join(S("\n")).toStdString();
+}
+
 TEST(ReportLineArms, BlocksRepeatPerKindAndBadBlocksAreRefused)
 {
     const QString sql = QStringLiteral("select * from (/*each vRptSaleLine*/select s.X from vRptSaleLine s "
@@ -538,6 +562,19 @@ TEST(ReportLineArms, BlocksRepeatPerKindAndBadBlocksAreRefused)
     EXPECT_TRUE(pg.endsWith(QStringLiteral(") zg_kinds\n order by X")));
     // Summaries are the same text for both.
     EXPECT_EQ(reports::expandLineArms(sql, db::Driver::Postgres), out);
+    // Kinds grouped and merged in the statement's order: for SQLite the
+    // plain columns of each kind's closing GROUP BY spell their collation
+    // (as SQLite spells the order it merges in); anything else as written.
+    const QString grouped = QStringLiteral("/*each vRptSaleLine*/select s.D as D, sum(s.A) as A from vRptSaleLine s "
+                                           "where %s group by s.D, s.N/*end*/\n order by D");
+    const QString lite = reports::expandLineArms(grouped, db::Driver::Sqlite);
+    EXPECT_EQ(lite.count(QStringLiteral("group by s.D COLLATE BINARY, s.N COLLATE BINARY")), 3) << lite.toStdString();
+    EXPECT_FALSE(reports::expandLineArms(grouped, db::Driver::Postgres).contains(QStringLiteral("COLLATE")));
+    for (const char *asWritten : {"group by s.D having sum(s.A) > 0", "group by s.D, RoundTo(s.A, 2)"}) {
+        const QString text = QStringLiteral("/*each vRptSaleLine*/select s.D as D from vRptSaleLine s where %s ")
+                             + QString::fromUtf8(asWritten) + QStringLiteral("/*end*/\n order by D");
+        EXPECT_FALSE(reports::expandLineArms(text, db::Driver::Sqlite).contains(QStringLiteral("COLLATE"))) << asWritten;
+    }
     // The kinds found by name are exactly the views each union is made of.
     for (const char *union_ : {"vRptSaleLine", "vRptStockLine"}) {
         const QStringList arms = reports::lineViewArms(QString::fromUtf8(union_));
@@ -556,7 +593,7 @@ TEST(ReportLineArms, BlocksRepeatPerKindAndBadBlocksAreRefused)
     {
         EXPECT_THROW(reports::expandLineArms(QString::fromUtf8(bad)), std::invalid_argument) << bad;
         // A report still runs such text as written: the markers are comments.
-        EXPECT_EQ(reports::reportSql(QString::fromUtf8(bad), {}), QString::fromUtf8(bad)) << bad;
+        EXPECT_EQ(reports::reportSql(QString::fromUtf8(bad), {}, db::Driver::Sqlite), QString::fromUtf8(bad)) << bad;
     }
 }
 
@@ -648,7 +685,7 @@ TEST_P(ReportsTest, DateRangesReachTheBillDateIndexes)
     if (pg)
         c->exec(S("SET enable_seqscan = off"));
     for (const auto &k : cases) {
-        const QString sql = reports::reportSql(framework::Dictionary(*c).GetViewSql(S(k.report)), cond);
+        const QString sql = reports::reportSql(framework::Dictionary(*c).GetViewSql(S(k.report)), cond, c->driver());
         QStringList plan;
         QSqlQuery q = c->exec((pg ? S("EXPLAIN ") : S("EXPLAIN QUERY PLAN ")) + sql);
         while (q.next())

@@ -195,7 +195,7 @@ void TfrmReportBase::RefreshTotals()
         return;
     g->setFooterLabel(m_def->footerLabel);
     try {
-        const QVariantMap totals = reportTotals(*connection(), reportSql(SqlTemplate(), m_condition), m_condition.params,
+        const QVariantMap totals = reportTotals(*connection(), reportSql(SqlTemplate(), m_condition, connection()->driver()), m_condition.params,
                                                 m_def->footerSums);
         for (const QString &f : m_def->footerSums) {
             const bool hidden = m_costHidden && m_def->costFields.contains(f, Qt::CaseInsensitive);
