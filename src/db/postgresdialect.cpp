@@ -73,6 +73,15 @@ public:
         QSqlQuery q(db);
         q.exec(QStringLiteral("SET client_min_messages TO warning"));
         q.exec(QStringLiteral("SET datestyle TO ISO, YMD"));
+        // PostgreSQL's default cost of a random page read (4, four times a
+        // sequential one) is that of a spinning disk: with it the planner
+        // reads a whole table of a million bill lines for a month's bills
+        // rather than looking up their lines by number. A shop's server
+        // keeps its data on solid-state disks and in memory; where the
+        // server was left at the default, our sessions plan for that. A
+        // value the administrator chose stays.
+        q.exec(QStringLiteral("SELECT set_config('random_page_cost', '1.1', false) "
+                              "WHERE current_setting('random_page_cost') = '4'"));
     }
 
     bool prepareServer(const ServerSettings &s, const QString &, QString *error) const override
