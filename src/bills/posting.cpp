@@ -370,8 +370,8 @@ void Posting::updateOrdersFinish(const db::JsonRows &orders, OrderKind kind)
     m_c.runCachedByPosition(QStringLiteral("UPDATE ") + order + QStringLiteral(" SET IsFinish = CASE WHEN EXISTS (SELECT 1 FROM ")
                                 + orderDetailTable(kind) + QStringLiteral(" d WHERE d.BillNo = ") + order
                                 + QStringLiteral(".BillNo AND COALESCE(d.TakeQty, 0) < COALESCE(d.Quantity, 0)) THEN 0 ELSE 1 END "
-                                    "WHERE BillNo IN (SELECT b FROM ")
-                                + jsonRows(QStringLiteral("o"), {{QStringLiteral("b"), db::ColType::Text}}) + QStringLiteral(")"),
+                                    "WHERE ")
+                                + m_c.dialect().inJsonRows(QStringLiteral("BillNo"), {QStringLiteral("b"), db::ColType::Text}),
                             {orders.text()});
 }
 
@@ -512,9 +512,9 @@ void Posting::PostLastBuy(const BillRow &head, const QList<BillRow> &lines)
     // buys the same goods from the same supplier many times a day): no new
     // row version, no change of the supplier index.
     const QVariant date = head.value(QStringLiteral("BillDate")), supplier = head.value(QStringLiteral("SupplierId"));
-    m_c.runLaterByPosition(QStringLiteral("UPDATE B_Goods SET EndBuy = ?, SupplierId = ? WHERE GoodsId IN (SELECT g FROM ")
-                                + jsonRows(QStringLiteral("j"), GoodsField)
-                                + QStringLiteral(") AND (EndBuy IS DISTINCT FROM ? OR SupplierId IS DISTINCT FROM ?)"),
+    m_c.runLaterByPosition(QStringLiteral("UPDATE B_Goods SET EndBuy = ?, SupplierId = ? WHERE ")
+                                + m_c.dialect().inJsonRows(QStringLiteral("GoodsId"), GoodsField.first())
+                                + QStringLiteral(" AND (EndBuy IS DISTINCT FROM ? OR SupplierId IS DISTINCT FROM ?)"),
                             {date, supplier, goodsRows(goods).text(), date, supplier});
 }
 
@@ -524,8 +524,9 @@ void Posting::PostLastSale(const BillRow &head, const QList<BillRow> &lines)
     if (goods.isEmpty())
         return;
     const QVariant date = head.value(QStringLiteral("BillDate"));
-    m_c.runLaterByPosition(QStringLiteral("UPDATE B_Goods SET EndSale = ? WHERE GoodsId IN (SELECT g FROM ")
-                                + jsonRows(QStringLiteral("j"), GoodsField) + QStringLiteral(") AND EndSale IS DISTINCT FROM ?"),
+    m_c.runLaterByPosition(QStringLiteral("UPDATE B_Goods SET EndSale = ? WHERE ")
+                                + m_c.dialect().inJsonRows(QStringLiteral("GoodsId"), GoodsField.first())
+                                + QStringLiteral(" AND EndSale IS DISTINCT FROM ?"),
                             {date, goodsRows(goods).text(), date});
 }
 

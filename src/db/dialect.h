@@ -131,6 +131,16 @@ public:
     /// lower case). Decimal fields are read exactly where the backend keeps
     /// exact decimals (numeric); the array is written by JsonRows.
     virtual QString jsonRows(const QString &alias, const QList<JsonField> &fields) const = 0;
+    /// A condition "`column` is one of `field` of the JSON rows" (jsonRows,
+    /// one positional parameter) that looks the rows up by the column's
+    /// index. PostgreSQL guesses a hundred rows for any JSON array and
+    /// joins a table of a few thousand by reading all of it; an array of
+    /// the values is looked up key by key.
+    virtual QString inJsonRows(const QString &column, const JsonField &field) const
+    {
+        return column + QStringLiteral(" IN (SELECT ") + field.key + QStringLiteral(" FROM ")
+               + jsonRows(QStringLiteral("zgj"), {field}) + QLatin1Char(')');
+    }
     /// Ends a SELECT of rows that the transaction is about to change: the
     /// rows are locked in the order the SELECT returns them (with its ORDER
     /// BY), without blocking other transactions that only refer to them. Empty

@@ -293,6 +293,11 @@ public:
         return QStringLiteral("json_to_recordset(CAST(? AS json)) AS %1(%2)")
             .arg(alias, columns.join(QStringLiteral(", ")));
     }
+    QString inJsonRows(const QString &column, const JsonField &field) const override
+    {
+        return column + QStringLiteral(" = ANY (ARRAY(SELECT ") + field.key + QStringLiteral(" FROM ")
+               + jsonRows(QStringLiteral("zgj"), {field}) + QStringLiteral("))");
+    }
     // A plain FOR UPDATE would also block the key-share locks that inserts
     // of rows referring to these take, and so queue (or deadlock) a bill
     // that only inserts its lines.

@@ -119,4 +119,36 @@ TEST_P(JsonRowsTest, PositionalValuesAroundTheRows)
     EXPECT_EQ(got, (QStringList{S("11"), S("21"), S("31")}));
 }
 
+// A key "in the rows" changes exactly the rows named, and is looked up by
+// the key's index even in a table of thousands, where a join with the JSON
+// rows would read the whole table (PostgreSQL guesses a hundred rows for
+// any array).
+TEST_P(JsonRowsTest, KeysInTheRowsAreLookedUpByTheirIndex)
+{
+    auto c = newDatabase(S("jsonin"));
+    c->exec(S("CREATE TABLE t (k integer NOT NULL PRIMARY KEY, v integer)"));
+    c->exec(S("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+              "INSERT INTO t (k, v) SELECT i, 0 FROM n"));
+    c->execBatch(S("ANALYZE"));
+    JsonRows rows;
+    for (const int k : {7, 4000, 7, 123456}) {
+        rows.newRow();
+        rows.add("k", qint64(k));
+    }
+    const QString update = S("UPDATE t SET v = v + 1 WHERE ")
+                           + c->dialect().inJsonRows(S("k"), {S("k"), db::ColType::Int});
+    const bool pg = GetParam() == Backend::Postgres;
+    QStringList plan;
+    // The array written into the text: PostgreSQL prepares no EXPLAIN.
+    QSqlQuery p = c->exec((pg ? S("EXPLAIN ") : S("EXPLAIN QUERY PLAN "))
+                          + QString(update).replace(S("?"), S("'") + rows.text() + S("'")));
+    while (p.next())
+        plan << p.value(pg ? 0 : 3).toString();
+    EXPECT_FALSE(plan.join(S("\n")).contains(pg ? S("Seq Scan on t") : S("SCAN t"))) << plan.join(S("\n")).toStdString();
+    c->runCachedByPosition(update, {rows.text()}).finish();
+    EXPECT_EQ(c->scalar(S("SELECT SUM(v) FROM t")).toInt(), 2);
+    EXPECT_EQ(c->scalar(S("SELECT v FROM t WHERE k = 7")).toInt(), 1);
+    EXPECT_EQ(c->scalar(S("SELECT v FROM t WHERE k = 4000")).toInt(), 1);
+}
+
 ZG_BOTH_BACKENDS(JsonRowsTest);
