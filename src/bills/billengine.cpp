@@ -172,7 +172,7 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
     // posts first and draws its number last, so that the kind's number
     // counter, which every bill of the kind needs, is held only for the
     // last statements and the commit, after the goods rows (see
-    // docs/posting.md, "Lock order").
+    // docs/posting.md, "Locking and concurrency").
     const bool drawNumber = bill.isNew && bill.billNo().trimmed().isEmpty();
     try {
         db::Transaction tx(m_c);
@@ -207,7 +207,9 @@ BillResult BillEngine::saveSequence(Bill &bill, int mode)
             const auto ownNumber = [&]() -> QString {
                 if (drawNumber && !drawn) {
                     drawn = true;
-                    numberLines(framework::NewBillNo(m_c, k.billNoKind));
+                    // A failing statement throws with its own reason:
+                    // the postings' queued writes travel with the draw.
+                    numberLines(framework::DrawBillNo(m_c, k.billNoKind));
                 }
                 return bill.billNo();
             };

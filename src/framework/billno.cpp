@@ -26,36 +26,50 @@ QString NewBillNo(db::Connection &c, const QString &billKind)
     }
 }
 
-QString NewBillNo(db::Connection &c, const QString &billKind, const QDate &today)
+namespace {
+
+QString draw(db::Connection &c, const QString &billKind, const QDate &today)
 {
     // One UPDATE reads and advances the counter: the row is locked for the
     // statement on every backend, and RETURNING hands back the values it
     // wrote. The number drawn is the counter before the increment.
-    try {
-        // A write transaction from the start: on SQLite a plain statement
-        // could find its snapshot outdated by another writer and fail
-        // instead of waiting its turn.
-        db::Transaction tx(c);
-        db::KeptQuery &q = c.runCached(QStringLiteral("UPDATE B_BillNo SET "
-                                            "Num = CASE WHEN BillDate IS NULL OR BillDate < :today THEN 2 "
-                                            "ELSE COALESCE(Num, 1) + 1 END, "
-                                            "BillDate = CASE WHEN BillDate IS NULL OR BillDate < :today THEN :today "
-                                            "ELSE BillDate END "
-                                            "WHERE BillID = :kind "
-                                            "RETURNING Prefix, MachineID, BillDate, Num"),
-                             {{QStringLiteral("today"), today}, {QStringLiteral("kind"), billKind}});
-        if (!q.next()) {
-            q.finish();
-            return {};
-        }
-        const QDate date = QDate::fromString(q.value(2).toString().left(10), Qt::ISODate);
-        const QString no = formatBillNo(q.value(0).toString(), q.value(1).toString(), date, q.value(3).toLongLong() - 1);
+    // A write transaction from the start: on SQLite a plain statement could
+    // find its snapshot outdated by another writer and fail instead of
+    // waiting its turn.
+    db::Transaction tx(c);
+    db::KeptQuery &q = c.runCached(QStringLiteral("UPDATE B_BillNo SET "
+                                        "Num = CASE WHEN BillDate IS NULL OR BillDate < :today THEN 2 "
+                                        "ELSE COALESCE(Num, 1) + 1 END, "
+                                        "BillDate = CASE WHEN BillDate IS NULL OR BillDate < :today THEN :today "
+                                        "ELSE BillDate END "
+                                        "WHERE BillID = :kind "
+                                        "RETURNING Prefix, MachineID, BillDate, Num"),
+                         {{QStringLiteral("today"), today}, {QStringLiteral("kind"), billKind}});
+    if (!q.next()) {
         q.finish();
-        tx.commit();
-        return no;
+        return {};
+    }
+    const QDate date = QDate::fromString(q.value(2).toString().left(10), Qt::ISODate);
+    const QString no = formatBillNo(q.value(0).toString(), q.value(1).toString(), date, q.value(3).toLongLong() - 1);
+    q.finish();
+    tx.commit();
+    return no;
+}
+
+} // namespace
+
+QString NewBillNo(db::Connection &c, const QString &billKind, const QDate &today)
+{
+    try {
+        return draw(c, billKind, today);
     } catch (const db::DbError &) {
         return {};
     }
+}
+
+QString DrawBillNo(db::Connection &c, const QString &billKind)
+{
+    return draw(c, billKind, QDate::fromString(c.serverNow().left(10), Qt::ISODate));
 }
 
 } // namespace zg::framework

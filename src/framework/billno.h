@@ -25,4 +25,10 @@ QString NewBillNo(db::Connection &c, const QString &billKind);
 /// Same with the server's date given (tests, and callers that already know it).
 QString NewBillNo(db::Connection &c, const QString &billKind, const QDate &today);
 
+/// The same draw inside a caller's transaction that reports a failing
+/// database instead of hiding it: throws the DbError (the writes queued in
+/// the transaction travel with the draw and may be what failed); empty only
+/// when the kind has no counter row.
+QString DrawBillNo(db::Connection &c, const QString &billKind);
+
 } // namespace zg::framework

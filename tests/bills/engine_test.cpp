@@ -2,6 +2,7 @@
 // and reversed, told as small business stories, each ending with the
 // consistency check.
 #include "bills/posting.h"
+#include "bills/billmessages.h"
 #include "enginefixture.h"
 
 using namespace zg;
@@ -146,6 +147,31 @@ TEST_P(PurchaseTest, NegStockIsRestoredWhenTheDeleteFails)
     dropFailTrigger(S("B_Supplier"));
     EXPECT_DOUBLE_EQ(stock(Pen, Store1), 5);
     EXPECT_EQ(count(S("I_Buy")), 1);
+    expectConsistent();
+}
+
+// A purchase at the goods' cost changes no cost: its balance, stock and
+// last-purchase writes wait and go with the drawing of its number (where
+// writes are queued). A failure among them is the save's reason, not a
+// missing number, and the number goes back.
+TEST_P(PurchaseTest, AnErrorSentWithTheNumberIsReportedAsItself)
+{
+    Bill first = bill("Buy", BuyHead, {line(Pen, 5, 10)});
+    const QString firstNo = save(first);
+    failUpdatesOf(S("B_Supplier"));
+    Bill b = bill("Buy", BuyHead, {line(Pen, 2, 10)});
+    BillEngine e = engine();
+    const BillResult r = e.SaveBill(b);
+    EXPECT_EQ(r.status, BillResult::Status::Failed);
+    EXPECT_TRUE(r.message.contains(S("boom"))) << r.message.toStdString();
+    EXPECT_NE(r.message, bills::msg::NoBillNo);
+    EXPECT_TRUE(b.billNo().isEmpty());
+    EXPECT_DOUBLE_EQ(stock(Pen, Store1), 5);
+    EXPECT_EQ(count(S("I_Buy")), 1);
+    dropFailTrigger(S("B_Supplier"));
+    Bill next = bill("Buy", BuyHead, {line(Pen, 2, 10)});
+    const QString nextNo = save(next);
+    EXPECT_EQ(nextNo.right(4).toInt(), firstNo.right(4).toInt() + 1) << "the failed save's number went back";
     expectConsistent();
 }
 
