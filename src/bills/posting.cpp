@@ -557,27 +557,40 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
     if (models.isEmpty())
         return;
 
+    // The parts of each material bill, read once.
+    struct Part
+    {
+        QVariant goodsId;
+        Qty qty;
+        Rate unitRate;
+    };
+    QHash<QString, QList<Part>> partsOf;
+    for (const Model &m : std::as_const(models)) {
+        if (partsOf.contains(m.billNo))
+            continue;
+        QList<Part> &parts = partsOf[m.billNo];
+        QSqlQuery pq = m_c.exec(QStringLiteral("SELECT a.GoodsId, a.Quantity, b.UnitRate FROM D_MMaterialDetail a "
+                                  "LEFT JOIN B_Goods b ON a.GoodsId = b.GoodsId WHERE a.BillNo = :BillNo "
+                                  "ORDER BY a.ItemNo"),
+                                {{QStringLiteral("BillNo"), m.billNo}});
+        while (pq.next())
+            parts.append({pq.value(0), Qty::fromDb(pq.value(1)), Rate::fromDb(pq.value(2))});
+        pq.finish();
+    }
+
     // The numbers drawn below (the sale's own when it is new, and one per
     // assembly bill) hold their counters until the commit, and a new bill
     // takes its counter after every goods row it posts. So every goods row
     // this sale will post, sold goods and parts, is locked first, in one
     // ordered batch: a counter is never held while waiting for a goods row.
-    {
-        QList<int> touched = goods;
-        QSet<QString> modelNos;
-        for (const Model &m : std::as_const(models))
-            modelNos.insert(m.billNo);
-        for (const QString &modelNo : std::as_const(modelNos)) {
-            QSqlQuery pq = m_c.exec(QStringLiteral("SELECT GoodsId FROM D_MMaterialDetail WHERE BillNo = :BillNo"),
-                                    {{QStringLiteral("BillNo"), modelNo}});
-            while (pq.next())
-                touched << pq.value(0).toInt();
-            pq.finish();
-        }
-        std::sort(touched.begin(), touched.end());
-        touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
-        lockGoods(touched);
-    }
+    QList<int> touched = goods;
+    for (const QList<Part> &parts : std::as_const(partsOf))
+        for (const Part &p : parts)
+            touched << p.goodsId.toInt();
+    std::sort(touched.begin(), touched.end());
+    touched.erase(std::unique(touched.begin(), touched.end()), touched.end());
+    lockGoods(touched);
+
     const QString saleNo = m_ownBillNo ? m_ownBillNo() : head.text(QStringLiteral("BillNo"));
     QList<BillRow> generated;
     QString today;
@@ -587,31 +600,17 @@ void Posting::AutoAssemble(const BillRow &head, const QList<BillRow> &lines)
         const auto model = models.constFind(line.integer(QStringLiteral("GoodsId")));
         if (model == models.constEnd())
             continue;
-        const QString modelNo = model->billNo;
         const Qty modelQty = model->qty;
         if (!modelQty.isPositive())
             continue;
 
-        const QString no = framework::NewBillNo(m_c, QStringLiteral("Combine"));
+        // Thrown with its own reason: queued writes may travel with the draw.
+        const QString no = framework::DrawBillNo(m_c, QStringLiteral("Combine"));
         if (no.isEmpty())
             throw PostingError(msg::NoBillNo);
         if (today.isEmpty())
             today = m_c.serverNow().left(10);
-
-        struct Part
-        {
-            QVariant goodsId;
-            Qty qty;
-            Rate unitRate;
-        };
-        QList<Part> parts;
-        QSqlQuery pq = m_c.exec(QStringLiteral("SELECT a.GoodsId, a.Quantity, b.UnitRate FROM D_MMaterialDetail a "
-                                  "LEFT JOIN B_Goods b ON a.GoodsId = b.GoodsId WHERE a.BillNo = :BillNo "
-                                  "ORDER BY a.ItemNo"),
-                                {{QStringLiteral("BillNo"), modelNo}});
-        while (pq.next())
-            parts.append({pq.value(0), Qty::fromDb(pq.value(1)), Rate::fromDb(pq.value(2))});
-        pq.finish();
+        const QList<Part> &parts = partsOf[model->billNo];
 
         const Qty sold = line.qty(QStringLiteral("Quantity"));
         QList<BillRow> rows;

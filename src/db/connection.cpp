@@ -439,35 +439,45 @@ void Connection::runLater(const QString &sql, const QVariantMap &params)
     runLaterByPosition(positional, values);
 }
 
+QString Connection::takeLaterBefore(const QString &tail, const QVariantList &tailValues, QVariantList *values)
+{
+    std::vector<LaterWrite> items;
+    items.swap(m_later);
+    m_laterTables.clear();
+    // WITH w0 AS (write), w1 AS (write), ... tail. Each item runs once and
+    // to its end, whether or not anything reads it.
+    QString sql;
+    sql.reserve(4096);
+    sql += QStringLiteral("WITH ");
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            sql += QStringLiteral(", ");
+        sql += QStringLiteral("w%1 AS (").arg(i);
+        sql += items[i].sql;
+        sql += QLatin1Char(')');
+        *values += items[i].values;
+    }
+    sql += QLatin1Char(' ');
+    sql += tail;
+    *values += tailValues;
+    return sql;
+}
+
 void Connection::flushLater()
 {
     if (m_later.empty())
         return;
-    std::vector<LaterWrite> items;
-    items.swap(m_later);
-    m_laterTables.clear();
-    QString sql;
-    QVariantList values;
-    if (items.size() == 1) {
-        sql = items.front().sql;
-        values = items.front().values;
-    } else {
-        // WITH w0 AS (write), w1 AS (write), ... last write. Each item runs
-        // once and to its end, whether or not anything reads it.
-        sql.reserve(4096);
-        sql += QStringLiteral("WITH ");
-        for (size_t i = 0; i + 1 < items.size(); ++i) {
-            if (i > 0)
-                sql += QStringLiteral(", ");
-            sql += QStringLiteral("w%1 AS (").arg(i);
-            sql += items[i].sql;
-            sql += QLatin1Char(')');
-            values += items[i].values;
-        }
-        sql += QLatin1Char(' ');
-        sql += items.back().sql;
-        values += items.back().values;
+    // The last write is the statement the others are the items of.
+    LaterWrite last = std::move(m_later.back());
+    m_later.pop_back();
+    QString sql = std::move(last.sql);
+    QVariantList values = std::move(last.values);
+    if (!m_later.empty()) {
+        QVariantList all;
+        sql = takeLaterBefore(sql, values, &all);
+        values = std::move(all);
     }
+    m_laterTables.clear();
     KeptQuery &q = keptStatement(sql);
     ++m_statementsRun;
     QSqlError error;
@@ -491,25 +501,8 @@ bool Connection::absorbLater(QString *positionalSql, QVariantList *values)
     for (const QString &t : std::as_const(m_laterTables))
         if (mentions(lower, t))
             return false;
-    std::vector<LaterWrite> items;
-    items.swap(m_later);
-    m_laterTables.clear();
-    QString sql;
-    sql.reserve(4096);
-    sql += QStringLiteral("WITH ");
     QVariantList all;
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0)
-            sql += QStringLiteral(", ");
-        sql += QStringLiteral("w%1 AS (").arg(i);
-        sql += items[i].sql;
-        sql += QLatin1Char(')');
-        all += items[i].values;
-    }
-    sql += QLatin1Char(' ');
-    sql += *positionalSql;
-    all += *values;
-    *positionalSql = sql;
+    *positionalSql = takeLaterBefore(*positionalSql, *values, &all);
     *values = all;
     return true;
 }

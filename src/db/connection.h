@@ -144,6 +144,9 @@ private:
     /// own WITH: one round trip instead of two. False (nothing changed)
     /// where it cannot.
     bool absorbLater(QString *positionalSql, QVariantList *values);
+    /// Empties the queue into "WITH w0 AS (write), ... `tail`": the queued
+    /// writes' values go into `values` first, then `tailValues`.
+    QString takeLaterBefore(const QString &tail, const QVariantList &tailValues, QVariantList *values);
     struct LaterWrite
     {
         QString sql; // positional parameters

@@ -16,16 +16,6 @@ QString formatBillNo(const QString &prefix, const QString &machineId, const QDat
     return no.left(17 - n.size()) + n;
 }
 
-QString NewBillNo(db::Connection &c, const QString &billKind)
-{
-    try {
-        const QString now = c.serverNow();
-        return NewBillNo(c, billKind, QDate::fromString(now.left(10), Qt::ISODate));
-    } catch (const db::DbError &) {
-        return {};
-    }
-}
-
 namespace {
 
 QString draw(db::Connection &c, const QString &billKind, const QDate &today)
@@ -70,6 +60,15 @@ QString NewBillNo(db::Connection &c, const QString &billKind, const QDate &today
 QString DrawBillNo(db::Connection &c, const QString &billKind)
 {
     return draw(c, billKind, QDate::fromString(c.serverNow().left(10), Qt::ISODate));
+}
+
+QString NewBillNo(db::Connection &c, const QString &billKind)
+{
+    try {
+        return DrawBillNo(c, billKind);
+    } catch (const db::DbError &) {
+        return {};
+    }
 }
 
 } // namespace zg::framework

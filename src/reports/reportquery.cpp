@@ -256,15 +256,20 @@ QString expandLineArms(const QString &sql, db::Driver driver)
     }
 }
 
-QString reportSql(const QString &sqlTemplate, const ReportCondition &condition, db::Driver driver)
+QString expandedOrAsWritten(const QString &sql, db::Driver driver)
 {
     // Blocks that do not parse (a view edited by hand) leave the text as it
     // is: the markers are comments and the text reads the union views.
-    QString sql = sqlTemplate;
     try {
-        sql = expandLineArms(sqlTemplate, driver);
+        return expandLineArms(sql, driver);
     } catch (const std::invalid_argument &) {
+        return sql;
     }
+}
+
+QString reportSql(const QString &sqlTemplate, const ReportCondition &condition, db::Driver driver)
+{
+    QString sql = expandedOrAsWritten(sqlTemplate, driver);
     sql.replace(QStringLiteral("%s"), condition.sql.trimmed().isEmpty() ? QStringLiteral("1=1") : condition.sql);
     return sql;
 }

@@ -85,7 +85,14 @@ QStringList lineViewArms(const QString &view);
 /// detail, "/*each V*/ select ... /*end*/ order by ...") is, for PostgreSQL,
 /// a union of the kinds each ordered by itself in a sub-select, ordered
 /// again outside: the form each backend merges without sorting every line.
+/// For SQLite, the plain columns of each kind's closing GROUP BY in such a
+/// statement spell "COLLATE BINARY", as SQLite spells the order it merges
+/// the kinds in, so that grouped kinds come in that order unsorted.
 QString expandLineArms(const QString &sql, db::Driver driver = db::Driver::Sqlite);
+/// expandLineArms, or the text as written where its blocks do not parse (a
+/// view edited by hand still runs: the markers are comments and the text
+/// reads the union views).
+QString expandedOrAsWritten(const QString &sql, db::Driver driver);
 
 /// Sums of `fields` over every row of the report's SQL (the report as a
 /// derived table), by field name; NULL sums as 0. Throws db::DbError.

@@ -24,7 +24,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <memory>
-#include <stdexcept>
 
 namespace zg::reports {
 
@@ -163,13 +162,7 @@ void TfrmReportBase::InitView()
 
 QString TfrmReportBase::prepareViewSql(const QString &sql) const
 {
-    // A view whose blocks do not parse (edited by hand) still runs: its
-    // markers are comments, the text reads the union views.
-    try {
-        return expandLineArms(sql, connection() ? connection()->driver() : db::Driver::Sqlite);
-    } catch (const std::invalid_argument &) {
-        return sql;
-    }
+    return expandedOrAsWritten(sql, connection() ? connection()->driver() : db::Driver::Sqlite);
 }
 
 void TfrmReportBase::applyFormats()
