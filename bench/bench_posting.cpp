@@ -12,6 +12,12 @@
 // engine); D_Stock is set to the sums of the stored lines so that posting
 // starts from a consistent stock. Counters: bills/s, fill_s (seconds spent
 // filling, not part of the timing) and stored (bill lines found after it).
+//
+// To see what a part of the schema costs the posting, ZG_BENCH_WITHOUT takes
+// it away from the benchmark's account set before the timing (never from a
+// real one): "line-foreign-keys" (the purchase and sales lines' references
+// to their heads and goods; SQLite stops enforcing foreign keys on the
+// connection) or "goods-indexes" (the two line tables' indexes by goods).
 
 #include "app/accountregistry.h"
 #include "app/accountsets.h"
@@ -25,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <benchmark/benchmark.h>
+#include <stdexcept>
 
 using namespace zg;
 
@@ -148,6 +155,27 @@ void fillStoredLines(db::Connection &c, bool pg, qint64 lines)
         c.execBatch(S("PRAGMA wal_checkpoint(TRUNCATE)"));
 }
 
+// What ZG_BENCH_WITHOUT names, dropped from the benchmark's account set.
+void dropForExperiment(db::Connection &c, bool pg)
+{
+    const QString what = qEnvironmentVariable("ZG_BENCH_WITHOUT");
+    const QStringList lineTables{S("i_buydetail"), S("o_sale1detail")};
+    if (what == QLatin1String("line-foreign-keys")) {
+        if (!pg) {
+            c.execBatch(S("PRAGMA foreign_keys = OFF"));
+            return;
+        }
+        for (const QString &t : lineTables)
+            for (const QString &col : {S("billno"), S("goodsid")})
+                c.execBatch(S("ALTER TABLE %1 DROP CONSTRAINT %1_%2_fkey").arg(t, col));
+    } else if (what == QLatin1String("goods-indexes")) {
+        for (const QString &t : lineTables)
+            c.execBatch(S("DROP INDEX ix_%1_goodsid").arg(t));
+    } else if (!what.isEmpty()) {
+        throw std::runtime_error("ZG_BENCH_WITHOUT: line-foreign-keys or goods-indexes");
+    }
+}
+
 void BM_PostBills(benchmark::State &state)
 {
     const bool pg = state.range(0) == 1;
@@ -177,6 +205,7 @@ void BM_PostBills(benchmark::State &state)
             storedLines = c.scalar(S("SELECT (SELECT COUNT(*) FROM I_BuyDetail) + (SELECT COUNT(*) FROM O_Sale1Detail)"))
                               .toDouble();
         }
+        dropForExperiment(c, pg);
         bills::BillEngine e(c, S("测试"), true);
         e.setWriteLog(false);
         int round = 0;

@@ -224,6 +224,8 @@ void measureAll(const char *backend, db::Connection &c)
 /// timed on the filled account set, first screen (500 rows) and every row,
 /// each after its query plan: for trying a report's SQL by hand. A
 /// statement written "!STATEMENT" is run as it stands (an index to try).
+/// With "all" the reports are measured after the statements, on the same
+/// connection (a session setting to try).
 void measureStatements(const char *backend, db::Connection &c, const QString &file)
 {
     QFile f(file);
@@ -296,8 +298,10 @@ int main(int argc, char **argv)
                     double(t.nsecsElapsed()) / 1e9);
         if (!qEnvironmentVariableIsEmpty("ZG_BENCH_SQL")) {
             measureStatements(backend, *e->c, qEnvironmentVariable("ZG_BENCH_SQL"));
-            bench::dropBenchAccountSet(*e);
-            continue;
+            if (!every) {
+                bench::dropBenchAccountSet(*e);
+                continue;
+            }
         }
         if (every) {
             measureAll(backend, *e->c);

@@ -158,11 +158,18 @@ QString defaultListOrder(const QString &sqlTemplate, const RowSet &rows)
 }
 
 void loadMasterList(db::Connection &c, RowSet &rows, const QString &sqlTemplate, const QString &condition,
-                    const QVariantMap &params)
+                    const QVariantMap &params, const QString &firstScreen)
 {
     const QString cond = condition.trimmed().isEmpty() ? QStringLiteral("1=1") : condition;
+    const QString sql = substituteCondition(sqlTemplate, cond);
     // A screen's worth now, the rest when the grid has shown it (DbGrid).
-    rows.loadFirst(c, substituteCondition(sqlTemplate, cond), params, kListFirstRows);
+    if (firstScreen.trimmed().isEmpty()) {
+        rows.loadFirst(c, sql, params, kListFirstRows);
+        return;
+    }
+    const QString first = substituteCondition(sqlTemplate, QLatin1Char('(') + cond + QStringLiteral(") and (") +
+                                                               firstScreen + QLatin1Char(')'));
+    rows.loadFirst(c, first, sql, params, kListFirstRows);
 }
 
 // ------------------------------------------------------------------ codes

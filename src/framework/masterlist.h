@@ -91,9 +91,12 @@ QString defaultListOrder(const QString &sqlTemplate, const RowSet &rows);
 /// parameters). Throws db::DbError; the set keeps its previous rows then.
 /// Only the first kListFirstRows rows are read at once (RowSet::loadFirst):
 /// a grid showing the set reads the rest after its first paint; anything
-/// that needs every row reads them first.
+/// that needs every row reads them first. A `firstScreen` condition narrows
+/// the statement of the first rows (RowSet::loadFirst with two statements):
+/// it must keep exactly a beginning of the list's rows in the view's order,
+/// such as the rows of the first few goods of a list ordered by goods.
 void loadMasterList(db::Connection &c, RowSet &rows, const QString &sqlTemplate, const QString &condition,
-                    const QVariantMap &params = {});
+                    const QVariantMap &params = {}, const QString &firstScreen = {});
 inline constexpr int kListFirstRows = 500;
 
 // ------------------------------------------------------------------ codes

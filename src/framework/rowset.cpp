@@ -229,7 +229,13 @@ void RowSet::load(db::Connection &c, const QString &sql, const QVariantMap &para
 
 void RowSet::loadFirst(db::Connection &c, const QString &sql, const QVariantMap &params, int firstRows)
 {
-    QString statement = sql.trimmed();
+    loadFirst(c, sql, sql, params, firstRows);
+}
+
+void RowSet::loadFirst(db::Connection &c, const QString &firstSql, const QString &sql, const QVariantMap &params,
+                       int firstRows)
+{
+    QString statement = firstSql.trimmed();
     while (statement.endsWith(QLatin1Char(';')))
         statement.chop(1);
     static const QRegularExpression hasLimit(QStringLiteral("\\blimit\\b"), QRegularExpression::CaseInsensitiveOption);
@@ -255,7 +261,8 @@ void RowSet::loadFirst(db::Connection &c, const QString &sql, const QVariantMap 
     next.m_sortText = m_sortText;
     next.m_filter = std::move(m_filter);
     *this = std::move(next);
-    if (partial && storageRows() == firstRows)
+    const bool narrowed = firstRows >= 0 && firstSql != sql;
+    if ((partial && storageRows() == firstRows) || narrowed)
         m_pending = std::make_unique<Pending>(Pending{&c, sql, params, firstRows});
     rebuildOrder();
 }

@@ -49,6 +49,13 @@ public:
     /// writes, cancel, copies). A statement with a LIMIT of its own is read whole.
     /// The connection must outlive the set until it is complete.
     void loadFirst(db::Connection &c, const QString &sql, const QVariantMap &params, int firstRows);
+    /// Like loadFirst, but the first rows come from `firstSql`, a statement
+    /// whose rows begin those of `sql` in its order: for a statement that
+    /// reads everything before its first row, the same statement narrowed
+    /// to its first few keys. The rest (all of `sql`) stays pending even
+    /// when `firstSql` gave fewer than `firstRows` rows.
+    void loadFirst(db::Connection &c, const QString &firstSql, const QString &sql, const QVariantMap &params,
+                   int firstRows);
     /// False while rows of a loadFirst are still unread.
     bool isComplete() const { return !m_pending; }
     /// Reads the rest of a loadFirst and sorts again. Throws db::DbError;

@@ -198,6 +198,10 @@ QList<ReportDef> makeDefs()
     out << simple("frmRptGoodsInOut_D", 10, "", {});
     out.last().rangeInView = true;
     out.last().billTypes = stockBillTypes();
+    // Ordered by goods with running balances: every row is read and sorted
+    // before the first; the first screen shows the first goods by code.
+    out.last().firstScreen =
+        S("g.GoodsId IN (SELECT f.GoodsId FROM B_Goods f WHERE f.IsStock = 1 ORDER BY f.Code LIMIT 20)");
     out.last().costFields = L({"InAmount", "OutAmount"});
 
     // Finance.

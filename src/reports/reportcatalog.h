@@ -62,6 +62,12 @@ struct ReportDef
     /// The chart of the current rows (summaries and analyses); none: the
     /// report has no chart.
     std::optional<ReportChart> chart;
+    /// A condition narrowing the statement of the first screen to a
+    /// beginning of the report's rows (framework::loadMasterList): for a
+    /// report that must read and order every row before its first one,
+    /// such as the stock movement list, ordered by goods with running
+    /// balances, which shows the first goods at once and the rest after.
+    QString firstScreen;
 };
 
 /// Every report built, in menu order.

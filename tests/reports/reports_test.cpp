@@ -8,6 +8,7 @@
 #include "db/schema.h"
 #include "framework/condition.h"
 #include "framework/dictionary.h"
+#include "framework/masterlist.h"
 #include "framework/rowset.h"
 #include "reports/reportcatalog.h"
 #include "reports/reportquery.h"
@@ -367,6 +368,79 @@ TEST_P(ReportsTest, StockMovementAddsUpToTheStockTable)
         if (lines.value(r, S("GoodsId")).toInt() == Pen)
             last = lines.value(r, S("Balance")).toDouble();
     EXPECT_DOUBLE_EQ(last, rows.value(pen, S("StockQty_E")).toDouble());
+}
+
+// The stock movement list orders every row by goods before its first one;
+// its first screen is the rows of the first twenty stock goods by code, a
+// beginning of the whole list, cell by cell (running balances included),
+// and the rest follows with every row. A condition that leaves none of
+// those goods shows an empty first screen and then its rows.
+TEST_P(ReportsTest, StockMovementListShowsItsFirstGoodsFirstAndThenEveryRow)
+{
+    QStringList goods, stockRows;
+    for (int i = 1; i <= 24; ++i) {
+        goods << S("(%1, 'A%2', '文件夹%2', '个', 1, 1, 0)").arg(100 + i).arg(i, 2, 10, QLatin1Char('0'));
+        stockRows << S("(%1, %2, %3)").arg(100 + i).arg(Store1).arg(i);
+    }
+    c->execBatch(S("INSERT INTO B_Goods (GoodsId, Code, Name, Unit1, CPrice, IsStock, IsCombine) VALUES ") +
+                 goods.join(S(", ")) + S(";INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES ") +
+                 stockRows.join(S(", ")));
+    // Movements of a goods inside the first screen and of one after it.
+    for (const int g : {101, 124}) {
+        bills::Bill buy = bill("Buy", {{S("BillDate"), S("2026-12-03")}, {S("SupplierId"), Supplier}, {S("StoreId"), Store1}},
+                               {line(g, 10, 1), line(g, 5, 1)});
+        save(buy);
+    }
+
+    const reports::ReportDef &d = def("frmRptGoodsInOut_D");
+    ASSERT_FALSE(d.firstScreen.isEmpty());
+    const QString tpl =
+        reports::expandedOrAsWritten(framework::Dictionary(*c).GetViewSql(S("frmRptGoodsInOut_D")), c->driver());
+    const ReportCondition cond = range("frmRptGoodsInOut_D", QDate(2026, 12, 1), kToday);
+    const framework::RowSet all = open("frmRptGoodsInOut_D", cond);
+
+    framework::RowSet first;
+    framework::loadMasterList(*c, first, tpl, cond.sql, cond.params, d.firstScreen);
+    EXPECT_FALSE(first.isComplete());
+    QStringList firstCodes, expectedCodes;
+    for (int r = 0; r < first.rowCount(); ++r)
+        if (!firstCodes.contains(first.value(r, S("GoodsCode")).toString()))
+            firstCodes << first.value(r, S("GoodsCode")).toString();
+    for (int i = 1; i <= 20; ++i)
+        expectedCodes << S("A%1").arg(i, 2, 10, QLatin1Char('0'));
+    EXPECT_EQ(firstCodes, expectedCodes);
+    const auto sameRows = [&](const framework::RowSet &rows, int count) {
+        ASSERT_LE(count, all.rowCount());
+        ASSERT_EQ(rows.columnCount(), all.columnCount());
+        for (int r = 0; r < count; ++r)
+            for (int col = 0; col < all.columnCount(); ++col)
+                EXPECT_EQ(rows.value(r, col).toString(), all.value(r, col).toString())
+                    << "row " << r << " " << all.columns().at(col).toStdString();
+    };
+    sameRows(first, first.rowCount());
+    // A01: an opening stock of 1, then its purchase (two lines, one row)
+    // brings it to 16.
+    const int a01 = rowOf(first, S("GoodsCode"), S("A01"));
+    ASSERT_GE(a01, 0);
+    EXPECT_DOUBLE_EQ(first.value(a01, S("Balance")).toDouble(), 1);
+    EXPECT_DOUBLE_EQ(first.value(a01 + 1, S("Balance")).toDouble(), 16);
+
+    first.fetchRest();
+    EXPECT_TRUE(first.isComplete());
+    EXPECT_EQ(first.rowCount(), all.rowCount());
+    sameRows(first, all.rowCount());
+    EXPECT_GE(rowOf(first, S("GoodsCode"), S("A24")), 0);
+    EXPECT_GE(rowOf(first, S("GoodsCode"), S("G11")), 0);
+
+    ReportCondition pen = range("frmRptGoodsInOut_D", QDate(2026, 12, 1), kToday, {goodsNameContains(S("钢笔"))});
+    framework::RowSet penRows;
+    framework::loadMasterList(*c, penRows, tpl, pen.sql, pen.params, d.firstScreen);
+    EXPECT_EQ(penRows.rowCount(), 0);
+    EXPECT_FALSE(penRows.isComplete());
+    penRows.fetchRest();
+    ASSERT_GT(penRows.rowCount(), 0);
+    for (int r = 0; r < penRows.rowCount(); ++r)
+        EXPECT_EQ(penRows.value(r, S("GoodsId")).toInt(), Pen);
 }
 
 // Opening stock typed in with the goods lives in D_Stock alone, without a

@@ -134,6 +134,32 @@ TEST_P(ReportFormsTest, SummaryOpensOnItsRangeWithServerTotals)
     EXPECT_EQ(footer(*f, "Amount_T"), S("82.00"));
 }
 
+// The stock movement list (ordered by goods, with running balances) shows
+// the rows of its first twenty goods at once and every goods once its first
+// screen is on the screen.
+TEST_P(ReportFormsTest, StockMovementListReadsEveryGoodsAfterItsFirstScreen)
+{
+    QStringList goods, stock;
+    for (int i = 1; i <= 22; ++i) {
+        goods << S("(%1, 'H%2', '文件夹', '个', 1)").arg(500 + i).arg(i, 2, 10, QLatin1Char('0'));
+        stock << S("(%1, 301, %2)").arg(500 + i).arg(i);
+    }
+    c->execBatch(S("INSERT INTO B_Goods (GoodsId, Code, Name, Unit1, CPrice) VALUES ") + goods.join(S(", ")) +
+                 S(";INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES ") + stock.join(S(", ")));
+    auto f = open("frmRptGoodsInOut_D");
+    ASSERT_TRUE(f);
+    QTRY_VERIFY(gridColumn(f->grid(), "GoodsCode").contains(S("H22")));
+    const QStringList codes = gridColumn(f->grid(), "GoodsCode");
+    const QStringList balances = gridColumn(f->grid(), "Balance");
+    for (int i = 1; i <= 22; ++i) {
+        const int r = int(codes.indexOf(S("H%1").arg(i, 2, 10, QLatin1Char('0'))));
+        ASSERT_GE(r, 0) << i;
+        EXPECT_EQ(balances.at(r).toDouble(), i) << i;
+    }
+    // The sales of the range come before the goods without movement.
+    EXPECT_EQ(codes.mid(0, 2), (QStringList{S("G401"), S("G402")}));
+}
+
 TEST_P(ReportFormsTest, ConditionDialogNarrowsByBoundTextAndRefusesReversedDates)
 {
     auto f = open("frmRptGoodsSale_T");

@@ -174,7 +174,7 @@ void TfrmBaseDataBase::InitView()
 bool TfrmBaseDataBase::load()
 {
     try {
-        loadMasterList(*connection(), m_rows, m_sqlTemplate, m_condition, m_params);
+        loadMasterList(*connection(), m_rows, m_sqlTemplate, m_condition, m_params, firstScreenCondition());
     } catch (const db::DbError &) {
         m_rows.clear();
         m_grid->refresh();

@@ -73,6 +73,9 @@ public slots:
     /// The view's SQL as the list runs it; a derived list may rewrite the
     /// dictionary's text once here (the condition still goes into its slots).
     virtual QString prepareViewSql(const QString &sql) const { return sql; }
+    /// A condition narrowing the first screen's statement to a beginning of
+    /// the rows (framework::loadMasterList); empty: the list's own first rows.
+    virtual QString firstScreenCondition() const { return {}; }
     // The list's actions. The buttons, keys and menu entries call these; a
     // form changes what an action does by overriding it, never by
     // disconnecting the base's signals.

@@ -165,6 +165,11 @@ QString TfrmReportBase::prepareViewSql(const QString &sql) const
     return expandedOrAsWritten(sql, connection() ? connection()->driver() : db::Driver::Sqlite);
 }
 
+QString TfrmReportBase::firstScreenCondition() const
+{
+    return m_def ? m_def->firstScreen : QString();
+}
+
 void TfrmReportBase::applyFormats()
 {
     framework::GridModel *m = grid()->gridModel();

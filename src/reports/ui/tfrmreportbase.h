@@ -71,6 +71,7 @@ protected:
     void InitView() override;
     /// Line blocks repeated per kind of bill (expandLineArms).
     QString prepareViewSql(const QString &sql) const override;
+    QString firstScreenCondition() const override;
     void ApplyRights() override;
     void SetReportVariables(framework::ReportSources &s) override;
     framework::ReportSources reportSources() override;
