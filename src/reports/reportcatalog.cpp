@@ -22,6 +22,16 @@ ReportDrill drillTo(const char *target, const char *key, const char *name, const
     return ReportDrill{S(target), S(key), S("s.") + S(key), S(name), S(label), skipsNull};
 }
 
+// First screens of reports ordered by goods code with one row per goods
+// (or per store and goods): the rows of the first goods by code, a beginning
+// of the whole list; the rest is read after the first paint.
+QString firstGoodsByCode(int count, bool stockOnly)
+{
+    return QStringLiteral("g.GoodsId IN (SELECT f.GoodsId FROM B_Goods f%1 ORDER BY f.Code LIMIT %2)")
+        .arg(stockOnly ? QStringLiteral(" WHERE f.IsStock = 1") : QString())
+        .arg(count);
+}
+
 // A summary and its detail over the same lines: R30 and R10, the same
 // footer, the detail opening the bills.
 void pair(QList<ReportDef> &out, const char *summary, const char *detail, const char *label,
@@ -121,6 +131,7 @@ QList<ReportDef> makeDefs()
          drillTo("frmRptClientSale_D", "ClientId", "ClientName", "客户", true), salesBillTypes());
     pair(out, "frmRptGoodsSale_T", "frmRptGoodsSale_D", "GoodsName", four,
          drillTo("frmRptGoodsSale_D", "GoodsId", "GoodsName", "货品"), salesBillTypes());
+    out[out.size() - 2].firstScreen = firstGoodsByCode(200, false);
     pair(out, "frmRptStoreSale_T", "frmRptStoreSale_D", "StoreName", four,
          drillTo("frmRptStoreSale_D", "StoreId", "StoreName", "仓库"), salesBillTypes());
     pair(out, "frmRptExeManSale_T", "frmRptExeManSale_D", "ExeManName",
@@ -156,6 +167,9 @@ QList<ReportDef> makeDefs()
     out.last().billTypes = L({"销售开单"});
     out << simple("frmRptClientGoods_T", 30, "ClientName", qtyAmount);
     out << simple("frmRptStoreGoods_ST", 30, "StoreName", qtyAmount);
+    // Ordered by store and goods: the first store's first goods.
+    out.last().firstScreen = S("s.StoreId IN (SELECT r.StoreId FROM B_Store r ORDER BY r.Code LIMIT 1) and ") +
+                             firstGoodsByCode(200, false);
     out << simple("frmRptExeManGoods_ST", 30, "ExeManName", qtyAmount);
 
     // Stock.
@@ -190,18 +204,19 @@ QList<ReportDef> makeDefs()
                      "MoveOutQty", "CombineAddQty", "CombineDecQty", "DisassembleAddQty", "DisassembleDecQty", "OtherInQty",
                      "OtherOutQty", "StockQty_E"}));
     out.last().rangeInView = true;
+    out.last().firstScreen = firstGoodsByCode(200, true);
     out << simple("frmRptGoodsInOut_T", 30, "GoodsName",
                   L({"StockQty_S", "InQty", "OutQty", "StockQty_E", "StockAmt_S", "InAmount", "OutAmount", "StockAmt_E"}));
     out.last().rangeInView = true;
     out.last().drill = ReportDrill{S("frmRptGoodsInOut_D"), S("GoodsId"), S("g.GoodsId"), S("GoodsName"), S("货品"), true};
     out.last().costFields = L({"CPrice", "StockAmt_S", "InAmount", "OutAmount", "StockAmt_E"});
+    out.last().firstScreen = firstGoodsByCode(200, true);
     out << simple("frmRptGoodsInOut_D", 10, "", {});
     out.last().rangeInView = true;
     out.last().billTypes = stockBillTypes();
     // Ordered by goods with running balances: every row is read and sorted
     // before the first; the first screen shows the first goods by code.
-    out.last().firstScreen =
-        S("g.GoodsId IN (SELECT f.GoodsId FROM B_Goods f WHERE f.IsStock = 1 ORDER BY f.Code LIMIT 20)");
+    out.last().firstScreen = firstGoodsByCode(20, true);
     out.last().costFields = L({"InAmount", "OutAmount"});
 
     // Finance.

@@ -14,6 +14,7 @@
 #include "reports/reportquery.h"
 
 #include <QDate>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -111,6 +112,50 @@ protected:
             if (rows.value(r, column).toString() == value.toString())
                 return r;
         return -1;
+    }
+
+    /// 24 stock goods A01..A24 (ids 101..124), coded before the fixture's,
+    /// each with an opening stock of its number in store 1; A01 and A24
+    /// bought on 12-03 (two lines each) and sold on 12-05.
+    void addFolders()
+    {
+        QStringList goods, stockRows;
+        for (int i = 1; i <= 24; ++i) {
+            goods << S("(%1, 'A%2', '文件夹%2', '个', 1, 1, 0)").arg(100 + i).arg(i, 2, 10, QLatin1Char('0'));
+            stockRows << S("(%1, %2, %3)").arg(100 + i).arg(Store1).arg(i);
+        }
+        c->execBatch(S("INSERT INTO B_Goods (GoodsId, Code, Name, Unit1, CPrice, IsStock, IsCombine) VALUES ") +
+                     goods.join(S(", ")) + S(";INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES ") +
+                     stockRows.join(S(", ")));
+        for (const int g : {101, 124}) {
+            bills::Bill buy = bill("Buy", {{S("BillDate"), S("2026-12-03")}, {S("SupplierId"), Supplier}, {S("StoreId"), Store1}},
+                                   {line(g, 10, 1), line(g, 5, 1)});
+            save(buy);
+        }
+        bills::Bill sale = bill("Sale1", {{S("BillDate"), S("2026-12-05")}, {S("ClientId"), Client}, {S("StoreId"), Store1}},
+                                {line(101, 2, 3), line(124, 1, 3)});
+        save(sale);
+    }
+
+    /// The rows of a report, its first screen as the form reads it
+    /// (framework::loadMasterList with `firstScreen`), not yet completed.
+    framework::RowSet openFirst(const char *code, const ReportCondition &cond, const QString &firstScreen)
+    {
+        const QString tpl = reports::expandedOrAsWritten(framework::Dictionary(*c).GetViewSql(S(code)), c->driver());
+        framework::RowSet rows;
+        framework::loadMasterList(*c, rows, tpl, cond.sql, cond.params, firstScreen);
+        return rows;
+    }
+
+    /// The first `count` rows of `rows` equal those of `all`, cell by cell.
+    static void expectSameRows(const framework::RowSet &rows, const framework::RowSet &all, int count, const char *code)
+    {
+        ASSERT_LE(count, all.rowCount()) << code;
+        ASSERT_EQ(rows.columns(), all.columns()) << code;
+        for (int r = 0; r < count; ++r)
+            for (int col = 0; col < all.columnCount(); ++col)
+                EXPECT_EQ(rows.value(r, col).toString(), all.value(r, col).toString())
+                    << code << " row " << r << " " << all.columns().at(col).toStdString();
     }
 
     QString buyNo, saleNo;
@@ -377,30 +422,14 @@ TEST_P(ReportsTest, StockMovementAddsUpToTheStockTable)
 // those goods shows an empty first screen and then its rows.
 TEST_P(ReportsTest, StockMovementListShowsItsFirstGoodsFirstAndThenEveryRow)
 {
-    QStringList goods, stockRows;
-    for (int i = 1; i <= 24; ++i) {
-        goods << S("(%1, 'A%2', '文件夹%2', '个', 1, 1, 0)").arg(100 + i).arg(i, 2, 10, QLatin1Char('0'));
-        stockRows << S("(%1, %2, %3)").arg(100 + i).arg(Store1).arg(i);
-    }
-    c->execBatch(S("INSERT INTO B_Goods (GoodsId, Code, Name, Unit1, CPrice, IsStock, IsCombine) VALUES ") +
-                 goods.join(S(", ")) + S(";INSERT INTO D_Stock (GoodsId, StoreId, Quantity) VALUES ") +
-                 stockRows.join(S(", ")));
-    // Movements of a goods inside the first screen and of one after it.
-    for (const int g : {101, 124}) {
-        bills::Bill buy = bill("Buy", {{S("BillDate"), S("2026-12-03")}, {S("SupplierId"), Supplier}, {S("StoreId"), Store1}},
-                               {line(g, 10, 1), line(g, 5, 1)});
-        save(buy);
-    }
+    addFolders();
 
     const reports::ReportDef &d = def("frmRptGoodsInOut_D");
     ASSERT_FALSE(d.firstScreen.isEmpty());
-    const QString tpl =
-        reports::expandedOrAsWritten(framework::Dictionary(*c).GetViewSql(S("frmRptGoodsInOut_D")), c->driver());
     const ReportCondition cond = range("frmRptGoodsInOut_D", QDate(2026, 12, 1), kToday);
     const framework::RowSet all = open("frmRptGoodsInOut_D", cond);
 
-    framework::RowSet first;
-    framework::loadMasterList(*c, first, tpl, cond.sql, cond.params, d.firstScreen);
+    framework::RowSet first = openFirst("frmRptGoodsInOut_D", cond, d.firstScreen);
     EXPECT_FALSE(first.isComplete());
     QStringList firstCodes, expectedCodes;
     for (int r = 0; r < first.rowCount(); ++r)
@@ -409,38 +438,61 @@ TEST_P(ReportsTest, StockMovementListShowsItsFirstGoodsFirstAndThenEveryRow)
     for (int i = 1; i <= 20; ++i)
         expectedCodes << S("A%1").arg(i, 2, 10, QLatin1Char('0'));
     EXPECT_EQ(firstCodes, expectedCodes);
-    const auto sameRows = [&](const framework::RowSet &rows, int count) {
-        ASSERT_LE(count, all.rowCount());
-        ASSERT_EQ(rows.columnCount(), all.columnCount());
-        for (int r = 0; r < count; ++r)
-            for (int col = 0; col < all.columnCount(); ++col)
-                EXPECT_EQ(rows.value(r, col).toString(), all.value(r, col).toString())
-                    << "row " << r << " " << all.columns().at(col).toStdString();
-    };
-    sameRows(first, first.rowCount());
-    // A01: an opening stock of 1, then its purchase (two lines, one row)
-    // brings it to 16.
+    expectSameRows(first, all, first.rowCount(), "frmRptGoodsInOut_D");
+    // A01: an opening stock of 1, its purchase (two lines, one row) brings
+    // it to 16, its sale takes it to 14.
     const int a01 = rowOf(first, S("GoodsCode"), S("A01"));
     ASSERT_GE(a01, 0);
     EXPECT_DOUBLE_EQ(first.value(a01, S("Balance")).toDouble(), 1);
     EXPECT_DOUBLE_EQ(first.value(a01 + 1, S("Balance")).toDouble(), 16);
+    EXPECT_DOUBLE_EQ(first.value(a01 + 2, S("Balance")).toDouble(), 14);
 
     first.fetchRest();
     EXPECT_TRUE(first.isComplete());
     EXPECT_EQ(first.rowCount(), all.rowCount());
-    sameRows(first, all.rowCount());
+    expectSameRows(first, all, all.rowCount(), "frmRptGoodsInOut_D");
     EXPECT_GE(rowOf(first, S("GoodsCode"), S("A24")), 0);
     EXPECT_GE(rowOf(first, S("GoodsCode"), S("G11")), 0);
 
     ReportCondition pen = range("frmRptGoodsInOut_D", QDate(2026, 12, 1), kToday, {goodsNameContains(S("钢笔"))});
-    framework::RowSet penRows;
-    framework::loadMasterList(*c, penRows, tpl, pen.sql, pen.params, d.firstScreen);
+    framework::RowSet penRows = openFirst("frmRptGoodsInOut_D", pen, d.firstScreen);
     EXPECT_EQ(penRows.rowCount(), 0);
     EXPECT_FALSE(penRows.isComplete());
     penRows.fetchRest();
     ASSERT_GT(penRows.rowCount(), 0);
     for (int r = 0; r < penRows.rowCount(); ++r)
         EXPECT_EQ(penRows.value(r, S("GoodsId")).toInt(), Pen);
+}
+
+// Every report that declares a first screen: its first rows are the
+// beginning of its whole list, cell by cell, and the rest read after them
+// is the whole list. The declared number of goods is cut to two so that the
+// narrowing leaves rows out of this small business.
+TEST_P(ReportsTest, FirstScreensAreTheBeginningOfTheWholeList)
+{
+    addFolders();
+    static const QRegularExpression goodsLimit(QStringLiteral("ORDER BY f.Code LIMIT \\d+"));
+    QStringList declared;
+    for (const reports::ReportDef &d : reports::reportDefs()) {
+        if (d.firstScreen.isEmpty())
+            continue;
+        const QByteArray code = d.moduleCode.toUtf8();
+        declared << d.moduleCode;
+        QString narrowed = d.firstScreen;
+        narrowed.replace(goodsLimit, S("ORDER BY f.Code LIMIT 2"));
+        ASSERT_NE(narrowed, d.firstScreen) << code.constData();
+        const ReportCondition cond = range(code.constData(), QDate(2026, 12, 1), kToday);
+        const framework::RowSet all = open(code.constData(), cond);
+        framework::RowSet first = openFirst(code.constData(), cond, narrowed);
+        EXPECT_FALSE(first.isComplete()) << code.constData();
+        EXPECT_GT(first.rowCount(), 0) << code.constData();
+        EXPECT_LT(first.rowCount(), all.rowCount()) << code.constData();
+        expectSameRows(first, all, first.rowCount(), code.constData());
+        first.fetchRest();
+        EXPECT_EQ(first.rowCount(), all.rowCount()) << code.constData();
+        expectSameRows(first, all, all.rowCount(), code.constData());
+    }
+    EXPECT_EQ(declared.size(), 5) << declared.join(S(", ")).toStdString();
 }
 
 // Opening stock typed in with the goods lives in D_Stock alone, without a
