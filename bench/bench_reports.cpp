@@ -23,6 +23,8 @@
 // per goods, read straight from the tables in the same run.
 //   ZG_TEST_PG=127.0.0.1:PORT ZG_TEST_PG_USER=zg ZG_TEST_PG_PASSWORD=... build/bench/bench_reports
 //
+// ZG_BENCH_SHOW_SQL=1 prints each report's statement with its bound values.
+//
 // The account set is filled once per backend by INSERT ... SELECT in one
 // transaction; the figures never include the fill.
 #include "benchenv.h"
@@ -158,6 +160,15 @@ double firstScreen(const reports::ReportDef &d, bool wholeYear, db::Connection &
         report->grid()->viewport()->repaint();
         times.push_back(double(t.nsecsElapsed()) / 1e6);
         *rows = report->rows().rowCount();
+        // ZG_BENCH_SHOW_SQL=1: the statement as the form runs it, with its
+        // bound values (for ZG_BENCH_SQL or EXPLAIN by hand).
+        if (r == 0 && qEnvironmentVariableIntValue("ZG_BENCH_SHOW_SQL") == 1) {
+            const reports::ReportCondition &cond = report->reportCondition();
+            std::printf("---- %s%s\n%s\n", qPrintable(d.moduleCode), wholeYear ? " (year)" : "",
+                        qPrintable(reports::reportSql(report->SqlTemplate(), cond, c.driver())));
+            for (auto it = cond.params.cbegin(); it != cond.params.cend(); ++it)
+                std::printf("  :%s = %s\n", qPrintable(it.key()), qPrintable(it.value().toString()));
+        }
         f->close();
     }
     return median(times);

@@ -82,6 +82,13 @@ public:
         // value the administrator chose stays.
         q.exec(QStringLiteral("SELECT set_config('random_page_cost', '1.1', false) "
                               "WHERE current_setting('random_page_cost') = '4'"));
+        // Compiling a statement to machine code (PostgreSQL's JIT, on by
+        // default) takes longer than our statements save by it: a report
+        // over a year of bills waited a quarter of its time for the
+        // compiler. Off unless it was configured for the server, the
+        // database or the login.
+        q.exec(QStringLiteral("SELECT set_config('jit', 'off', false) FROM pg_settings "
+                              "WHERE name = 'jit' AND source = 'default'"));
     }
 
     bool prepareServer(const ServerSettings &s, const QString &, QString *error) const override

@@ -328,6 +328,25 @@ TEST_P(SwitchDatabase, UseShowsEachDatabaseOnlyItsOwnData)
     }
 }
 
+// Sessions plan for solid-state disks and without the JIT compiler where
+// the server was left at PostgreSQL's defaults; what an administrator set
+// for the database stays.
+TEST_P(SwitchDatabase, SessionsLeaveTheServersDefaultsButNotAnAdministratorsValues)
+{
+    if (GetParam() != Backend::Postgres)
+        GTEST_SKIP() << "PostgreSQL's planner settings";
+    QString name;
+    auto first = newDatabase(QStringLiteral("plan"), &name);
+    EXPECT_EQ(first->scalar(QStringLiteral("SELECT current_setting('random_page_cost')")).toString(), QStringLiteral("1.1"));
+    EXPECT_EQ(first->scalar(QStringLiteral("SELECT current_setting('jit')")).toString(), QStringLiteral("off"));
+    first->exec(QStringLiteral("ALTER DATABASE %1 SET jit = on").arg(name));
+    first->exec(QStringLiteral("ALTER DATABASE %1 SET random_page_cost = 2").arg(name));
+    Connection second;
+    ASSERT_TRUE(second.open(server->settings(), name));
+    EXPECT_EQ(second.scalar(QStringLiteral("SELECT current_setting('random_page_cost')")).toString(), QStringLiteral("2"));
+    EXPECT_EQ(second.scalar(QStringLiteral("SELECT current_setting('jit')")).toString(), QStringLiteral("on"));
+}
+
 TEST_P(SwitchDatabase, FailedUseKeepsThePreviousDatabase)
 {
     QString a;
