@@ -148,6 +148,8 @@ QList<ReportDef> makeDefs()
     out.last().billTypes = salesBillTypes();
     out.last().costFields = L({"CPrice", "CostAmount", "ProfitAmount"});
     out << simple("frmRptSaleProfit_B", 30, "BillType", L({"Amount", "CostAmount", "ProfitAmount"}));
+    // Ordered by date and number: the first week's bills at once.
+    out.last().firstScreenDays = 7;
     out.last().billTypes = salesBillTypes();
     out.last().costFields = L({"CostAmount", "ProfitAmount"});
     out << simple("frmRptNotPay_Sale", 30, "ClientName", L({"Amount", "TakeAmount", "NotPayAmount"}));

@@ -68,6 +68,10 @@ struct ReportDef
     /// such as the stock movement list, ordered by goods with running
     /// balances, which shows the first goods at once and the rest after.
     QString firstScreen;
+    /// For a report ordered by its date column first: the first screen is
+    /// the first this many days of the condition's date range (the bills
+    /// of a year's first week), read before the whole range.
+    int firstScreenDays = 0;
 };
 
 /// Every report built, in menu order.

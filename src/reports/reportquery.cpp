@@ -99,6 +99,11 @@ ConditionResult reportConditionFromRows(const ReportDef &def, const framework::C
     }
     ReportCondition &c = out.condition;
     c.rows = rows;
+    const auto firstScreenTo = [&] {
+        if (def.firstScreenDays > 0 && dateRow)
+            c.params.insert(QStringLiteral("zgFirstScreenTo"),
+                            dayText(dayOf(dateRow->cValue1).addDays(def.firstScreenDays)));
+    };
     if (def.rangeInView) {
         if (!dateRow) {
             out.message = reportmsg::chooseStartDate();
@@ -114,6 +119,7 @@ ConditionResult reportConditionFromRows(const ReportDef &def, const framework::C
         c.params.insert(QStringLiteral("zgDateFrom"), dayText(dayOf(dateRow->cValue1)));
         c.params.insert(QStringLiteral("zgDateTo"), dayText(dayOf(dateRow->cValue2).addDays(1)));
         c.caption = framework::BuildCondition(rows).caption;
+        firstScreenTo();
         return out;
     }
     const framework::BuiltCondition built = framework::BuildCondition(rows);
@@ -121,7 +127,20 @@ ConditionResult reportConditionFromRows(const ReportDef &def, const framework::C
     c.sql = all ? QStringLiteral("1=1") : built.sql;
     c.params = built.params;
     c.caption = all ? QString() : built.caption;
+    firstScreenTo();
     return out;
+}
+
+QString firstScreenCondition(const ReportDef &def, const ReportCondition &condition)
+{
+    if (def.firstScreenDays <= 0)
+        return def.firstScreen;
+    // Rows ordered by the date column first: those before the bound day are
+    // a beginning of them. Without a date range (the condition dialog's date
+    // row removed) the whole statement is read at once.
+    if (!condition.params.contains(QStringLiteral("zgFirstScreenTo")) || !isIdentifier(def.dateColumn))
+        return {};
+    return def.dateColumn + QStringLiteral(" < :zgFirstScreenTo");
 }
 
 ReportCondition drillCondition(const ReportDrill &drill, const ReportCondition &summary, const QVariant &key,

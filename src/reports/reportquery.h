@@ -70,6 +70,11 @@ ReportCondition drillCondition(const ReportDrill &drill, const ReportCondition &
 /// do not parse stay as the comments they are) and the condition in every
 /// "%s" slot.
 QString reportSql(const QString &sqlTemplate, const ReportCondition &condition, db::Driver driver);
+/// The condition that narrows the report's first screen (ReportDef::
+/// firstScreen, or the first ReportDef::firstScreenDays days of the date
+/// range, bound as :zgFirstScreenTo); empty: the first rows of the whole
+/// statement.
+QString firstScreenCondition(const ReportDef &def, const ReportCondition &condition);
 
 /// The kinds of lines a union line view is made of: the account schema's
 /// views named after it ("vRptSaleLine" -> vRptSaleLine_Sale1, ...); empty

@@ -466,22 +466,30 @@ TEST_P(ReportsTest, StockMovementListShowsItsFirstGoodsFirstAndThenEveryRow)
 
 // Every report that declares a first screen: its first rows are the
 // beginning of its whole list, cell by cell, and the rest read after them
-// is the whole list. The declared number of goods is cut to two so that the
-// narrowing leaves rows out of this small business.
+// is the whole list. The declared number of goods, or of days, is cut to
+// two so that the narrowing leaves rows out of this small business.
 TEST_P(ReportsTest, FirstScreensAreTheBeginningOfTheWholeList)
 {
     addFolders();
     static const QRegularExpression goodsLimit(QStringLiteral("ORDER BY f.Code LIMIT \\d+"));
     QStringList declared;
     for (const reports::ReportDef &d : reports::reportDefs()) {
-        if (d.firstScreen.isEmpty())
+        if (d.firstScreen.isEmpty() && d.firstScreenDays == 0)
             continue;
         const QByteArray code = d.moduleCode.toUtf8();
         declared << d.moduleCode;
-        QString narrowed = d.firstScreen;
-        narrowed.replace(goodsLimit, S("ORDER BY f.Code LIMIT 2"));
-        ASSERT_NE(narrowed, d.firstScreen) << code.constData();
-        const ReportCondition cond = range(code.constData(), QDate(2026, 12, 1), kToday);
+        ReportCondition cond = range(code.constData(), QDate(2026, 12, 1), kToday);
+        QString narrowed = reports::firstScreenCondition(d, cond);
+        ASSERT_FALSE(narrowed.isEmpty()) << code.constData();
+        if (d.firstScreenDays > 0) {
+            // The declared days from the range's start; here its first two.
+            EXPECT_EQ(cond.params.value(S("zgFirstScreenTo")).toString(),
+                      QDate(2026, 12, 1).addDays(d.firstScreenDays).toString(Qt::ISODate));
+            cond.params.insert(S("zgFirstScreenTo"), S("2026-12-03"));
+        } else {
+            narrowed.replace(goodsLimit, S("ORDER BY f.Code LIMIT 2"));
+            ASSERT_NE(narrowed, d.firstScreen) << code.constData();
+        }
         const framework::RowSet all = open(code.constData(), cond);
         framework::RowSet first = openFirst(code.constData(), cond, narrowed);
         EXPECT_FALSE(first.isComplete()) << code.constData();
@@ -492,7 +500,13 @@ TEST_P(ReportsTest, FirstScreensAreTheBeginningOfTheWholeList)
         EXPECT_EQ(first.rowCount(), all.rowCount()) << code.constData();
         expectSameRows(first, all, all.rowCount(), code.constData());
     }
-    EXPECT_EQ(declared.size(), 5) << declared.join(S(", ")).toStdString();
+    EXPECT_EQ(declared.size(), 6) << declared.join(S(", ")).toStdString();
+
+    // Without a date range the report reads its whole statement at once.
+    const reports::ReportDef &perBill = def("frmRptSaleProfit_B");
+    const reports::ConditionResult none = reports::reportConditionFromRows(perBill, {});
+    ASSERT_TRUE(none.ok());
+    EXPECT_TRUE(reports::firstScreenCondition(perBill, none.condition).isEmpty());
 }
 
 // Opening stock typed in with the goods lives in D_Stock alone, without a

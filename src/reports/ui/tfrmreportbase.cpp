@@ -167,7 +167,7 @@ QString TfrmReportBase::prepareViewSql(const QString &sql) const
 
 QString TfrmReportBase::firstScreenCondition() const
 {
-    return m_def ? m_def->firstScreen : QString();
+    return m_def ? reports::firstScreenCondition(*m_def, m_condition) : QString();
 }
 
 void TfrmReportBase::applyFormats()
