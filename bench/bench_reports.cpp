@@ -24,6 +24,8 @@
 //   ZG_TEST_PG=127.0.0.1:PORT ZG_TEST_PG_USER=zg ZG_TEST_PG_PASSWORD=... build/bench/bench_reports
 //
 // ZG_BENCH_SHOW_SQL=1 prints each report's statement with its bound values.
+// ZG_BENCH_ACCOUNT=NAME times every report on an existing account set (one
+// made by `zhanggui-admin generate`; see main()).
 //
 // The account set is filled once per backend by INSERT ... SELECT in one
 // transaction; the figures never include the fill.
@@ -56,7 +58,8 @@ QString S(const char *s)
 
 constexpr int Days = 365;
 constexpr int LinesPerBill = 10;
-const QDate LastDay(2024, 3, 31);
+// The last day of the year the reports are timed over (the working date).
+QDate LastDay(2024, 3, 31);
 
 void fill(db::Connection &c, int bills)
 {
@@ -288,6 +291,45 @@ int main(int argc, char **argv)
     appContext().OperatorCode = S("01");
     appContext().OperatorName = S("系统管理员");
     appContext().WorkDate = LastDay;
+
+    // ZG_BENCH_ACCOUNT=NAME: every report (as "all") on an existing account
+    // set, such as one made by `zhanggui-admin generate`, instead of a filled
+    // one: the SQLite database NAME in the folder ZG_BENCH_SQLITE_DIR, or
+    // with ZG_TEST_PG set the database NAME on that server. The year ends
+    // on the account set's last sale.
+    if (!qEnvironmentVariableIsEmpty("ZG_BENCH_ACCOUNT")) {
+        db::ServerSettings s;
+        const bool pg = !qEnvironmentVariableIsEmpty("ZG_TEST_PG");
+        if (pg) {
+            s.driver = db::Driver::Postgres;
+            s.server = qEnvironmentVariable("ZG_TEST_PG");
+            s.login = qEnvironmentVariable("ZG_TEST_PG_USER");
+            s.password = qEnvironmentVariable("ZG_TEST_PG_PASSWORD");
+        } else {
+            s.driver = db::Driver::Sqlite;
+            s.server = qEnvironmentVariable("ZG_BENCH_SQLITE_DIR");
+        }
+        db::Connection c;
+        QString err;
+        if (!c.open(s, qEnvironmentVariable("ZG_BENCH_ACCOUNT"), &err)) {
+            std::fprintf(stderr, "cannot open the account set: %s\n", qPrintable(err));
+            return 1;
+        }
+        LastDay = QDate::fromString(
+            c.scalar(S("SELECT MAX(BillDate) FROM (SELECT BillDate FROM O_Sale1 UNION ALL SELECT BillDate FROM O_Sale2) d"))
+                .toString()
+                .left(10),
+            Qt::ISODate);
+        if (!LastDay.isValid()) {
+            std::fprintf(stderr, "the account set has no sales\n");
+            return 1;
+        }
+        appContext().WorkDate = LastDay;
+        std::printf("%s account set %s, year up to %s\n", pg ? "PostgreSQL" : "SQLite",
+                    qPrintable(qEnvironmentVariable("ZG_BENCH_ACCOUNT")), qPrintable(LastDay.toString(Qt::ISODate)));
+        measureAll(pg ? "PostgreSQL" : "SQLite", c);
+        return 0;
+    }
 
     for (const bool pg : {false, true}) {
         if (pg && qEnvironmentVariableIsEmpty("ZG_TEST_PG"))

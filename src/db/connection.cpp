@@ -213,6 +213,8 @@ void Connection::close()
     dropStatements();
     if (QSqlDatabase::contains(m_name)) {
         QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen() && m_txDepth == 0)
+            dialect().beforeClose(db);
         db.close();
     }
     // A transaction in progress dies with the connection; its guards, still

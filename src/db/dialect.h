@@ -43,6 +43,8 @@ public:
     virtual void configure(QSqlDatabase &db, const ServerSettings &s, const QString &database) const = 0;
     /// Runs right after a successful open (pragmas, helper functions).
     virtual void afterOpen(QSqlDatabase &db) const = 0;
+    /// Runs right before an open connection outside a transaction closes.
+    virtual void beforeClose(QSqlDatabase &) const {}
     /// Prepares the server side before a database is opened (the data folder
     /// of the embedded backend). False refuses the open.
     virtual bool prepareServer(const ServerSettings &s, const QString &database, QString *error) const = 0;

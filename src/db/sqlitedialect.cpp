@@ -79,11 +79,31 @@ public:
         // tables' indexes) are copied into the database once for four
         // times as many bills.
         q.exec(QStringLiteral("PRAGMA wal_autocheckpoint=4000"));
+        // Statistics are gathered from a sample of each index (see
+        // beforeClose): a tenth of a second on a million bill lines.
+        q.exec(QStringLiteral("PRAGMA analysis_limit=1000"));
         // The pragma answers with a row: released, so that no statement is
         // active while the functions below replace built-in ones.
         q.finish();
         if (sqlite3 *h = handleOf(db))
             registerSqliteFunctions(h);
+    }
+
+    void beforeClose(QSqlDatabase &db) const override
+    {
+        // SQLite keeps no statistics of its indexes unless asked; without
+        // them its planner guesses, and on a large account set it read a
+        // month of sales for a client summary through the client's index
+        // (half a second instead of a tenth). "PRAGMA optimize" analyses
+        // the tables this connection's statements used and that have no
+        // statistics yet or have grown 25-fold since; what another
+        // program's write lock holds up is left for another time.
+        if (!db.isOpen() || db.connectOptions().contains(QLatin1String("QSQLITE_OPEN_READONLY")))
+            return;
+        if (sqlite3 *h = handleOf(db)) {
+            sqlite3_busy_timeout(h, 0);
+            sqlite3_exec(h, "PRAGMA optimize", nullptr, nullptr, nullptr);
+        }
     }
 
     bool prepareServer(const ServerSettings &s, const QString &database, QString *error) const override

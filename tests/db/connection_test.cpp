@@ -347,6 +347,27 @@ TEST_P(SwitchDatabase, SessionsLeaveTheServersDefaultsButNotAnAdministratorsValu
     EXPECT_EQ(second.scalar(QStringLiteral("SELECT current_setting('jit')")).toString(), QStringLiteral("on"));
 }
 
+// SQLite plans with statistics of the indexes a connection's statements
+// used: they are gathered when it closes, where none were kept before.
+TEST_P(SwitchDatabase, SqliteGathersItsStatisticsWhenAConnectionCloses)
+{
+    if (GetParam() != Backend::Sqlite)
+        GTEST_SKIP() << "PostgreSQL gathers its own (autovacuum)";
+    QString name;
+    {
+        auto c = newDatabase(QStringLiteral("stats"), &name);
+        c->execBatch(QStringLiteral("CREATE TABLE T_Line (Id INTEGER PRIMARY KEY, GoodsId INT);"
+                                    "CREATE INDEX ix_t_line_goodsid ON T_Line (GoodsId);"
+                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000) "
+                                    "INSERT INTO T_Line (GoodsId) SELECT i % 50 FROM n"));
+        c->exec(QStringLiteral("SELECT Id FROM T_Line WHERE GoodsId = 7"));
+    }
+    Connection again;
+    ASSERT_TRUE(again.open(server->settings(), name));
+    EXPECT_EQ(again.scalar(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name = 'sqlite_stat1'")).toInt(), 1);
+    EXPECT_EQ(again.scalar(QStringLiteral("SELECT count(*) FROM sqlite_stat1 WHERE idx = 'ix_t_line_goodsid'")).toInt(), 1);
+}
+
 TEST_P(SwitchDatabase, FailedUseKeepsThePreviousDatabase)
 {
     QString a;
