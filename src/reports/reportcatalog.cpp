@@ -32,6 +32,19 @@ QString firstGoodsByCode(int count, bool stockOnly)
         .arg(count);
 }
 
+// Reports ordered by client code: the rows of the first clients by code.
+// Rows without a client begin the list where the backend sorts NULL first
+// (SQLite) and end it where it sorts NULL last (PostgreSQL); the constant
+// subquery asks the backend which, so the first screen takes them exactly
+// where they are a beginning of the list.
+QString firstClientsByCode(int count)
+{
+    return QStringLiteral("(s.ClientId IN (SELECT k.ClientId FROM B_Client k ORDER BY k.Code LIMIT %1) OR "
+                          "(s.ClientId IS NULL AND "
+                          "(SELECT z.n FROM (SELECT NULL AS n UNION ALL SELECT 1) z ORDER BY z.n LIMIT 1) IS NULL))")
+        .arg(count);
+}
+
 // A summary and its detail over the same lines: R30 and R10, the same
 // footer, the detail opening the bills.
 void pair(QList<ReportDef> &out, const char *summary, const char *detail, const char *label,
@@ -129,6 +142,7 @@ QList<ReportDef> makeDefs()
     // Sales.
     pair(out, "frmRptClientSale_T", "frmRptClientSale_D", "ClientName", four,
          drillTo("frmRptClientSale_D", "ClientId", "ClientName", "客户", true), salesBillTypes());
+    out[out.size() - 2].firstScreen = firstClientsByCode(200);
     pair(out, "frmRptGoodsSale_T", "frmRptGoodsSale_D", "GoodsName", four,
          drillTo("frmRptGoodsSale_D", "GoodsId", "GoodsName", "货品"), salesBillTypes());
     out[out.size() - 2].firstScreen = firstGoodsByCode(200, false);
@@ -141,9 +155,11 @@ QList<ReportDef> makeDefs()
     out << simple("frmRptSaleProfit_T", 30, "ClientName", L({"Quantity", "Amount", "CostAmount", "ProfitAmount"}));
     out.last().drill = drillTo("frmRptSaleProfit_D", "ClientId", "ClientName", "客户", true);
     out.last().costFields = L({"CostAmount", "ProfitAmount"});
+    out.last().firstScreen = firstClientsByCode(200);
     out << simple("frmRptGoodsProfit_T", 30, "GoodsCode", L({"Quantity", "SAmount", "CostAmount", "ProfitAmount"}));
     out.last().drill = drillTo("frmRptSaleProfit_D", "GoodsId", "GoodsName", "货品", true);
     out.last().costFields = L({"CostAmount", "ProfitAmount"});
+    out.last().firstScreen = firstGoodsByCode(200, false);
     out << simple("frmRptSaleProfit_D", 10, "GoodsName", L({"Quantity", "Amount", "CostAmount", "ProfitAmount"}));
     out.last().billTypes = salesBillTypes();
     out.last().costFields = L({"CPrice", "CostAmount", "ProfitAmount"});
@@ -168,6 +184,8 @@ QList<ReportDef> makeDefs()
     out.last().dateColumn = S("s.DueDate");
     out.last().billTypes = L({"销售开单"});
     out << simple("frmRptClientGoods_T", 30, "ClientName", qtyAmount);
+    // Ordered by client and goods: every goods of the first clients.
+    out.last().firstScreen = firstClientsByCode(20);
     out << simple("frmRptStoreGoods_ST", 30, "StoreName", qtyAmount);
     // Ordered by store and goods: the first store's first goods.
     out.last().firstScreen = S("s.StoreId IN (SELECT r.StoreId FROM B_Store r ORDER BY r.Code LIMIT 1) and ") +

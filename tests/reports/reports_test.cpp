@@ -466,12 +466,22 @@ TEST_P(ReportsTest, StockMovementListShowsItsFirstGoodsFirstAndThenEveryRow)
 
 // Every report that declares a first screen: its first rows are the
 // beginning of its whole list, cell by cell, and the rest read after them
-// is the whole list. The declared number of goods, or of days, is cut to
-// two so that the narrowing leaves rows out of this small business.
+// is the whole list. The declared number of goods or clients is cut to
+// one and the days to two, so that the narrowing leaves rows out of this
+// small business.
 TEST_P(ReportsTest, FirstScreensAreTheBeginningOfTheWholeList)
 {
     addFolders();
-    static const QRegularExpression goodsLimit(QStringLiteral("ORDER BY f.Code LIMIT \\d+"));
+    // A cash sale without a client (the forms refuse one; older data and
+    // imports may hold them): its rows begin the client summaries on SQLite
+    // (NULL sorts first) and end them on PostgreSQL.
+    c->execBatch(S("INSERT INTO O_Sale2 (BillNo, BillDate, StoreId, Amount) VALUES ('XKNULL', '2026-12-05', 11, 3);"
+                   "INSERT INTO O_Sale2Detail (BillNo, ItemNo, GoodsId, Quantity, Price, TaxRate, CPrice, Amount) "
+                   "VALUES ('XKNULL', 1, 101, 1, 3, 0, 1, 3)"));
+    bills::Bill second = bill("Sale1", {{S("BillDate"), S("2026-12-05")}, {S("ClientId"), 12}, {S("StoreId"), Store1}},
+                              {line(124, 1, 3)});
+    save(second);
+    static const QRegularExpression keyLimit(QStringLiteral("ORDER BY ([fk])\\.Code LIMIT \\d+"));
     QStringList declared;
     for (const reports::ReportDef &d : reports::reportDefs()) {
         if (d.firstScreen.isEmpty() && d.firstScreenDays == 0)
@@ -487,7 +497,7 @@ TEST_P(ReportsTest, FirstScreensAreTheBeginningOfTheWholeList)
                       QDate(2026, 12, 1).addDays(d.firstScreenDays).toString(Qt::ISODate));
             cond.params.insert(S("zgFirstScreenTo"), S("2026-12-03"));
         } else {
-            narrowed.replace(goodsLimit, S("ORDER BY f.Code LIMIT 2"));
+            narrowed.replace(keyLimit, S("ORDER BY \\1.Code LIMIT 1"));
             ASSERT_NE(narrowed, d.firstScreen) << code.constData();
         }
         const framework::RowSet all = open(code.constData(), cond);
@@ -500,7 +510,7 @@ TEST_P(ReportsTest, FirstScreensAreTheBeginningOfTheWholeList)
         EXPECT_EQ(first.rowCount(), all.rowCount()) << code.constData();
         expectSameRows(first, all, all.rowCount(), code.constData());
     }
-    EXPECT_EQ(declared.size(), 6) << declared.join(S(", ")).toStdString();
+    EXPECT_EQ(declared.size(), 10) << declared.join(S(", ")).toStdString();
 
     // Without a date range the report reads its whole statement at once.
     const reports::ReportDef &perBill = def("frmRptSaleProfit_B");
