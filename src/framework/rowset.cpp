@@ -238,8 +238,10 @@ void RowSet::loadFirst(db::Connection &c, const QString &firstSql, const QString
     QString statement = firstSql.trimmed();
     while (statement.endsWith(QLatin1Char(';')))
         statement.chop(1);
+    // The whole statement decides: a narrowing condition may hold a LIMIT
+    // of its own (its first keys) and still takes the first rows' LIMIT.
     static const QRegularExpression hasLimit(QStringLiteral("\\blimit\\b"), QRegularExpression::CaseInsensitiveOption);
-    const bool partial = firstRows >= 0 && !statement.contains(hasLimit);
+    const bool partial = firstRows >= 0 && !sql.contains(hasLimit);
     if (partial)
         statement += QStringLiteral(" LIMIT ") + QString::number(firstRows);
 

@@ -32,17 +32,23 @@ QString firstGoodsByCode(int count, bool stockOnly)
         .arg(count);
 }
 
-// Reports ordered by client code: the rows of the first clients by code.
-// Rows without a client begin the list where the backend sorts NULL first
-// (SQLite) and end it where it sorts NULL last (PostgreSQL); the constant
-// subquery asks the backend which, so the first screen takes them exactly
-// where they are a beginning of the list.
+// Reports ordered by client (or salesman) code: the rows of the first
+// ones by code. Rows without one begin the list where the backend sorts
+// NULL first (SQLite) and end it where it sorts NULL last (PostgreSQL); the
+// constant subquery asks the backend which, so the first screen takes them
+// exactly where they are a beginning of the list.
+QString firstKeysByCode(const char *column, const char *table, const char *key, int count)
+{
+    return QStringLiteral("(%1 IN (SELECT k.%3 FROM %2 k ORDER BY k.Code LIMIT %4) OR "
+                          "(%1 IS NULL AND "
+                          "(SELECT z.n FROM (SELECT NULL AS n UNION ALL SELECT 1) z ORDER BY z.n LIMIT 1) IS NULL))")
+        .arg(QLatin1String(column), QLatin1String(table), QLatin1String(key))
+        .arg(count);
+}
+
 QString firstClientsByCode(int count)
 {
-    return QStringLiteral("(s.ClientId IN (SELECT k.ClientId FROM B_Client k ORDER BY k.Code LIMIT %1) OR "
-                          "(s.ClientId IS NULL AND "
-                          "(SELECT z.n FROM (SELECT NULL AS n UNION ALL SELECT 1) z ORDER BY z.n LIMIT 1) IS NULL))")
-        .arg(count);
+    return firstKeysByCode("s.ClientId", "B_Client", "ClientId", count);
 }
 
 // A summary and its detail over the same lines: R30 and R10, the same
@@ -191,6 +197,8 @@ QList<ReportDef> makeDefs()
     out.last().firstScreen = S("s.StoreId IN (SELECT r.StoreId FROM B_Store r ORDER BY r.Code LIMIT 1) and ") +
                              firstGoodsByCode(200, false);
     out << simple("frmRptExeManGoods_ST", 30, "ExeManName", qtyAmount);
+    // Ordered by salesman and goods: every goods of the first salesman.
+    out.last().firstScreen = firstKeysByCode("s.ExeManId", "B_Employ", "EmployId", 1);
 
     // Stock.
     out << simple("frmRptStock_Curr", -1, "GoodsCode", L({"Quantity", "PackQty", "Amount", "SAmount", "Profit"}));

@@ -466,8 +466,8 @@ TEST_P(ReportsTest, StockMovementListShowsItsFirstGoodsFirstAndThenEveryRow)
 
 // Every report that declares a first screen: its first rows are the
 // beginning of its whole list, cell by cell, and the rest read after them
-// is the whole list. The declared number of goods or clients is cut to
-// one and the days to two, so that the narrowing leaves rows out of this
+// is the whole list. The declared number of goods, clients or salesmen is
+// cut to one and the days to two, so that the narrowing leaves rows out of this
 // small business.
 TEST_P(ReportsTest, FirstScreensAreTheBeginningOfTheWholeList)
 {
@@ -480,7 +480,11 @@ TEST_P(ReportsTest, FirstScreensAreTheBeginningOfTheWholeList)
                    "VALUES ('XKNULL', 1, 101, 1, 3, 0, 1, 3)"));
     bills::Bill second = bill("Sale1", {{S("BillDate"), S("2026-12-05")}, {S("ClientId"), 12}, {S("StoreId"), Store1}},
                               {line(124, 1, 3)});
-    save(second);
+    const QString secondNo = save(second);
+    // Two salesmen, each on one sale; the other sales have none.
+    c->execBatch(S("INSERT INTO B_Employ (EmployId, Code, Name) VALUES (21, 'E1', '张三'), (22, 'E2', '李四')"));
+    c->exec(S("UPDATE O_Sale1 SET ExeManId = 21 WHERE BillNo = :n"), {{S("n"), saleNo}});
+    c->exec(S("UPDATE O_Sale1 SET ExeManId = 22 WHERE BillNo = :n"), {{S("n"), secondNo}});
     static const QRegularExpression keyLimit(QStringLiteral("ORDER BY ([fk])\\.Code LIMIT \\d+"));
     QStringList declared;
     for (const reports::ReportDef &d : reports::reportDefs()) {
@@ -497,8 +501,8 @@ TEST_P(ReportsTest, FirstScreensAreTheBeginningOfTheWholeList)
                       QDate(2026, 12, 1).addDays(d.firstScreenDays).toString(Qt::ISODate));
             cond.params.insert(S("zgFirstScreenTo"), S("2026-12-03"));
         } else {
+            ASSERT_TRUE(keyLimit.match(narrowed).hasMatch()) << code.constData();
             narrowed.replace(keyLimit, S("ORDER BY \\1.Code LIMIT 1"));
-            ASSERT_NE(narrowed, d.firstScreen) << code.constData();
         }
         const framework::RowSet all = open(code.constData(), cond);
         framework::RowSet first = openFirst(code.constData(), cond, narrowed);
@@ -510,7 +514,7 @@ TEST_P(ReportsTest, FirstScreensAreTheBeginningOfTheWholeList)
         EXPECT_EQ(first.rowCount(), all.rowCount()) << code.constData();
         expectSameRows(first, all, all.rowCount(), code.constData());
     }
-    EXPECT_EQ(declared.size(), 10) << declared.join(S(", ")).toStdString();
+    EXPECT_EQ(declared.size(), 11) << declared.join(S(", ")).toStdString();
 
     // Without a date range the report reads its whole statement at once.
     const reports::ReportDef &perBill = def("frmRptSaleProfit_B");
