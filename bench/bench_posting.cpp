@@ -19,6 +19,7 @@
 // to their heads and goods; SQLite stops enforcing foreign keys on the
 // connection) or "goods-indexes" (the two line tables' indexes by goods).
 
+#include "benchenv.h"
 #include "app/accountregistry.h"
 #include "app/accountsets.h"
 #include "bills/bill.h"
@@ -44,26 +45,6 @@ constexpr int GoodsCount = 200;
 QString S(const char *s)
 {
     return QString::fromUtf8(s);
-}
-
-bool havePg()
-{
-    return !qEnvironmentVariable("ZG_TEST_PG").isEmpty();
-}
-
-db::ServerSettings settingsFor(int backend, const QString &folder)
-{
-    db::ServerSettings s;
-    if (backend == 0) {
-        s.driver = db::Driver::Sqlite;
-        s.server = folder;
-    } else {
-        s.driver = db::Driver::Postgres;
-        s.server = qEnvironmentVariable("ZG_TEST_PG");
-        s.login = qEnvironmentVariable("ZG_TEST_PG_USER");
-        s.password = qEnvironmentVariable("ZG_TEST_PG_PASSWORD");
-    }
-    return s;
 }
 
 bills::Bill makeBill(const char *kind, int partnerId, int round, int lineCount)
@@ -181,10 +162,10 @@ void BM_PostBills(benchmark::State &state)
     const bool pg = state.range(0) == 1;
     const int lineCount = int(state.range(1));
     const qint64 stored = state.range(2);
-    if (pg && !havePg())
+    if (pg && !bench::havePg())
         return state.SkipWithError("no PostgreSQL (ZG_TEST_PG)");
     QTemporaryDir dir;
-    const db::ServerSettings s = settingsFor(pg ? 1 : 0, dir.path());
+    const db::ServerSettings s = bench::benchServer(pg, dir.path());
     db::Connection registry;
     registry.open(s, QStringLiteral("msdb"));
     app::AccountRegistry reg(s);

@@ -298,20 +298,11 @@ int main(int argc, char **argv)
     // with ZG_TEST_PG set the database NAME on that server. The year ends
     // on the account set's last sale.
     if (!qEnvironmentVariableIsEmpty("ZG_BENCH_ACCOUNT")) {
-        db::ServerSettings s;
-        const bool pg = !qEnvironmentVariableIsEmpty("ZG_TEST_PG");
-        if (pg) {
-            s.driver = db::Driver::Postgres;
-            s.server = qEnvironmentVariable("ZG_TEST_PG");
-            s.login = qEnvironmentVariable("ZG_TEST_PG_USER");
-            s.password = qEnvironmentVariable("ZG_TEST_PG_PASSWORD");
-        } else {
-            s.driver = db::Driver::Sqlite;
-            s.server = qEnvironmentVariable("ZG_BENCH_SQLITE_DIR");
-        }
+        const bool pg = bench::havePg();
         db::Connection c;
         QString err;
-        if (!c.open(s, qEnvironmentVariable("ZG_BENCH_ACCOUNT"), &err)) {
+        if (!c.open(bench::benchServer(pg, qEnvironmentVariable("ZG_BENCH_SQLITE_DIR")), qEnvironmentVariable("ZG_BENCH_ACCOUNT"),
+                    &err)) {
             std::fprintf(stderr, "cannot open the account set: %s\n", qPrintable(err));
             return 1;
         }

@@ -32,21 +32,30 @@ inline bool havePg()
     return !qEnvironmentVariable("ZG_TEST_PG").isEmpty();
 }
 
+/// The PostgreSQL server of ZG_TEST_PG (login ZG_TEST_PG_USER, password
+/// ZG_TEST_PG_PASSWORD), or the SQLite data folder `sqliteDir`.
+inline db::ServerSettings benchServer(bool pg, const QString &sqliteDir)
+{
+    db::ServerSettings s;
+    if (pg) {
+        s.driver = db::Driver::Postgres;
+        s.server = qEnvironmentVariable("ZG_TEST_PG");
+        s.login = qEnvironmentVariable("ZG_TEST_PG_USER");
+        s.password = qEnvironmentVariable("ZG_TEST_PG_PASSWORD");
+    } else {
+        s.driver = db::Driver::Sqlite;
+        s.server = sqliteDir;
+    }
+    return s;
+}
+
 /// A new empty account set named `prefix` + a random tag; nothing (with the
 /// reason on stderr) when the server or the database cannot be opened.
 inline std::unique_ptr<BenchEnv> makeBenchAccountSet(bool pg, const char *prefix)
 {
     auto e = std::make_unique<BenchEnv>();
     e->pg = pg;
-    if (pg) {
-        e->settings.driver = db::Driver::Postgres;
-        e->settings.server = qEnvironmentVariable("ZG_TEST_PG");
-        e->settings.login = qEnvironmentVariable("ZG_TEST_PG_USER");
-        e->settings.password = qEnvironmentVariable("ZG_TEST_PG_PASSWORD");
-    } else {
-        e->settings.driver = db::Driver::Sqlite;
-        e->settings.server = e->dir.path();
-    }
+    e->settings = benchServer(pg, e->dir.path());
     e->server = std::make_unique<db::Connection>();
     QString err;
     if (!e->server->open(e->settings, QStringLiteral("msdb"), &err)) {

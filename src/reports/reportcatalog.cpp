@@ -22,33 +22,38 @@ ReportDrill drillTo(const char *target, const char *key, const char *name, const
     return ReportDrill{S(target), S(key), S("s.") + S(key), S(name), S(label), skipsNull};
 }
 
-// First screens of reports ordered by goods code with one row per goods
-// (or per store and goods): the rows of the first goods by code, a beginning
-// of the whole list; the rest is read after the first paint.
-QString firstGoodsByCode(int count, bool stockOnly)
+// First screens of reports ordered by a code: the rows of the first
+// `count` records of `table` by code (`filter` narrows the records), a
+// beginning of the whole list; the rest is read after the first paint.
+QString firstByCode(const char *column, const char *table, const char *key, int count, const char *filter = "")
 {
-    return QStringLiteral("g.GoodsId IN (SELECT f.GoodsId FROM B_Goods f%1 ORDER BY f.Code LIMIT %2)")
-        .arg(stockOnly ? QStringLiteral(" WHERE f.IsStock = 1") : QString())
-        .arg(count);
+    return QStringLiteral("%1 IN (SELECT k.%3 FROM %2 k%5 ORDER BY k.Code LIMIT %4)")
+        .arg(QLatin1String(column), QLatin1String(table), QLatin1String(key))
+        .arg(count)
+        .arg(QLatin1String(filter));
 }
 
-// Reports ordered by client (or salesman) code: the rows of the first
-// ones by code. Rows without one begin the list where the backend sorts
-// NULL first (SQLite) and end it where it sorts NULL last (PostgreSQL); the
-// constant subquery asks the backend which, so the first screen takes them
-// exactly where they are a beginning of the list.
-QString firstKeysByCode(const char *column, const char *table, const char *key, int count)
+// One row per goods (or per store and goods), ordered by goods code.
+QString firstGoodsByCode(int count, bool stockOnly)
 {
-    return QStringLiteral("(%1 IN (SELECT k.%3 FROM %2 k ORDER BY k.Code LIMIT %4) OR "
-                          "(%1 IS NULL AND "
+    return firstByCode("g.GoodsId", "B_Goods", "GoodsId", count, stockOnly ? " WHERE k.IsStock = 1" : "");
+}
+
+// Ordered by a code a row may lack (client, salesman). Rows without one
+// begin the list where the backend sorts NULL first (SQLite) and end it
+// where it sorts NULL last (PostgreSQL); the constant subquery asks the
+// backend which, so the first screen takes them exactly where they are a
+// beginning of the list.
+QString firstOrNoneByCode(const char *column, const char *table, const char *key, int count)
+{
+    return QStringLiteral("(%1 OR (%2 IS NULL AND "
                           "(SELECT z.n FROM (SELECT NULL AS n UNION ALL SELECT 1) z ORDER BY z.n LIMIT 1) IS NULL))")
-        .arg(QLatin1String(column), QLatin1String(table), QLatin1String(key))
-        .arg(count);
+        .arg(firstByCode(column, table, key, count), QLatin1String(column));
 }
 
 QString firstClientsByCode(int count)
 {
-    return firstKeysByCode("s.ClientId", "B_Client", "ClientId", count);
+    return firstOrNoneByCode("s.ClientId", "B_Client", "ClientId", count);
 }
 
 // A summary and its detail over the same lines: R30 and R10, the same
@@ -194,11 +199,10 @@ QList<ReportDef> makeDefs()
     out.last().firstScreen = firstClientsByCode(20);
     out << simple("frmRptStoreGoods_ST", 30, "StoreName", qtyAmount);
     // Ordered by store and goods: the first store's first goods.
-    out.last().firstScreen = S("s.StoreId IN (SELECT r.StoreId FROM B_Store r ORDER BY r.Code LIMIT 1) and ") +
-                             firstGoodsByCode(200, false);
+    out.last().firstScreen = firstByCode("s.StoreId", "B_Store", "StoreId", 1) + S(" and ") + firstGoodsByCode(200, false);
     out << simple("frmRptExeManGoods_ST", 30, "ExeManName", qtyAmount);
     // Ordered by salesman and goods: every goods of the first salesman.
-    out.last().firstScreen = firstKeysByCode("s.ExeManId", "B_Employ", "EmployId", 1);
+    out.last().firstScreen = firstOrNoneByCode("s.ExeManId", "B_Employ", "EmployId", 1);
 
     // Stock.
     out << simple("frmRptStock_Curr", -1, "GoodsCode", L({"Quantity", "PackQty", "Amount", "SAmount", "Profit"}));

@@ -485,7 +485,7 @@ TEST_P(ReportsTest, FirstScreensAreTheBeginningOfTheWholeList)
     c->execBatch(S("INSERT INTO B_Employ (EmployId, Code, Name) VALUES (21, 'E1', '张三'), (22, 'E2', '李四')"));
     c->exec(S("UPDATE O_Sale1 SET ExeManId = 21 WHERE BillNo = :n"), {{S("n"), saleNo}});
     c->exec(S("UPDATE O_Sale1 SET ExeManId = 22 WHERE BillNo = :n"), {{S("n"), secondNo}});
-    static const QRegularExpression keyLimit(QStringLiteral("ORDER BY ([fk])\\.Code LIMIT \\d+"));
+    static const QRegularExpression keyLimit(QStringLiteral("ORDER BY k\\.Code LIMIT \\d+"));
     QStringList declared;
     for (const reports::ReportDef &d : reports::reportDefs()) {
         if (d.firstScreen.isEmpty() && d.firstScreenDays == 0)
@@ -502,7 +502,7 @@ TEST_P(ReportsTest, FirstScreensAreTheBeginningOfTheWholeList)
             cond.params.insert(S("zgFirstScreenTo"), S("2026-12-03"));
         } else {
             ASSERT_TRUE(keyLimit.match(narrowed).hasMatch()) << code.constData();
-            narrowed.replace(keyLimit, S("ORDER BY \\1.Code LIMIT 1"));
+            narrowed.replace(keyLimit, S("ORDER BY k.Code LIMIT 1"));
         }
         const framework::RowSet all = open(code.constData(), cond);
         framework::RowSet first = openFirst(code.constData(), cond, narrowed);
